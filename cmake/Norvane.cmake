@@ -1,0 +1,81 @@
+# Build conventions shared by every subsystem folder.
+#
+#   nv_library(NAME SOURCES ... [DEPS ...])        core library, never links Qt
+#   nv_test(NAME SOURCES ... [DEPS ...])           GoogleTest executable run by CTest
+#   nv_gui_test(NAME SOURCES ... [DEPS ...])       Qt Test executable, offscreen platform
+#   nv_fuzz(NAME SOURCES ... [DEPS ...] CORPUS dir) libFuzzer target; replay test without NV_FUZZ
+#   nv_bench(NAME SOURCES ... [DEPS ...])          Google Benchmark executable, never a test
+
+if(NV_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(NV_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "NV_FUZZ needs clang")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+add_compile_options(-Wall -Wextra)
+
+set(NV_TEST_ENV "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
+                "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+                "NV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+
+function(nv_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+endfunction()
+
+function(nv_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${NV_TEST_ENV}" TIMEOUT 600)
+endfunction()
+
+function(nv_gui_test name)
+  if(NOT NV_GUI)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
+  target_link_libraries(${name} PRIVATE norvane_gui ${A_DEPS} Qt6::Test)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${NV_TEST_ENV}" TIMEOUT 600)
+endfunction()
+
+# A fuzz target defines LLVMFuzzerTestOneInput. With NV_FUZZ it becomes a libFuzzer
+# program and a short run of it a test; otherwise a replay program runs the corpus once.
+function(nv_fuzz name)
+  cmake_parse_arguments(A "" "CORPUS" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  if(NV_FUZZ)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+    add_test(NAME ${name}
+      COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+        ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${name}> -DSEEDS=${A_CORPUS} -DWORK=${work}
+          -DSECONDS=${NV_FUZZ_SECONDS} -P ${PROJECT_SOURCE_DIR}/cmake/RunFuzzer.cmake)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+  else()
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+    add_test(NAME ${name}_replay COMMAND ${name} ${A_CORPUS})
+    set_tests_properties(${name}_replay PROPERTIES ENVIRONMENT "${NV_TEST_ENV}" TIMEOUT 600)
+  endif()
+endfunction()
+
+function(nv_bench name)
+  if(NOT NV_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()

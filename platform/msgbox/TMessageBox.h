@@ -1,0 +1,35 @@
+// The message-box stand-in: the one way core code shows a message to the user and
+// learns which button was pressed. The GUI answers with a real dialog, tests with a script.
+#pragma once
+
+#include <string>
+
+namespace nv {
+
+enum class TMsgKind { Warning, Confirmation, Information, Error };
+enum class TMsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class TMsgResult { Ok, Cancel, Yes, No };
+
+class TMessageBox {
+ public:
+  virtual ~TMessageBox() = default;
+  // Shows `text` (8-bit system text) and returns the button pressed.
+  virtual TMsgResult Show(TMsgKind kind, const std::string& text, TMsgButtons buttons) = 0;
+};
+
+// Progress of a long operation (the progress bar `PBar1`).
+class TProgress {
+ public:
+  virtual ~TProgress() = default;
+  virtual void SetMax(int max) = 0;
+  virtual void SetPosition(int position) = 0;
+};
+
+// A progress sink that shows nothing.
+class TNoProgress final : public TProgress {
+ public:
+  void SetMax(int) override {}
+  void SetPosition(int) override {}
+};
+
+}  // namespace nv
