@@ -1,0 +1,181 @@
+#include "document/model/TDocTree.h"
+
+#include <algorithm>
+
+namespace nv {
+
+int TDocNode::Level() const {
+  int level = 0;
+  for (const TDocNode* p = fParent; p; p = p->fParent) ++level;
+  return level;
+}
+
+bool TDocNode::IsSelfOrDescendantOf(const TDocNode* ancestor) const {
+  for (const TDocNode* p = this; p; p = p->fParent) {
+    if (p == ancestor) return true;
+  }
+  return false;
+}
+
+TDocTree::TDocTree() : fRoot(new TDocNode) {}
+
+TDocTree::~TDocTree() {
+  // Quietly: observers and handlers may already be gone.
+  fObservers.clear();
+  fOnModified = nullptr;
+  fSelected = nullptr;
+  while (Count() > 0) Delete(Child(Count() - 1));
+}
+
+template <typename F>
+void TDocTree::Notify(F&& f) {
+  for (TDocTreeObserver* o : std::vector<TDocTreeObserver*>(fObservers)) f(*o);
+}
+
+void TDocTree::AddObserver(TDocTreeObserver* observer) { fObservers.push_back(observer); }
+
+void TDocTree::RemoveObserver(TDocTreeObserver* observer) {
+  fObservers.erase(std::remove(fObservers.begin(), fObservers.end(), observer), fObservers.end());
+}
+
+int TDocTree::ChildCount(const TDocNode* parent) const {
+  return parent ? parent->Count() : fRoot->Count();
+}
+
+TDocNode* TDocTree::ChildAt(const TDocNode* parent, int index) const {
+  return parent ? parent->Child(index) : fRoot->Child(index);
+}
+
+TDocNode* TDocTree::Insert(TDocNode* parent, std::string caption, std::unique_ptr<TPage> page,
+                           int image, int selectedImage) {
+  TDocNode* list = ParentOrRoot(parent);
+  const int index = list->Count();
+  Notify([&](TDocTreeObserver& o) { o.NodeAboutToBeInserted(parent, index); });
+  std::unique_ptr<TDocNode> node(new TDocNode);
+  node->fCaption = std::move(caption);
+  node->fParent = parent;
+  node->fIndex = index;
+  node->fImageIndex = image;
+  node->fSelectedIndex = selectedImage;
+  node->fPage = std::move(page);
+  TDocNode* raw = node.get();
+  list->fChildren.push_back(std::move(node));
+  Notify([&](TDocTreeObserver& o) { o.NodeInserted(raw); });
+  return raw;
+}
+
+TDocNode* TDocTree::AddProjectNode(std::string caption) {
+  Select(nullptr);
+  TDocNode* node = Insert(nullptr, std::move(caption), nullptr, imgProject, imgProjectOpen);
+  Select(node);
+  return node;
+}
+
+TDocNode* TDocTree::AddItemNode(std::string caption, TDocNode* parent,
+                                std::unique_ptr<TPage> page) {
+  return Insert(parent, std::move(caption), std::move(page), imgItem, imgItemOpen);
+}
+
+TDocNode* TDocTree::AppendNode(TDocNode* parent, std::string caption,
+                               std::unique_ptr<TPage> page) {
+  return Insert(parent, std::move(caption), std::move(page), 0, 0);
+}
+
+TDocNode* TDocTree::SelectionAfterRemoving(const TDocNode* node) const {
+  if (!fSelected || !fSelected->IsSelfOrDescendantOf(node)) return fSelected;
+  const TDocNode* list = node->fParent ? node->fParent : fRoot.get();
+  if (node->fIndex + 1 < list->Count()) return list->Child(node->fIndex + 1);
+  if (node->fIndex > 0) return list->Child(node->fIndex - 1);
+  return node->fParent;
+}
+
+void TDocTree::ApplyDeletionRule(TDocNode* node) {
+  Notify([&](TDocTreeObserver& o) { o.NodeLeaving(node); });
+  if (node->fPage) {
+    node->fPage.reset();
+    if (fOnModified) fOnModified();
+  }
+}
+
+void TDocTree::Delete(TDocNode* node) {
+  TDocNode* nextSelection = SelectionAfterRemoving(node);
+  if (fSelected && fSelected->IsSelfOrDescendantOf(node)) fSelected = nullptr;
+
+  Notify([&](TDocTreeObserver& o) { o.NodeAboutToBeRemoved(node); });
+  // Deepest first, without recursion: a tree may be deeper than the stack allows.
+  std::vector<TDocNode*> order;
+  for (std::vector<TDocNode*> stack{node}; !stack.empty();) {
+    TDocNode* n = stack.back();
+    stack.pop_back();
+    order.push_back(n);
+    for (auto& child : n->fChildren) stack.push_back(child.get());
+  }
+  for (auto it = order.rbegin(); it != order.rend(); ++it) ApplyDeletionRule(*it);
+
+  TDocNode* parent = node->fParent;
+  TDocNode* list = ParentOrRoot(parent);
+  const int index = node->fIndex;
+  std::unique_ptr<TDocNode> owned = std::move(list->fChildren[static_cast<size_t>(index)]);
+  list->fChildren.erase(list->fChildren.begin() + index);
+  for (int i = index; i < list->Count(); ++i) list->fChildren[static_cast<size_t>(i)]->fIndex = i;
+  // Free bottom-up so that no destructor recurses through a deep subtree.
+  for (auto it = order.rbegin(); it != order.rend(); ++it) (*it)->fChildren.clear();
+  owned.reset();
+  Notify([&](TDocTreeObserver& o) { o.NodeRemoved(parent, index); });
+
+  if (nextSelection != fSelected) Select(nextSelection);
+}
+
+void TDocTree::ClearTree() {
+  Select(nullptr);
+  while (Count() > 0) Delete(Child(Count() - 1));
+}
+
+void TDocTree::SetCaption(TDocNode* node, std::string caption) {
+  node->fCaption = std::move(caption);
+  Notify([&](TDocTreeObserver& o) { o.NodeChanged(node); });
+}
+
+void TDocTree::SortList(TDocNode* list, const TCompare& compare) {
+  std::stable_sort(list->fChildren.begin(), list->fChildren.end(),
+                   [&](const auto& a, const auto& b) { return compare(a->fCaption, b->fCaption) < 0; });
+  for (int i = 0; i < list->Count(); ++i) list->fChildren[static_cast<size_t>(i)]->fIndex = i;
+}
+
+void TDocTree::SortChildren(TDocNode* parent, const TCompare& compare) {
+  Notify([](TDocTreeObserver& o) { o.ChildrenAboutToBeReordered(); });
+  SortList(ParentOrRoot(parent), compare);
+  Notify([](TDocTreeObserver& o) { o.ChildrenReordered(); });
+}
+
+void TDocTree::SortAll(const TCompare& compare) {
+  Notify([](TDocTreeObserver& o) { o.ChildrenAboutToBeReordered(); });
+  SortList(fRoot.get(), compare);
+  for (TDocNode* node : TreeOrder()) {
+    if (node->Count() > 0) SortList(node, compare);
+  }
+  Notify([](TDocTreeObserver& o) { o.ChildrenReordered(); });
+}
+
+void TDocTree::Select(TDocNode* node) {
+  if (node == fSelected) return;
+  fSelected = node;
+  Notify([&](TDocTreeObserver& o) { o.SelectionChanged(node); });
+}
+
+std::vector<TDocNode*> TDocTree::TreeOrder() const {
+  std::vector<TDocNode*> order;
+  std::vector<TDocNode*> stack;
+  for (int i = Count() - 1; i >= 0; --i) stack.push_back(Child(i));
+  while (!stack.empty()) {
+    TDocNode* n = stack.back();
+    stack.pop_back();
+    order.push_back(n);
+    for (int i = n->Count() - 1; i >= 0; --i) stack.push_back(n->Child(i));
+  }
+  return order;
+}
+
+int TDocTree::TotalCount() const { return static_cast<int>(TreeOrder().size()); }
+
+}  // namespace nv

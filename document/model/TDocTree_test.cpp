@@ -1,0 +1,198 @@
+#include "document/model/TDocTree.h"
+
+#include <gtest/gtest.h>
+
+namespace nv {
+namespace {
+
+std::unique_ptr<TPage> PageOf(std::vector<std::string> lines) {
+  return std::make_unique<TPage>(std::move(lines));
+}
+
+std::vector<std::string> Captions(const std::vector<TDocNode*>& nodes) {
+  std::vector<std::string> out;
+  for (auto* n : nodes) out.push_back(n->Caption());
+  return out;
+}
+
+int ByBytes(const std::string& a, const std::string& b) { return a.compare(b); }
+
+class RecordingObserver : public TDocTreeObserver {
+ public:
+  void NodeLeaving(TDocNode* node) override { leaving.push_back(node->Caption()); }
+  void SelectionChanged(TDocNode* node) override {
+    selections.push_back(node ? node->Caption() : "<none>");
+  }
+  std::vector<std::string> leaving;
+  std::vector<std::string> selections;
+};
+
+class DocTreeTest : public testing::Test {
+ protected:
+  DocTreeTest() {
+    tree.SetModifiedHandler([this] { ++modifiedCalls; });
+    tree.AddObserver(&observer);
+  }
+  TDocTree tree;
+  RecordingObserver observer;
+  int modifiedCalls = 0;
+};
+
+TEST(TPage, TextFormEndsEveryLineWithCrLf) {
+  EXPECT_EQ(TPage().Text(), "");
+  EXPECT_EQ(TPage({"x"}).Text(), "x\r\n");
+  EXPECT_EQ(TPage({"a", "", std::string("b\0c", 3)}).Text(), std::string("a\r\n\r\nb\0c\r\n", 10));
+}
+
+TEST(TPage, ReadStringGainsOneMoreCrLf) {
+  TPage page;
+  page.Add("x\r\n");  // as the reader adds a stored text form
+  EXPECT_EQ(page.Text(), "x\r\n\r\n");
+  page.SetText("{\\rtf1 y}");
+  EXPECT_EQ(page.Count(), 1);
+  EXPECT_EQ(page.Text(), "{\\rtf1 y}\r\n");
+}
+
+TEST_F(DocTreeTest, AddProjectNodeSetsProjectImagesAndSelectsIt) {
+  TDocNode* a = tree.AddProjectNode("A");
+  TDocNode* b = tree.AddProjectNode("B");
+  EXPECT_TRUE(b->IsProject());
+  EXPECT_EQ(b->ImageIndex(), imgProject);
+  EXPECT_EQ(b->SelectedIndex(), imgProjectOpen);
+  EXPECT_EQ(b->Page(), nullptr);
+  EXPECT_EQ(tree.Selected(), b);
+  EXPECT_EQ(a->Index(), 0);
+  EXPECT_EQ(b->Index(), 1);
+  // Clearing the selection first, then selecting the new project.
+  EXPECT_EQ(observer.selections, (std::vector<std::string>{"A", "<none>", "B"}));
+}
+
+TEST_F(DocTreeTest, AddItemNodeKeepsTheSelection) {
+  TDocNode* p = tree.AddProjectNode("P");
+  TDocNode* item = tree.AddItemNode("I", p, PageOf({"x"}));
+  EXPECT_EQ(item->ImageIndex(), imgItem);
+  EXPECT_EQ(item->SelectedIndex(), imgItemOpen);
+  EXPECT_EQ(item->Parent(), p);
+  EXPECT_FALSE(item->IsProject());
+  EXPECT_EQ(tree.Selected(), p);
+  EXPECT_EQ(tree.AppendNode(item, "N", PageOf({}))->SelectedIndex(), 0);
+}
+
+TEST_F(DocTreeTest, TreeOrderVisitsDescendantsBeforeTheNextSibling) {
+  TDocNode* p0 = tree.AddProjectNode("P0");
+  TDocNode* a = tree.AddItemNode("a", p0, PageOf({}));
+  tree.AddItemNode("a1", a, PageOf({}));
+  tree.AddItemNode("a1b", a->Child(0), PageOf({}));
+  tree.AddItemNode("b", p0, PageOf({}));
+  tree.AddProjectNode("P1");
+  EXPECT_EQ(Captions(tree.TreeOrder()),
+            (std::vector<std::string>{"P0", "a", "a1", "a1b", "b", "P1"}));
+  EXPECT_EQ(tree.TotalCount(), 6);
+  EXPECT_EQ(a->Child(0)->Child(0)->Level(), 3);
+}
+
+TEST_F(DocTreeTest, DeletionRuleMarksModifiedOnlyForNodesWithAPage) {
+  TDocNode* p = tree.AddProjectNode("P");
+  TDocNode* withPage = tree.AddItemNode("page", p, PageOf({"x"}));
+  TDocNode* noPage = tree.AddItemNode("none", p, nullptr);
+  tree.Delete(noPage);
+  EXPECT_EQ(modifiedCalls, 0);
+  tree.Delete(withPage);
+  EXPECT_EQ(modifiedCalls, 1);
+  tree.Delete(p);  // a project has no page
+  EXPECT_EQ(modifiedCalls, 1);
+  EXPECT_EQ(tree.Count(), 0);
+}
+
+TEST_F(DocTreeTest, DeleteRemovesTheSubtreeDeepestFirst) {
+  TDocNode* p = tree.AddProjectNode("P");
+  TDocNode* a = tree.AddItemNode("a", p, PageOf({"1"}));
+  tree.AddItemNode("a1", a, PageOf({"2"}));
+  tree.AddItemNode("a2", a, PageOf({"3"}));
+  tree.Delete(p);
+  EXPECT_EQ(modifiedCalls, 3);
+  EXPECT_EQ(observer.leaving, (std::vector<std::string>{"a1", "a2", "a", "P"}));
+}
+
+TEST_F(DocTreeTest, DeletingTheSelectionSelectsNextThenPreviousThenParent) {
+  TDocNode* p = tree.AddProjectNode("P");
+  TDocNode* a = tree.AddItemNode("a", p, PageOf({}));
+  TDocNode* b = tree.AddItemNode("b", p, PageOf({}));
+  TDocNode* c = tree.AddItemNode("c", p, PageOf({}));
+  tree.Select(a);
+  tree.Delete(a);
+  EXPECT_EQ(tree.Selected(), b);
+  tree.Select(c);
+  tree.Delete(c);
+  EXPECT_EQ(tree.Selected(), b);
+  tree.Delete(b);
+  EXPECT_EQ(tree.Selected(), p);
+  EXPECT_EQ(p->Count(), 0);
+}
+
+TEST_F(DocTreeTest, DeletingAnAncestorOfTheSelectionMovesIt) {
+  TDocNode* p = tree.AddProjectNode("P");
+  TDocNode* q = tree.AddProjectNode("Q");
+  TDocNode* deep = tree.AddItemNode("deep", tree.AddItemNode("a", p, PageOf({})), PageOf({}));
+  tree.Select(deep);
+  tree.Delete(p);
+  EXPECT_EQ(tree.Selected(), q);
+  EXPECT_EQ(q->Index(), 0);
+}
+
+TEST_F(DocTreeTest, ClearTreeEmptiesEverythingAndTheSelection) {
+  TDocNode* p = tree.AddProjectNode("P");
+  tree.AddItemNode("a", p, PageOf({"x"}));
+  tree.AddProjectNode("Q");
+  tree.ClearTree();
+  EXPECT_EQ(tree.Count(), 0);
+  EXPECT_EQ(tree.Selected(), nullptr);
+  EXPECT_EQ(modifiedCalls, 1);
+}
+
+TEST_F(DocTreeTest, SortChildrenSortsOneListStably) {
+  TDocNode* p = tree.AddProjectNode("P");
+  for (const char* c : {"b", "a", "c", "a"}) tree.AddItemNode(c, p, PageOf({c}));
+  TDocNode* firstA = p->Child(1);
+  tree.AddItemNode("z", p->Child(0), PageOf({}));
+  tree.AddItemNode("y", p->Child(0), PageOf({}));
+  tree.SortChildren(p, ByBytes);
+  EXPECT_EQ(Captions({p->Child(0), p->Child(1), p->Child(2), p->Child(3)}),
+            (std::vector<std::string>{"a", "a", "b", "c"}));
+  EXPECT_EQ(p->Child(0), firstA);
+  EXPECT_EQ(p->Child(2)->Child(0)->Caption(), "z");  // grandchildren untouched
+  for (int i = 0; i < p->Count(); ++i) EXPECT_EQ(p->Child(i)->Index(), i);
+}
+
+TEST_F(DocTreeTest, SortAllSortsEveryLevel) {
+  TDocNode* q = tree.AddProjectNode("Q");
+  TDocNode* p = tree.AddProjectNode("P");
+  tree.AddItemNode("y", q, PageOf({}));
+  tree.AddItemNode("x", q, PageOf({}));
+  TDocNode* b = tree.AddItemNode("b", p, PageOf({}));
+  tree.AddItemNode("2", b, PageOf({}));
+  tree.AddItemNode("1", b, PageOf({}));
+  tree.SortAll(ByBytes);
+  EXPECT_EQ(Captions(tree.TreeOrder()),
+            (std::vector<std::string>{"P", "b", "1", "2", "Q", "x", "y"}));
+}
+
+TEST_F(DocTreeTest, TwoSiblingsWithTheSameCaptionStayTwoNodes) {
+  TDocNode* p = tree.AddProjectNode("P");
+  TDocNode* a = tree.AddItemNode("same", p, PageOf({"1"}));
+  TDocNode* b = tree.AddItemNode("same", p, PageOf({"2"}));
+  EXPECT_NE(a, b);
+  EXPECT_EQ(tree.ChildAt(p, 1)->Page()->Text(), "2\r\n");
+}
+
+TEST(DocTreeDepth, DeepTreesAreWalkedAndFreedWithoutRecursion) {
+  TDocTree tree;
+  TDocNode* node = tree.AddProjectNode("P");
+  for (int i = 0; i < 200000; ++i) node = tree.AddItemNode("n", node, nullptr);
+  EXPECT_EQ(tree.TotalCount(), 200001);
+  tree.ClearTree();
+  EXPECT_EQ(tree.Count(), 0);
+}
+
+}  // namespace
+}  // namespace nv
