@@ -1,0 +1,74 @@
+// Encryption of a document: the pass-phrase digest, the enciphering of captions and pages
+// into printable text, and the ENCRYPTED / PASSWORD streams of a document file.
+//
+// These are operations of the main window that take the window state they need (the cipher
+// object, the encryption box and pass phrase, the message-box seam) as arguments, so that
+// they run without a window. Every message goes through the message-box seam.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "cipher/TBlowfish.h"
+#include "platform/msgbox/TMessageBox.h"
+
+namespace nv {
+
+// A failed internal check of the document store: a condition every caller guarantees did not
+// hold. Carries the check's text and the unit name; what() is "<text> (DocStore)".
+class EAssertionFailed : public std::logic_error {
+ public:
+  explicit EAssertionFailed(const std::string& checkText);
+  const std::string& CheckText() const { return fCheckText; }
+  const std::string& UnitName() const { return fUnitName; }
+
+ private:
+  std::string fCheckText;
+  std::string fUnitName = "DocStore";
+};
+
+// The main window's encryption state: whether the box `chkEncrypt` is ticked, and the pass
+// phrase `fPassword` (the key of an encrypted document; its bytes are the key bytes).
+struct TEncryptionState {
+  bool chkEncrypt = false;
+  std::string fPassword;
+
+  ~TEncryptionState();  // wipes the pass phrase
+};
+
+// The MD5 digest (RFC 1321) of `passPhrase` without its bytes of value 128 or more, as 32
+// upper-case hexadecimal digits. This is the check value stored in PASSWORD.
+std::string DigestPassPhrase(std::string_view passPhrase);
+
+// Enciphers `text` under state.fPassword (Blowfish, CBC, the fixed vector, printable
+// encoding). Equal texts give equal results. Shows "Error encrypting string." and returns
+// the empty text if the cipher refuses.
+// REQUIRES: state.fPassword is not empty (else throws EAssertionFailed).
+std::string EncryptString(TBlowfish& fBlowfish, const TEncryptionState& state, TMessageBox& messages,
+                          std::string_view text);
+
+// The inverse of EncryptString. The empty text gives the empty text without touching the
+// cipher. Shows "Error decrypting sting." and returns the empty text if the cipher refuses
+// (also for text that cannot be enciphered output, such as a partial block).
+// REQUIRES: state.fPassword is not empty when `text` is not (else throws EAssertionFailed).
+std::string DecryptString(TBlowfish& fBlowfish, const TEncryptionState& state, TMessageBox& messages,
+                          std::string_view text);
+
+// Creates the document file `path` anew and writes ENCRYPTED ("TRUE" when state.chkEncrypt
+// is ticked, else "FALSE") and, when ticked, PASSWORD (the digest of state.fPassword).
+// Returns true when the flag and the digest were written. When the flag cannot be stored it
+// says so, unticks state.chkEncrypt and returns false.
+// REQUIRES: state.fPassword is not empty when state.chkEncrypt is ticked (else throws
+// EAssertionFailed before the file is touched).
+bool StoreEncryptionFlag(const std::string& path, TEncryptionState& state, TMessageBox& messages);
+
+// Reads the encryption flag of the document file `path`: ticks state.chkEncrypt when
+// ENCRYPTED holds TRUE in any letter case, unticks it for any other text. Returns true for an
+// encrypted file, with its stored digest in `storedDigest` (empty when PASSWORD cannot be
+// read, which no pass phrase matches). Returns false, with `storedDigest` empty, for an
+// unencrypted or unreadable file; a missing ENCRYPTED stream leaves chkEncrypt as it was.
+bool ReadEncryptionFlag(const std::string& path, TEncryptionState& state, TMessageBox& messages,
+                        std::string& storedDigest);
+
+}  // namespace nv
