@@ -1,0 +1,60 @@
+#include "document/gui/NodeImages.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace nv {
+namespace {
+
+QPixmap DrawFolder(QColor body, bool open) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  const QColor edge = body.darker(170);
+  p.setPen(QPen(edge, 1));
+
+  // Back panel with its tab.
+  QPainterPath back;
+  back.moveTo(1.5, 3.5);
+  back.lineTo(6.0, 3.5);
+  back.lineTo(7.5, 5.0);
+  back.lineTo(14.5, 5.0);
+  back.lineTo(14.5, 13.5);
+  back.lineTo(1.5, 13.5);
+  back.closeSubpath();
+  p.setBrush(body.darker(115));
+  p.drawPath(back);
+
+  // Front flap: flat when closed, tilted forward when open.
+  QPainterPath front;
+  if (open) {
+    front.moveTo(3.5, 7.5);
+    front.lineTo(15.5, 7.5);
+    front.lineTo(13.0, 13.5);
+    front.lineTo(1.0, 13.5);
+  } else {
+    front.moveTo(1.5, 6.5);
+    front.lineTo(14.5, 6.5);
+    front.lineTo(14.5, 13.5);
+    front.lineTo(1.5, 13.5);
+  }
+  front.closeSubpath();
+  QLinearGradient shade(0, 6, 0, 14);
+  shade.setColorAt(0, body.lighter(125));
+  shade.setColorAt(1, body);
+  p.setBrush(shade);
+  p.drawPath(front);
+  return pixmap;
+}
+
+}  // namespace
+
+std::vector<QPixmap> DrawNodeImages() {
+  const QColor yellow(0xF2, 0xC4, 0x3D);
+  const QColor blue(0x4A, 0x86, 0xD8);
+  return {DrawFolder(yellow, false), DrawFolder(yellow, true), DrawFolder(blue, false),
+          DrawFolder(blue, true)};
+}
+
+}  // namespace nv

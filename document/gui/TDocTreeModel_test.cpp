@@ -1,0 +1,90 @@
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTreeView>
+#include <QtTest>
+
+#include "document/gui/NodeImages.h"
+#include "document/gui/TDocTreeModel.h"
+
+using namespace nv;
+
+class TDocTreeModelTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    fTree = std::make_unique<TDocTree>();
+    fModel = std::make_unique<TDocTreeModel>(*fTree, DrawNodeImages());
+    fTester = std::make_unique<QAbstractItemModelTester>(
+        fModel.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+  }
+  void cleanup() {
+    fTester.reset();
+    fModel.reset();
+    fTree.reset();
+  }
+
+  void mirrorsInsertsRemovesAndSorts() {
+    TDocNode* p = fTree->AddProjectNode("P");
+    TDocNode* q = fTree->AddProjectNode("Q");
+    TDocNode* b = fTree->AddItemNode("b", p, std::make_unique<TPage>());
+    fTree->AddItemNode("a", p, std::make_unique<TPage>());
+    fTree->AddItemNode("deep", b, std::make_unique<TPage>());
+    QCOMPARE(fModel->rowCount(), 2);
+    const QModelIndex pIndex = fModel->index(0, 0);
+    QCOMPARE(fModel->rowCount(pIndex), 2);
+    QCOMPARE(fModel->data(fModel->index(1, 0, pIndex), Qt::DisplayRole).toString(), QString("a"));
+
+    QPersistentModelIndex bIndex(fModel->IndexOf(b));
+    fTree->SortAll([](const std::string& x, const std::string& y) { return x.compare(y); });
+    QCOMPARE(bIndex.row(), 1);
+    QCOMPARE(fModel->NodeOf(bIndex), b);
+    QCOMPARE(fModel->NodeOf(fModel->index(0, 0, fModel->index(1, 0, pIndex)))->Caption(),
+             std::string("deep"));
+
+    fTree->Delete(p);
+    QCOMPARE(fModel->rowCount(), 1);
+    QCOMPARE(fModel->NodeOf(fModel->index(0, 0)), q);
+  }
+
+  void captionsUseTheTextRule() {
+    fTree->AddProjectNode("caf\xE9");  // Windows-1252
+    QCOMPARE(fModel->data(fModel->index(0, 0), Qt::DisplayRole).toString(), QString::fromUtf8("café"));
+    QVERIFY(fModel->setData(fModel->index(0, 0), QString::fromUtf8("Grüße"), Qt::EditRole));
+    QCOMPARE(fTree->Child(0)->Caption(), std::string("Gr\xFC\xDF" "e"));
+  }
+
+  void viewAndCoreSelectionFollowEachOther() {
+    QTreeView view;
+    view.setModel(fModel.get());
+    BindSelection(view, *fModel);
+    TDocNode* p = fTree->AddProjectNode("P");
+    QCOMPARE(fModel->NodeOf(view.currentIndex()), p);
+    TDocNode* a = fTree->AddItemNode("a", p, std::make_unique<TPage>());
+    TDocNode* b = fTree->AddItemNode("b", p, std::make_unique<TPage>());
+    view.setCurrentIndex(fModel->IndexOf(a));
+    QCOMPARE(fTree->Selected(), a);
+    fTree->Delete(a);  // the core chooses the next sibling
+    QCOMPARE(fTree->Selected(), b);
+    QCOMPARE(fModel->NodeOf(view.currentIndex()), b);
+  }
+
+  void iconsShowTheSelectedImageWhenSelected() {
+    TDocNode* p = fTree->AddProjectNode("P");
+    TDocNode* plain = fTree->AppendNode(p, "n", std::make_unique<TPage>());
+    const auto images = DrawNodeImages();
+    const QIcon projectIcon = fModel->data(fModel->IndexOf(p), Qt::DecorationRole).value<QIcon>();
+    QCOMPARE(projectIcon.pixmap(16, QIcon::Selected).toImage(), images[imgProjectOpen].toImage());
+    QCOMPARE(projectIcon.pixmap(16, QIcon::Normal).toImage(), images[imgProject].toImage());
+    const QIcon plainIcon = fModel->data(fModel->IndexOf(plain), Qt::DecorationRole).value<QIcon>();
+    QCOMPARE(plainIcon.pixmap(16, QIcon::Selected).toImage(), images[imgItem].toImage());
+  }
+
+ private:
+  std::unique_ptr<TDocTree> fTree;
+  std::unique_ptr<TDocTreeModel> fModel;
+  std::unique_ptr<QAbstractItemModelTester> fTester;
+};
+
+QTEST_MAIN(TDocTreeModelTest)
+#include "TDocTreeModel_test.moc"
