@@ -16,6 +16,8 @@
 
 namespace nv {
 
+class TProblemTee;
+
 enum class TLoadResult {
   Loaded,     // the file was read and nothing was wrong with it
   Damaged,    // the file was read, but parts of the tree were missing or unreadable
@@ -43,14 +45,14 @@ class TDocReader {
   bool ReadNode(TDocNode* parentNode, const StoragePtr& parentStorage, int index);
 
  private:
-  class TProblemTee;
-
   bool ReadNodeAt(TDocNode* parentNode, const StoragePtr& parentStorage, int index, int level);
+  bool ReadNodeData(TDocNode* parentNode, const StoragePtr& storage, TDocNode*& node,
+                    int32_t& children);
   void ReadProjects(int32_t count);
   int32_t PageStringBound(const StreamPtr& stream, int32_t count);
   void CheckFullyRead(const StreamPtr& stream);
   void Problem(std::string text);
-  std::string Where() const;
+  void ReportTooDeep();
 
   TDocIoContext& fContext;
   std::unique_ptr<TProblemTee> fTee;

@@ -4,11 +4,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "document/io/TDocIoContext.h"
 #include "storage/structured/TStructuredStorage.h"
 
 namespace nv {
+
+class TProblemTee;
 
 class TDocWriter {
  public:
@@ -48,11 +51,16 @@ class TDocWriter {
  private:
   bool WriteNodeAt(const TDocNode& node, const StoragePtr& parentStorage, int index, int level);
   bool WriteNodeData(const TDocNode& node, const StoragePtr& storage, int storedChildren);
-  void Problem(std::string where, std::string text);
+  std::string Caption(const TDocNode& node);
+  std::string PageText(const TPage& page);
+  void Problem(std::string text);
   void ReportTooDeep();
 
   TDocIoContext& fContext;
+  std::unique_ptr<TProblemTee> fTee;
   std::unique_ptr<TStructuredStorage> fStorage;
+  // Names from the root down to the element being written, for the problem list.
+  std::vector<std::string> fPath;
   bool fComplete = true;
   bool fTooDeepReported = false;
 };

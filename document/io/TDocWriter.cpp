@@ -1,0 +1,246 @@
+#include "document/io/TDocWriter.h"
+
+#include <string>
+#include <utility>
+
+#include "document/io/TProblemTee.h"
+
+namespace nv {
+
+namespace {
+
+constexpr char kOpenError[] = "Error opening Storage File in Procedure SaveResources.";
+
+std::string TooDeepText() {
+  return "Items nested deeper than " + std::to_string(kMaxNodeLevel) +
+         " levels cannot be saved; they were left out of the file.";
+}
+
+std::string NodeName(int index) { return "NODE" + std::to_string(index); }
+
+// Frees the open file on every way out of a scope, errors included.
+class TStorageGuard {
+ public:
+  explicit TStorageGuard(std::unique_ptr<TStructuredStorage>& storage) : fStorage(storage) {}
+  ~TStorageGuard() { fStorage.reset(); }
+  TStorageGuard(const TStorageGuard&) = delete;
+  TStorageGuard& operator=(const TStorageGuard&) = delete;
+
+ private:
+  std::unique_ptr<TStructuredStorage>& fStorage;
+};
+
+}  // namespace
+
+TDocWriter::TDocWriter(TDocIoContext& context)
+    : fContext(context),
+      fTee(std::make_unique<TProblemTee>(context.messages, [this] { return JoinPath(fPath); },
+                                         context.problems)) {}
+
+TDocWriter::~TDocWriter() = default;
+
+void TDocWriter::Problem(std::string text) {
+  fComplete = false;
+  if (fContext.problems) fContext.problems->push_back({JoinPath(fPath), std::move(text)});
+}
+
+void TDocWriter::ReportTooDeep() {
+  if (fTooDeepReported) {
+    fComplete = false;
+    return;
+  }
+  fTooDeepReported = true;
+  fComplete = false;
+  fTee->Show(TMsgKind::Error, TooDeepText(), TMsgButtons::Ok);
+}
+
+bool TDocWriter::Open(const std::string& path) {
+  fComplete = true;
+  fTooDeepReported = false;
+  fPath.clear();
+  fStorage = std::make_unique<TStructuredStorage>(*fTee);
+  if (!fStorage->OpenDocFile(path, TStructuredStorage::ModeOpenWrite)) {
+    Problem("the file cannot be opened for writing: " + SysErrorMessage(fStorage->LastResult));
+    fStorage.reset();
+    return false;
+  }
+  return true;
+}
+
+bool TDocWriter::Close() {
+  if (!fStorage) return false;
+  const bool flushed = fStorage->Flush();
+  if (!flushed) {
+    Problem("the file could not be written to the disk: " + SysErrorMessage(fStorage->LastResult));
+  }
+  fStorage.reset();
+  return flushed;
+}
+
+bool TDocWriter::SaveResources(const std::string& path) {
+  TDocTree& tree = fContext.TV1;
+  if (tree.Count() == 0) return true;  // nothing to store; the file is not touched
+
+  if (!Open(path)) {
+    fTee->Show(TMsgKind::Error, kOpenError, TMsgButtons::Ok);
+    return false;
+  }
+  TStorageGuard guard(fStorage);
+  if (fContext.clearCurrentPage) fContext.clearCurrentPage();
+
+  const std::vector<TDocNode*> order = tree.TreeOrder();
+  const int total = static_cast<int>(order.size());
+  TProgress& bar = fContext.PBar1;
+
+  bool ok;
+  {
+    TPathScope scope(fPath, "PROJECTS");
+    StreamPtr projects;
+    ok = fStorage->CreateStream(fStorage->RootStorage, "PROJECTS", TStructuredStorage::ModeCreate,
+                                projects);
+    if (ok) {
+      bar.SetMax(total);
+      int32_t count = 0;
+      for (int i = 0; i < total; ++i) {
+        bar.SetPosition(i + 1);
+        if (order[static_cast<size_t>(i)]->IsProject()) ++count;
+      }
+      ok = fStorage->WriteInteger(projects, count);
+      for (int i = 0; ok && i < tree.Count(); ++i) {
+        ok = fStorage->WriteString(projects, tree.Child(i)->Caption());
+      }
+      fStorage->CloseStream(projects);
+      if (!ok) Problem("the project list cannot be written");
+    } else {
+      Problem("the stream cannot be created: " + SysErrorMessage(fStorage->LastResult));
+    }
+  }
+  bar.SetPosition(0);
+
+  if (ok) {
+    int project = 0;
+    for (int i = 0; i < total; ++i) {
+      bar.SetPosition(i + 1);
+      const TDocNode& node = *order[static_cast<size_t>(i)];
+      if (!node.IsProject()) continue;
+      if (!WriteProject(node, "PROJECT" + std::to_string(project++))) {
+        fComplete = false;
+        break;
+      }
+    }
+  }
+  bar.SetPosition(0);
+
+  Close();
+  return fComplete;
+}
+
+std::string TDocWriter::Caption(const TDocNode& node) {
+  if (!fContext.encryption.chkEncrypt) return node.Caption();
+  std::string enciphered =
+      EncryptString(fContext.fBlowfish, fContext.encryption, *fTee, node.Caption());
+  // An enciphered text is never empty: empty means the cipher refused (and said so).
+  if (enciphered.empty()) Problem("the caption cannot be enciphered");
+  return enciphered;
+}
+
+std::string TDocWriter::PageText(const TPage& page) {
+  std::string text = page.Text();
+  if (!fContext.encryption.chkEncrypt) return text;
+  std::string enciphered = EncryptString(fContext.fBlowfish, fContext.encryption, *fTee, text);
+  if (enciphered.empty()) Problem("the page cannot be enciphered");
+  return enciphered;
+}
+
+bool TDocWriter::WriteProject(const TDocNode& node, const std::string& name) {
+  TPathScope scope(fPath, name);
+  StoragePtr storage;
+  if (!fStorage->CreateStorage(name, TStructuredStorage::ModeCreate, fStorage->RootStorage,
+                               storage)) {
+    Problem("the storage cannot be created: " + SysErrorMessage(fStorage->LastResult));
+    return false;
+  }
+
+  bool result = false;
+  {
+    TPathScope data(fPath, "DATA");
+    StreamPtr stream;
+    if (fStorage->CreateStream(storage, "DATA", TStructuredStorage::ModeCreate, stream)) {
+      result = fStorage->WriteString(stream, Caption(node));
+      if (result) result = fStorage->WriteInteger(stream, node.Count());
+      fStorage->CloseStream(stream);
+      if (!result) Problem("the caption or the child count cannot be written");
+    } else {
+      Problem("the stream cannot be created: " + SysErrorMessage(fStorage->LastResult));
+    }
+  }
+
+  // The children are written even when DATA was not; their result then stands for the node's.
+  for (int i = 0; i < node.Count(); ++i) {
+    result = WriteNodeAt(*node.Child(i), storage, i, 1);
+    if (!result) break;
+  }
+  fStorage->CloseStorage(storage);
+  return result;
+}
+
+bool TDocWriter::WriteNode(const TDocNode& node, const StoragePtr& parentStorage, int index) {
+  return WriteNodeAt(node, parentStorage, index, node.Level());
+}
+
+// Kept small: this frame is repeated once per level of nesting.
+bool TDocWriter::WriteNodeAt(const TDocNode& node, const StoragePtr& parentStorage, int index,
+                             int level) {
+  TPathScope scope(fPath, NodeName(index));
+  StoragePtr storage;
+  if (!fStorage->CreateStorage(fPath.back(), TStructuredStorage::ModeCreate, parentStorage,
+                               storage)) {
+    Problem("the storage cannot be created: " + SysErrorMessage(fStorage->LastResult));
+    return false;
+  }
+  // Below the deepest level the subtree is left out, and the node is stored without children
+  // so that the file stays consistent for every reader.
+  const bool cut = level >= kMaxNodeLevel && node.Count() > 0;
+  if (cut) ReportTooDeep();
+  bool result = WriteNodeData(node, storage, cut ? 0 : node.Count());
+  if (!cut) {
+    for (int i = 0; i < node.Count(); ++i) {
+      result = WriteNodeAt(*node.Child(i), storage, i, level + 1);
+      if (!result) break;
+    }
+  }
+  fStorage->CloseStorage(storage);
+  return result;
+}
+
+[[gnu::noinline]] bool TDocWriter::WriteNodeData(const TDocNode& node, const StoragePtr& storage,
+                                                 int storedChildren) {
+  TPathScope scope(fPath, "DATA");
+  StreamPtr stream;
+  if (!fStorage->CreateStream(storage, "DATA", TStructuredStorage::ModeCreate, stream)) {
+    Problem("the stream cannot be created: " + SysErrorMessage(fStorage->LastResult));
+    return false;
+  }
+  bool result = fStorage->WriteString(stream, node.Caption());  // item captions stay in the clear
+  if (result) result = fStorage->WriteInteger(stream, storedChildren);
+  if (result) {
+    if (const TPage* page = node.Page()) {
+      result = fStorage->WriteInteger(stream, 1);
+      // A failed page write does not stop the walk, but the tree is then not complete.
+      if (result && !fStorage->WriteString(stream, PageText(*page))) {
+        Problem("the page cannot be written");
+      }
+    } else {
+      result = fStorage->WriteInteger(stream, 0);
+    }
+  }
+  if (!result) Problem("the caption or a count cannot be written");
+  fStorage->CloseStream(stream);
+  return result;
+}
+
+bool SaveResources(TDocIoContext& context, const std::string& path) {
+  return TDocWriter(context).SaveResources(path);
+}
+
+}  // namespace nv

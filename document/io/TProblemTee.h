@@ -1,0 +1,61 @@
+// A message box that passes every message on unchanged and also notes it as a problem of the
+// element being worked on.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "document/io/TDocIoContext.h"
+#include "platform/msgbox/TMessageBox.h"
+
+namespace nv {
+
+class TProblemTee final : public TMessageBox {
+ public:
+  // `where` names the element being worked on; `problems` may be null.
+  TProblemTee(TMessageBox& inner, std::function<std::string()> where,
+              std::vector<TDocProblem>* problems)
+      : fInner(inner), fWhere(std::move(where)), fProblems(problems) {}
+
+  TMsgResult Show(TMsgKind kind, const std::string& text, TMsgButtons buttons) override {
+    ++fCount;
+    if (fProblems) fProblems->push_back({fWhere(), text});
+    return fInner.Show(kind, text, buttons);
+  }
+
+  // Number of messages shown so far.
+  int Count() const { return fCount; }
+
+ private:
+  TMessageBox& fInner;
+  std::function<std::string()> fWhere;
+  std::vector<TDocProblem>* fProblems;
+  int fCount = 0;
+};
+
+// Joins element names into "PROJECT0/NODE1/DATA".
+inline std::string JoinPath(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& name : names) {
+    if (!out.empty()) out += '/';
+    out += name;
+  }
+  return out;
+}
+
+// Pushes one name onto a path for the length of a scope.
+class TPathScope {
+ public:
+  TPathScope(std::vector<std::string>& path, std::string name) : fPath(path) {
+    fPath.push_back(std::move(name));
+  }
+  ~TPathScope() { fPath.pop_back(); }
+  TPathScope(const TPathScope&) = delete;
+  TPathScope& operator=(const TPathScope&) = delete;
+
+ private:
+  std::vector<std::string>& fPath;
+};
+
+}  // namespace nv
