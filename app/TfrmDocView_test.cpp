@@ -1,0 +1,135 @@
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeView>
+#include <QtTest>
+
+#include "app/gui/THelpWindow.h"
+#include "app/gui/testing/TScriptedRunner.h"
+
+using namespace nv;
+using nv::testing::TMainWindowHarness;
+
+namespace {
+
+QStringList EntriesOf(QMenu* menu) {
+  QStringList out;
+  for (QAction* a : menu->actions()) out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  return out;
+}
+
+}  // namespace
+
+class TfrmDocViewTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void firstStartShowsTheDefaultPlacementAndAnEmptyDocument() {
+    TMainWindowHarness h;
+    TfrmDocView& w = h.Window();
+    QCOMPARE(w.windowTitle(), QStringLiteral("Norvane"));
+    QCOMPARE(w.pos(), QPoint(10, 10));
+    QCOMPARE(w.size(), QSize(520, 400));
+    QCOMPARE(h.Control<QWidget>("Panel1")->width(), 180);
+    QCOMPARE(h.Control<QTreeView>("TV1")->model()->rowCount(), 0);
+    QVERIFY(!h.Control<QTextEdit>("Memo1")->isVisible());
+    QVERIFY(!h.Control<QTextEdit>("Memo1")->isEnabled());
+    for (int i = 0; i < 4; ++i) QCOMPARE(w.StatusPanelText(i), QString());
+    QVERIFY(!w.Modified());
+    QVERIFY(!h.Control<QAction>("mnuDocumentProperties")->isEnabled());
+  }
+
+  void statusPanelsFollowTheModifiedFlagAndTheName() {
+    TMainWindowHarness h;
+    TfrmDocView& w = h.Window();
+    w.SetModified(true);
+    QCOMPARE(w.StatusPanelText(2), QStringLiteral("Modified"));
+    QVERIFY(w.Modified());
+    QVERIFY(h.Control<QTextEdit>("Memo1")->document()->isModified());
+    w.SetModified(false);
+    QCOMPARE(w.StatusPanelText(2), QString());
+    QVERIFY(!h.Control<QTextEdit>("Memo1")->document()->isModified());
+    w.SetDocumentName(QStringLiteral("/home/user/notes/work.nvd"));
+    QCOMPARE(w.StatusPanelText(0), QStringLiteral("work.nvd - Norvane"));
+    QCOMPARE(w.FileName(), QStringLiteral("/home/user/notes/work.nvd"));
+  }
+
+  void removingAnItemWithAPageMarksTheDocumentModified() {
+    TMainWindowHarness h;
+    TfrmDocView& w = h.Window();
+    TDocNode* p = w.Tree().AddProjectNode("P");
+    w.Tree().AddItemNode("I", p, std::make_unique<TPage>());
+    w.SetModified(false);
+    w.Tree().Delete(p);
+    QCOMPARE(w.StatusPanelText(2), QStringLiteral("Modified"));
+  }
+
+  void menusHoldTheirEntriesInOrder() {
+    TMainWindowHarness h;
+    QStringList tops;
+    for (QAction* a : h.Window().menuBar()->actions()) tops << a->text();
+    QCOMPARE(tops, (QStringList{"&File", "&Edit", "&Tools", "&Help"}));
+    QCOMPARE(EntriesOf(h.Control<QMenu>("mnuFile")),
+             (QStringList{"&Open", "&New", "&Save", "Save &As", "&Close", "&Hide Text", "E&xit"}));
+    QCOMPARE(EntriesOf(h.Control<QMenu>("mnuEdit")),
+             (QStringList{"&Undo  Ctrl-Z", "&Cut     Ctrl-X", "Co&py   Ctrl-C", "&Paste  Ctrl-V", "&Font"}));
+    QCOMPARE(EntriesOf(h.Control<QMenu>("mnuTools")),
+             (QStringList{"New &Project", "New &Item", "&Delete Item", "&Rename", "-", "&Sorted",
+                          "Unsorted", "&Encrypt", "&Change Password", "Clear Documents &Menu",
+                          "&Date and Time Stamp", "Document &Properties", "&Options"}));
+    QCOMPARE(EntriesOf(h.Control<QMenu>("mnuHelp")), (QStringList{"Help &Index", "&About"}));
+    QVERIFY(h.Control<QAction>("mnuSorted")->isChecked());
+    QVERIFY(!h.Control<QAction>("mnuUnsorted")->isChecked());
+  }
+
+  void treeToolBarHasItsHintsLeftToRight() {
+    TMainWindowHarness h;
+    auto* bar = h.Control<QToolBar>("TVToolbar");
+    QCOMPARE(bar->windowTitle(), QStringLiteral("Treeview Toolbar"));
+    QStringList hints;
+    for (QAction* a : bar->actions()) {
+      if (!a->isSeparator()) hints << a->toolTip();
+    }
+    QCOMPARE(hints, (QStringList{"New document", "Open", "Save", "New Project", "New Item",
+                                 "Rename selected node.", "Delete Project/Item", "Exit"}));
+  }
+
+  void exitClosesTheWindow() {
+    TMainWindowHarness h;
+    QVERIFY(h.Trigger("btnExit"));
+    QVERIFY(!h.Window().isVisible());
+  }
+
+  void centreDialogPlacesADialogOverTheWindow() {
+    TMainWindowHarness h;
+    QDialog dialog(&h.Window());
+    dialog.setFixedSize(200, 100);
+    h.Window().CentreDialog(dialog);
+    const QRect main = h.Window().frameGeometry();
+    QCOMPARE(dialog.pos(), QPoint(main.left() + main.width() / 2 - dialog.width() / 2,
+                                  main.top() + main.height() / 4));
+    QCOMPARE(dialog.size(), QSize(200, 100));
+  }
+
+  void helpIndexShowsTheHelpFile() {
+    TMainWindowHarness h;
+    QVERIFY(h.Trigger("mnuHelpIndex"));
+    auto* help = h.Window().findChild<THelpWindow*>();
+    QVERIFY(help);
+    QVERIFY(help->isVisible());
+  }
+
+  void keyPressesArePreviewedByTheWindow() {
+    TMainWindowHarness h;
+    QSignalSpy spy(&h.Window(), &TfrmDocView::KeyPreviewed);
+    auto* tree = h.Control<QTreeView>("TV1");
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Down);
+    QCOMPARE(spy.count(), 1);
+  }
+};
+
+QTEST_MAIN(TfrmDocViewTest)
+#include "TfrmDocView_test.moc"

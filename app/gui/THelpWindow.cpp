@@ -1,0 +1,51 @@
+#include "app/gui/THelpWindow.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace nv {
+
+THelpWindow::THelpWindow(QWidget* parent) : QDialog(parent), fBrowser(new QTextBrowser(this)) {
+  setObjectName(QStringLiteral("HelpWindow"));
+  setWindowTitle(QStringLiteral("Norvane Help"));
+  setModal(false);
+  resize(560, 480);
+  fBrowser->setObjectName(QStringLiteral("HelpBrowser"));
+  fBrowser->setOpenExternalLinks(true);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(fBrowser);
+}
+
+QString THelpWindow::HelpFilePath() {
+  return QCoreApplication::applicationDirPath() + QStringLiteral("/Norvane.html");
+}
+
+bool THelpWindow::Load() {
+  const QString path = HelpFilePath();
+  if (!QFileInfo::exists(path)) {
+    fBrowser->setHtml(QStringLiteral("<p>The help file %1 was not found.</p>").arg(path.toHtmlEscaped()));
+    return false;
+  }
+  fBrowser->setSource(QUrl::fromLocalFile(path));
+  return true;
+}
+
+void THelpWindow::ShowContents() {
+  Load();
+  show();
+  raise();
+  activateWindow();
+}
+
+void THelpWindow::ShowContext(int context) {
+  if (Load()) fBrowser->scrollToAnchor(QStringLiteral("context-%1").arg(context));
+  show();
+  raise();
+  activateWindow();
+}
+
+}  // namespace nv
