@@ -212,7 +212,7 @@ bool TPropertySet::LoadFromStream(TStream* stream) {
 
   const uint32_t offset = GetU32(head + kHeaderSize + 16);
   const int64_t streamSize = stream->Size();
-  if (streamSize < 0 || offset > std::numeric_limits<int32_t>::max()) return false;
+  if (streamSize < 0 || offset > static_cast<uint64_t>(streamSize)) return false;
 
   std::vector<uint8_t> section;
   try {
