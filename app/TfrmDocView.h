@@ -69,6 +69,13 @@ class TfrmDocView : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The subsystems that act on this window's state and controls.
+  friend class TTreeEditing;
+  friend class TPaneBinding;
+  friend class TDocumentCommands;
+  friend class TPassPhraseHandling;
+  friend class TDocPropertiesCommand;
+
   void FormCreate();
   void FormShow();
   void FormDestroy();
