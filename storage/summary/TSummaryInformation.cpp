@@ -15,25 +15,39 @@ const std::u16string TSummaryInformation::StreamName = u"\u0005SummaryInformatio
 
 std::string* TSummaryInformation::TextField(uint32_t propID) {
   switch (propID) {
-    case PID_TITLE: return &fTitle;
-    case PID_SUBJECT: return &fSubject;
-    case PID_AUTHOR: return &fAuthor;
-    case PID_KEYWORDS: return &fKeyWords;
-    case PID_COMMENTS: return &fComments;
-    case PID_TEMPLATE: return &fTemplate;
-    case PID_LASTAUTHOR: return &fLastSavedBy;
-    case PID_REVNUMBER: return &fRevisionNumber;
-    case PID_APPNAME: return &fNameOfCreatingApp;
-    default: return nullptr;
+    case PID_TITLE:
+      return &fTitle;
+    case PID_SUBJECT:
+      return &fSubject;
+    case PID_AUTHOR:
+      return &fAuthor;
+    case PID_KEYWORDS:
+      return &fKeyWords;
+    case PID_COMMENTS:
+      return &fComments;
+    case PID_TEMPLATE:
+      return &fTemplate;
+    case PID_LASTAUTHOR:
+      return &fLastSavedBy;
+    case PID_REVNUMBER:
+      return &fRevisionNumber;
+    case PID_APPNAME:
+      return &fNameOfCreatingApp;
+    default:
+      return nullptr;
   }
 }
 
 int32_t* TSummaryInformation::NumberField(uint32_t propID) {
   switch (propID) {
-    case PID_PAGECOUNT: return &fNumberOfPages;
-    case PID_WORDCOUNT: return &fNumberOfWords;
-    case PID_CHARCOUNT: return &fNumberOfChars;
-    default: return nullptr;
+    case PID_PAGECOUNT:
+      return &fNumberOfPages;
+    case PID_WORDCOUNT:
+      return &fNumberOfWords;
+    case PID_CHARCOUNT:
+      return &fNumberOfChars;
+    default:
+      return nullptr;
   }
 }
 
@@ -91,10 +105,10 @@ bool TSummaryInformation::LoadFromStream(const StreamPtr& stream) {
                         PID_TEMPLATE, PID_LASTAUTHOR, PID_REVNUMBER, PID_APPNAME})
       TextField(id)->clear();
     for (uint32_t id : {PID_PAGECOUNT, PID_WORDCOUNT, PID_CHARCOUNT}) *NumberField(id) = 0;
-    set.EnumProperties(0, [this](uint32_t type, uint32_t id, int32_t arg,
-                                 const TPropertyValue& value) {
-      PropertyFound(type, id, arg, value);
-    });
+    set.EnumProperties(
+        0, [this](uint32_t type, uint32_t id, int32_t arg, const TPropertyValue& value) {
+          PropertyFound(type, id, arg, value);
+        });
   }
   return loaded;
 }

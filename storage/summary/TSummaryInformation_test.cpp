@@ -364,8 +364,7 @@ TEST(SummaryWrite, AFailedWriteIsAWriteError) {
         root.reset();
         ASSERT_TRUE(empty.CreateInFile(path));
       }
-      cfb::TScopedByteStoreFactory faulty(
-          std::make_shared<cfb::TFaultyFileFactory>(files, c.plan));
+      cfb::TScopedByteStoreFactory faulty(std::make_shared<cfb::TFaultyFileFactory>(files, c.plan));
       TSummaryInformation si = Filled();
       EXPECT_THROW((si.*op)(path), EWriteError);
     }
