@@ -1,0 +1,45 @@
+// Converts a page's rich text between the rich-text model and the page pane's QTextDocument.
+//
+// Mapping, in both directions:
+//   paragraph            <-> block; an empty page (no paragraphs) is the empty document
+//   run                  <-> text of one QTextCharFormat; U+2028 and '\t' stay as they are
+//   face name            <-> the char format's font families; a run without a face of its own
+//                            has no font family property and shows in the document's default font
+//   family, pitch, charset  kept as char-format properties beside the face they belong to; when
+//                            the face is changed in the pane they follow from the new QFont instead
+//   size (half points)   <-> fontPointSize (points); without one, the default font's size
+//   bold, italic, underline, strike-out, colour (foreground brush; none is the automatic colour)
+//   alignment            <-> the block's horizontal alignment
+//   leftIndent (twips)   <-> leftMargin (points)
+//   firstLineIndent      <-> textIndent (points); in a bulleted paragraph the first line's text
+//                            lines up with the others and the bullet hangs to its left, so the
+//                            model's value is kept as a block property instead
+//   bullet               <-> membership of a QTextList (disc style on filling; any list style,
+//                            with the list's indentation added to leftIndent, on reading)
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "editor/rtf/RichText.h"
+
+class QTextDocument;
+
+namespace nv::editor {
+
+// Replaces the whole content of `doc` by `text`, as one step that cannot be undone (the undo
+// history is cleared) and leaves `doc` unmodified.
+void FillDocument(QTextDocument& doc, const rtf::TRichText& text);
+
+// Replaces the content of `doc` by a page's text form: its 8-bit bytes (every line followed by
+// CR LF) read as RTF, or as plain text when they are not RTF.
+void FillDocumentFromPage(QTextDocument& doc, std::string_view pageText);
+
+// The content of `doc` in the rich-text model: every character, and the formatting above.
+// Images and other objects are left out.
+rtf::TRichText DocumentToRichText(const QTextDocument& doc);
+
+// The content of `doc` as one RTF document (7-bit ASCII), what a page holds after a commit.
+std::string DocumentToRtf(const QTextDocument& doc);
+
+}  // namespace nv::editor
