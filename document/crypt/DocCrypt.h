@@ -34,6 +34,11 @@ struct TEncryptionState {
   bool chkEncrypt = false;
   std::string fPassword;
 
+  TEncryptionState() = default;
+  TEncryptionState(const TEncryptionState&) = default;
+  TEncryptionState(TEncryptionState&&) = default;
+  TEncryptionState& operator=(const TEncryptionState&) = default;
+  TEncryptionState& operator=(TEncryptionState&&) = default;
   ~TEncryptionState();  // wipes the pass phrase
 };
 

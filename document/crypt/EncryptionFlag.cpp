@@ -64,8 +64,10 @@ bool StoreEncryptionFlag(const std::string& path, TEncryptionState& state, TMess
     StreamPtr stream;
     if (fStorage.CreateStream(fStorage.RootStorage, kPasswordStream, TStructuredStorage::ModeCreate,
                               stream)) {
-      std::string digest = DigestPassPhrase(state.fPassword);
-      result = fStorage.WriteString(stream, digest);
+      result = fStorage.WriteString(stream, DigestPassPhrase(state.fPassword));
+      if (!result) {
+        ShowError(messages, "Error storing password in StorageFile in Function StoreEncryptionFlag.");
+      }
       fStorage.CloseStream(stream);
     } else {
       // Without its digest an encrypted file can never be opened again: not a success.
