@@ -1,0 +1,209 @@
+#include "platform/cfb/SectorFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/cfb/CfbFormat.h"
+#include "platform/cfb/Endian.h"
+
+namespace nv::cfb {
+
+namespace {
+// Far below the format's limit, and far above any notes file: 2^26 sectors.
+constexpr uint32_t kMaxSectors = 1u << 26;
+}  // namespace
+
+TSectorFile::TSectorFile(std::shared_ptr<TByteStore> store, uint16_t shift, bool writable)
+    : fStore(std::move(store)),
+      fShift(shift),
+      fSectorSize(1u << shift),
+      fPerSector(fSectorSize / 4),
+      fWritable(writable) {}
+
+HRESULT TSectorFile::ReadBytes(uint64_t offset, void* buffer, size_t count) {
+  size_t got = 0;
+  const HRESULT hr = fStore->ReadAt(offset, buffer, count, &got);
+  if (Failed(hr)) return hr;
+  if (got < count) std::memset(static_cast<uint8_t*>(buffer) + got, 0, count - got);
+  return S_OK;
+}
+
+HRESULT TSectorFile::WriteBytes(uint64_t offset, const void* buffer, size_t count) {
+  if (!fWritable) return STG_E_ACCESSDENIED;
+  const HRESULT hr = fStore->WriteAt(offset, buffer, count);
+  NoteError(hr);
+  return hr;
+}
+
+void TSectorFile::InitEmpty() {
+  fNumSectors = 0;
+  fFat.clear();
+  fFatSectors.clear();
+  fDifatSectors.clear();
+  fFree.clear();
+}
+
+HRESULT TSectorFile::Load(const uint8_t* header, uint64_t storeSize, std::vector<uint8_t>& owned) {
+  InitEmpty();
+  const uint64_t sectors = storeSize <= fSectorSize ? 0 : (storeSize - 1) / fSectorSize;
+  if (sectors > kMaxSectors) return STG_E_DOCFILECORRUPT;
+  fNumSectors = static_cast<uint32_t>(sectors);
+  owned.assign(fNumSectors, 0);
+
+  const uint32_t numFat = Get32(header + header::kNumFatSectors);
+  if (numFat > fNumSectors) return STG_E_DOCFILECORRUPT;
+  for (uint32_t i = 0; i < kHeaderDifatEntries && fFatSectors.size() < numFat; ++i) {
+    fFatSectors.push_back(Get32(header + header::kDifat + 4 * i));
+  }
+  std::vector<uint8_t> sector(fSectorSize);
+  uint32_t next = Get32(header + header::kDifatStart);
+  while (fFatSectors.size() < numFat) {
+    if (next >= fNumSectors || owned[next]) return STG_E_DOCFILECORRUPT;
+    owned[next] = 1;
+    fDifatSectors.push_back(next);
+    HRESULT hr = ReadBytes(SectorOffset(next), sector.data(), fSectorSize);
+    if (Failed(hr)) return hr;
+    for (uint32_t i = 0; i + 1 < fPerSector && fFatSectors.size() < numFat; ++i) {
+      fFatSectors.push_back(Get32(sector.data() + 4 * i));
+    }
+    next = Get32(sector.data() + 4 * (fPerSector - 1));
+  }
+  fFat.resize(static_cast<size_t>(numFat) * fPerSector);
+  for (size_t i = 0; i < fFatSectors.size(); ++i) {
+    const uint32_t id = fFatSectors[i];
+    if (id >= fNumSectors || owned[id]) return STG_E_DOCFILECORRUPT;
+    owned[id] = 1;
+    HRESULT hr = ReadBytes(SectorOffset(id), sector.data(), fSectorSize);
+    if (Failed(hr)) return hr;
+    for (uint32_t k = 0; k < fPerSector; ++k) fFat[i * fPerSector + k] = Get32(sector.data() + 4 * k);
+  }
+  return S_OK;
+}
+
+HRESULT TSectorFile::Walk(uint32_t start, int64_t count, std::vector<uint8_t>& owned,
+                          std::vector<uint32_t>& chain, bool untilEnd) const {
+  chain.clear();
+  uint32_t id = start;
+  for (int64_t n = 0; count < 0 || n < count; ++n) {
+    if ((count < 0 || untilEnd) && id == kEndOfChain) break;
+    if (id >= fNumSectors || owned[id]) return STG_E_DOCFILECORRUPT;
+    owned[id] = 1;
+    chain.push_back(id);
+    id = id < fFat.size() ? fFat[id] : kFreeSect;
+  }
+  return S_OK;
+}
+
+std::vector<uint32_t> TSectorFile::ChainOf(uint32_t start, uint64_t count) const {
+  std::vector<uint32_t> chain;
+  chain.reserve(static_cast<size_t>(count));
+  uint32_t id = start;
+  for (uint64_t n = 0; n < count && id < fFat.size(); ++n) {
+    chain.push_back(id);
+    id = fFat[id];
+  }
+  return chain;
+}
+
+void TSectorFile::Cover() {
+  std::vector<std::pair<uint32_t, uint32_t>> marks;
+  for (;;) {
+    const size_t difatCapacity = kHeaderDifatEntries + fDifatSectors.size() * (fPerSector - 1);
+    if (fFatSectors.size() > difatCapacity) {
+      const uint32_t d = fNumSectors++;
+      fDifatSectors.push_back(d);
+      marks.emplace_back(d, kDifSect);
+      continue;
+    }
+    if (fFat.size() < fNumSectors) {
+      const uint32_t f = fNumSectors++;
+      fFatSectors.push_back(f);
+      fFat.resize(fFatSectors.size() * fPerSector, kFreeSect);
+      marks.emplace_back(f, kFatSect);
+      continue;
+    }
+    break;
+  }
+  for (auto [id, mark] : marks) fFat[id] = mark;
+}
+
+void TSectorFile::Reclaim(const std::vector<uint8_t>& owned) {
+  Cover();
+  for (uint32_t id = static_cast<uint32_t>(fFat.size()); id-- > 0;) {
+    if (id >= owned.size() || !owned[id]) {
+      fFat[id] = kFreeSect;
+      if (id < fNumSectors) fFree.push_back(id);
+    }
+  }
+  for (uint32_t f : fFatSectors) fFat[f] = kFatSect;
+  for (uint32_t d : fDifatSectors) fFat[d] = kDifSect;
+  // Table sectors that Cover added were not in `owned`; take them back off the free list.
+  fFree.erase(std::remove_if(fFree.begin(), fFree.end(),
+                             [this](uint32_t id) { return fFat[id] != kFreeSect; }),
+              fFree.end());
+}
+
+uint32_t TSectorFile::Allocate() {
+  if (!fFree.empty()) {
+    const uint32_t id = fFree.back();
+    fFree.pop_back();
+    fFat[id] = kEndOfChain;
+    return id;
+  }
+  if (fNumSectors >= kMaxSectors) return kFreeSect;
+  const uint32_t id = fNumSectors++;
+  Cover();
+  fFat[id] = kEndOfChain;
+  return id;
+}
+
+void TSectorFile::Free(uint32_t id) {
+  fFat[id] = kFreeSect;
+  fFree.push_back(id);
+}
+
+bool TSectorFile::ResizeChain(std::vector<uint32_t>& chain, uint64_t count) {
+  while (chain.size() > count) {
+    Free(chain.back());
+    chain.pop_back();
+  }
+  if (!chain.empty()) fFat[chain.back()] = kEndOfChain;
+  while (chain.size() < count) {
+    const uint32_t id = Allocate();
+    if (id == kFreeSect) return false;
+    if (!chain.empty()) fFat[chain.back()] = id;
+    chain.push_back(id);
+  }
+  return true;
+}
+
+HRESULT TSectorFile::WriteTables(uint8_t* header) {
+  std::vector<uint8_t> sector(fSectorSize);
+  for (size_t i = 0; i < fFatSectors.size(); ++i) {
+    for (uint32_t k = 0; k < fPerSector; ++k) {
+      const size_t index = i * fPerSector + k;
+      Put32(sector.data() + 4 * k, index < fFat.size() ? fFat[index] : kFreeSect);
+    }
+    const HRESULT hr = WriteBytes(SectorOffset(fFatSectors[i]), sector.data(), fSectorSize);
+    if (Failed(hr)) return hr;
+  }
+  for (size_t j = 0; j < fDifatSectors.size(); ++j) {
+    for (uint32_t k = 0; k + 1 < fPerSector; ++k) {
+      const size_t index = kHeaderDifatEntries + j * (fPerSector - 1) + k;
+      Put32(sector.data() + 4 * k, index < fFatSectors.size() ? fFatSectors[index] : kFreeSect);
+    }
+    Put32(sector.data() + 4 * (fPerSector - 1),
+          j + 1 < fDifatSectors.size() ? fDifatSectors[j + 1] : kEndOfChain);
+    const HRESULT hr = WriteBytes(SectorOffset(fDifatSectors[j]), sector.data(), fSectorSize);
+    if (Failed(hr)) return hr;
+  }
+  Put32(header + header::kNumFatSectors, static_cast<uint32_t>(fFatSectors.size()));
+  Put32(header + header::kDifatStart, fDifatSectors.empty() ? kEndOfChain : fDifatSectors[0]);
+  Put32(header + header::kNumDifatSectors, static_cast<uint32_t>(fDifatSectors.size()));
+  for (uint32_t i = 0; i < kHeaderDifatEntries; ++i) {
+    Put32(header + header::kDifat + 4 * i, i < fFatSectors.size() ? fFatSectors[i] : kFreeSect);
+  }
+  return S_OK;
+}
+
+}  // namespace nv::cfb
