@@ -61,9 +61,10 @@ std::string DecryptString(TBlowfish& fBlowfish, const TEncryptionState& state, T
                           std::string_view text);
 
 // Creates the document file `path` anew and writes ENCRYPTED ("TRUE" when state.chkEncrypt
-// is ticked, else "FALSE") and, when ticked, PASSWORD (the digest of state.fPassword).
-// Returns true when the flag and the digest were written. When the flag cannot be stored it
-// says so, unticks state.chkEncrypt and returns false.
+// is ticked, else "FALSE") and, when ticked, PASSWORD (the digest of state.fPassword), then
+// commits the file. Returns true only when all of it reached the file; every failure is
+// shown. When the flag itself cannot be stored it also says that the file will be saved
+// unencrypted and unticks state.chkEncrypt.
 // REQUIRES: state.fPassword is not empty when state.chkEncrypt is ticked (else throws
 // EAssertionFailed before the file is touched).
 bool StoreEncryptionFlag(const std::string& path, TEncryptionState& state, TMessageBox& messages);
@@ -72,7 +73,8 @@ bool StoreEncryptionFlag(const std::string& path, TEncryptionState& state, TMess
 // ENCRYPTED holds TRUE in any letter case, unticks it for any other text. Returns true for an
 // encrypted file, with its stored digest in `storedDigest` (empty when PASSWORD cannot be
 // read, which no pass phrase matches). Returns false, with `storedDigest` empty, for an
-// unencrypted or unreadable file; a missing ENCRYPTED stream leaves chkEncrypt as it was.
+// unencrypted or unreadable file; when no flag can be read (no compound file, no ENCRYPTED
+// stream, a damaged one) chkEncrypt is left as it was.
 bool ReadEncryptionFlag(const std::string& path, TEncryptionState& state, TMessageBox& messages,
                         std::string& storedDigest);
 
