@@ -20,6 +20,13 @@
 
 namespace nv::testing {
 
+// `prefix` followed by `n` in decimal.
+inline std::string Numbered(std::string_view prefix, int64_t n) {
+  std::string out(prefix);
+  out += std::to_string(n);
+  return out;
+}
+
 // A stored integer.
 inline std::string I32(int32_t v) {
   const auto u = static_cast<uint32_t>(v);
@@ -156,7 +163,7 @@ inline std::string Dump(const TDocTree& tree) {
     if (const TPage* page = node->Page()) {
       out += " [";
       for (size_t i = 0; i < page->Lines().size(); ++i) {
-        out += (i ? "|" : "") + page->Lines()[i];
+        out += std::string(i ? "|" : "") + page->Lines()[i];
       }
       out += "]";
     } else {
@@ -173,7 +180,7 @@ inline std::string DumpAfterRoundTrip(const TDocTree& tree) {
   std::string out;
   for (const TDocNode* node : tree.TreeOrder()) {
     out += std::to_string(node->Level()) + " '" + node->Caption() + "'";
-    out += !node->IsProject() && node->Page() ? " [" + node->Page()->Text() + "]" : " -";
+    out += !node->IsProject() && node->Page() ? std::string(" [") + node->Page()->Text() + "]" : " -";
     out += "\n";
   }
   return out;
@@ -204,7 +211,7 @@ struct TDocIoFixture {
 // returns the deepest.
 inline TDocNode* AddChain(TDocTree& tree, TDocNode* parent, int depth) {
   for (int i = 0; i < depth; ++i) {
-    parent = tree.AddItemNode("L" + std::to_string(parent->Level() + 1), parent,
+    parent = tree.AddItemNode(Numbered("L", parent->Level() + 1), parent,
                               std::make_unique<TPage>());
   }
   return parent;

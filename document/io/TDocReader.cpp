@@ -136,6 +136,10 @@ void TDocReader::ReadProjects(int32_t count) {
     if (element.type != STGTY_STORAGE) continue;
     const int32_t index = IndexedName(element.name, "PROJECT");
     if (index >= 0 && index < count) present.push_back(index);
+    if (index >= count) {
+      TPathScope scope(fPath, Utf16ToUtf8(element.name));
+      Problem("the storage lies beyond the project count (" + std::to_string(count) + ")");
+    }
   }
   std::sort(present.begin(), present.end());
 

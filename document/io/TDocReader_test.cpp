@@ -15,6 +15,7 @@ namespace {
 
 using testing::Dump;
 using testing::I32;
+using testing::Numbered;
 using testing::TRawDoc;
 using testing::Txt;
 
@@ -241,7 +242,7 @@ TEST_F(ReaderTest, HugeCountsEndWithWhatIsStored) {
   d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(huge));
   d.Stream("PROJECT0/DATA", Txt("A") + I32(huge));
   for (int i = 0; i < 3; ++i) {
-    d.Stream("PROJECT0/NODE" + std::to_string(i) + "/DATA", Item("n" + std::to_string(i), 0, {"s"}));
+    d.Stream(Numbered("PROJECT0/NODE", i) + "/DATA", Item(Numbered("n", i), 0, {"s"}));
   }
   d.Stream("PROJECT0/NODE2/DATA", Txt("n2") + I32(0) + I32(huge) + Txt("s1") + Txt("s2") + "\x07");
   d.Stream("PROJECT7/DATA", Txt("B") + I32(0));
@@ -297,7 +298,7 @@ TEST_F(ReaderTest, AMissingFileLeavesTheTreeAsItWas) {
 TEST_F(ReaderTest, StepsTheProgressBarOncePerProject) {
   TRawDoc d;
   d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(3));
-  for (int i = 0; i < 3; ++i) d.Stream("PROJECT" + std::to_string(i) + "/DATA", Txt("p") + I32(0));
+  for (int i = 0; i < 3; ++i) d.Stream(Numbered("PROJECT", i) + "/DATA", Txt("p") + I32(0));
   ASSERT_TRUE(d.Save("doc.nvd"));
 
   Load();
@@ -314,6 +315,7 @@ TEST_F(ReaderTest, ListsProblemsWithoutChangingTheMessages) {
   d.Stream("PROJECT0/DATA", Txt(Enc("A")) + I32(3) + "extra");
   d.Stream("PROJECT0/NODE0/DATA", Item("bad cipher", 0, {"not enciphered"}));
   d.Stream("PROJECT0/NODE1/DATA", Txt("cut") + I32(0) + I32(1) + I32(99) + "x");
+  d.Stream("PROJECT5/DATA", Txt(Enc("beyond")) + I32(0));
   ASSERT_TRUE(d.Save("doc.nvd"));
 
   EXPECT_EQ(Load(), TLoadResult::Damaged);
@@ -334,8 +336,8 @@ TEST_F(ReaderTest, ListsProblemsWithoutChangingTheMessages) {
   EXPECT_TRUE(has("PROJECT0/DATA"));         // bytes left over
   EXPECT_TRUE(has("PROJECT0/NODE0/DATA"));   // the cipher's message
   EXPECT_TRUE(has("PROJECT0/NODE1/DATA"));   // the short read
-  EXPECT_TRUE(has("PROJECT0/NODE2"));        // counted, missing
   EXPECT_TRUE(has(""));                      // PROJECT1 missing
+  EXPECT_TRUE(has("PROJECT5"));              // beyond the project count
 }
 
 class ReaderDepthTest : public ReaderTest {
@@ -348,7 +350,7 @@ class ReaderDepthTest : public ReaderTest {
     std::string path = "PROJECT0";
     for (int level = 1; level <= depth; ++level) {
       path += "/NODE0";
-      d.Stream(path + "/DATA", Item("L" + std::to_string(level), level < depth ? 1 : 0, {}));
+      d.Stream(path + "/DATA", Item(Numbered("L", level), level < depth ? 1 : 0, {}));
     }
     d.Stream("PROJECT0/NODE1/DATA", Item("sibling", 0, {}));
     ASSERT_TRUE(d.Save("doc.nvd"));

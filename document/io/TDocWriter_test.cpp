@@ -15,6 +15,7 @@ namespace {
 
 using testing::ElementNames;
 using testing::I32;
+using testing::Numbered;
 using testing::StreamBytes;
 using testing::Txt;
 
@@ -27,6 +28,11 @@ std::string Hex(const std::string& bytes) {
     out += kDigits[b & 15];
   }
   return out;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 class WriterTest : public ::testing::Test, public testing::TDocIoFixture {
@@ -50,8 +56,9 @@ TEST_F(WriterTest, WritesTheExampleByteForByte) {
   EXPECT_EQ(Hex(StreamBytes("doc.nvd", "PROJECT0/NODE0/DATA")),
             "04 00 00 00 50 6C 61 6E 00 00 00 00 01 00 00 00 03 00 00 00 78 0D 0A");
   // Nothing else is stored.
-  EXPECT_EQ(ElementNames("doc.nvd", ""), (std::vector<std::string>{"PROJECTS", "ENCRYPTED", "PROJECT0"}));
-  EXPECT_EQ(ElementNames("doc.nvd", "PROJECT0"), (std::vector<std::string>{"DATA", "NODE0"}));
+  EXPECT_EQ(Sorted(ElementNames("doc.nvd", "")),
+            (std::vector<std::string>{"ENCRYPTED", "PROJECT0", "PROJECTS"}));
+  EXPECT_EQ(Sorted(ElementNames("doc.nvd", "PROJECT0")), (std::vector<std::string>{"DATA", "NODE0"}));
   EXPECT_EQ(ElementNames("doc.nvd", "PROJECT0/NODE0"), (std::vector<std::string>{"DATA"}));
   EXPECT_TRUE(box.shown().empty());
   EXPECT_EQ(clearedCurrentPage, 1);
@@ -145,7 +152,7 @@ TEST_F(WriterTest, ReportsAFileThatCannotBeOpened) {
 TEST_F(WriterTest, AnyFailedWriteMakesTheSaveIncomplete) {
   TDocNode* a = tree.AddProjectNode("A");
   for (int i = 0; i < 5; ++i) {
-    TDocNode* item = tree.AddItemNode("item" + std::to_string(i), a,
+    TDocNode* item = tree.AddItemNode(Numbered("item", i), a,
                                       std::make_unique<TPage>(std::vector<std::string>{std::string(3000, 'p')}));
     tree.AddItemNode("child", item, nullptr);
   }
@@ -164,7 +171,7 @@ TEST_F(WriterTest, AnyFailedWriteMakesTheSaveIncomplete) {
   ASSERT_GT(writes, 0);
 
   for (int64_t n = 1; n <= writes; ++n) {
-    SCOPED_TRACE("failing write " + std::to_string(n));
+    SCOPED_TRACE(Numbered("failing write ", n));
     fs->Put("doc.nvd", flagged);
     cfb::TFaultPlan plan;
     plan.failWriteNumber = n;
@@ -226,7 +233,7 @@ TEST_F(WriterDepthTest, StoresDownToTheLimitAndCutsBelowIt) {
     std::string deepest = "PROJECT0";
     for (int i = 0; i < kMaxNodeLevel; ++i) deepest += "/NODE0";
     EXPECT_EQ(StreamBytes("doc.nvd", deepest + "/DATA"),
-              Txt("L" + std::to_string(kMaxNodeLevel)) + I32(0) + I32(1) + Txt(""));
+              Txt(Numbered("L", kMaxNodeLevel)) + I32(0) + I32(1) + Txt(""));
     EXPECT_EQ(ElementNames("doc.nvd", deepest), std::vector<std::string>{"DATA"});
     EXPECT_EQ(StreamBytes("doc.nvd", "PROJECT0/NODE1/DATA"), Txt("sibling") + I32(0) + I32(0));
 
