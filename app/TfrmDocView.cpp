@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +19,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "app/TDocumentCommands.h"
+#include "app/TPassPhraseHandling.h"
 #include "app/gui/THelpWindow.h"
 #include "document/gui/NodeImages.h"
 #include "document/gui/TDocTreeModel.h"
@@ -38,7 +41,10 @@ TfrmDocView::TfrmDocView(QStringList arguments, TModalRunner* runner)
   setWindowTitle(kAppTitle);
   fMessageBox = std::make_unique<TQtMessageBox>(this, *fRunner);
   fTree.SetModifiedHandler([this] { SetModified(true); });
+  fPassPhrases = std::make_unique<TPassPhraseHandling>(*this);
+  fCommands = std::make_unique<TDocumentCommands>(*this);
   CreateControls();
+  ConnectCommands();
   FormCreate();
 }
 
@@ -111,6 +117,38 @@ void TfrmDocView::CreateControls() {
   CreateMenus();
   CreateTreeToolBar();
   CreateStatusBar();
+  CreateFileDialogs();
+}
+
+void TfrmDocView::CreateFileDialogs() {
+  OpenDialog = new QFileDialog(this, QStringLiteral("Open"));
+  OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
+  OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+  OpenDialog->setFileMode(QFileDialog::ExistingFile);
+  OpenDialog->setDefaultSuffix(QStringLiteral("nvd"));
+  OpenDialog->setNameFilters({QStringLiteral("Norvane Files (*.nvd)"), QStringLiteral("All Files (*)")});
+
+  SaveDialog = new QFileDialog(this, QStringLiteral("Save As"));
+  SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
+  SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+  SaveDialog->setFileMode(QFileDialog::AnyFile);
+  SaveDialog->setDefaultSuffix(QStringLiteral("nvd"));
+  SaveDialog->setNameFilters({QStringLiteral("Norvane File (*.nvd)")});
+}
+
+void TfrmDocView::Connect(const char* action, void (TDocumentCommands::*handler)()) {
+  connect(findChild<QAction*>(QString::fromLatin1(action)), &QAction::triggered, this,
+          [this, handler] { (fCommands.get()->*handler)(); });
+}
+
+void TfrmDocView::ConnectCommands() {
+  for (const char* name : {"mnuNew", "btnNew"}) Connect(name, &TDocumentCommands::mnuNewClick);
+  for (const char* name : {"mnuOpen", "btnOpen"}) Connect(name, &TDocumentCommands::mnuOpenClick);
+  for (const char* name : {"mnuSave", "btnSave"}) Connect(name, &TDocumentCommands::mnuSaveClick);
+  Connect("mnuSaveAs", &TDocumentCommands::mnuSaveAsClick);
+  connect(Encrypt1, &QAction::triggered, this, [this] { fPassPhrases->Encrypt1Click(); });
+  connect(findChild<QAction*>(QStringLiteral("ChangePassword1")), &QAction::triggered, this,
+          [this] { fPassPhrases->ChangePassword1Click(); });
 }
 
 QAction* TfrmDocView::NewAction(const char* name, const QString& text, QMenu* menu) {
@@ -159,7 +197,8 @@ void TfrmDocView::CreateMenus() {
   sorted->setCheckable(true);
   sorted->setChecked(true);
   NewAction("mnuUnsorted", QStringLiteral("Unsorted"), tools)->setCheckable(true);
-  NewAction("Encrypt1", QStringLiteral("&Encrypt"), tools);
+  Encrypt1 = NewAction("Encrypt1", QStringLiteral("&Encrypt"), tools);
+  Encrypt1->setCheckable(true);
   NewAction("ChangePassword1", QStringLiteral("&Change Password"), tools);
   NewAction("mnuClearDocs", QStringLiteral("Clear Documents &Menu"), tools);
   NewAction("mnuDateTimeStamp", QStringLiteral("&Date and Time Stamp"), tools);
@@ -243,6 +282,14 @@ void TfrmDocView::LoadSettings() {
 }
 
 void TfrmDocView::FormShow() {
+  if (fArguments.size() > 1) {
+    // The document path: the first argument, without blanks and control characters around it.
+    QString path = fArguments.at(1);
+    auto isTrimmed = [](QChar c) { return c.unicode() <= 0x20 || c.unicode() == 0x7F; };
+    while (!path.isEmpty() && isTrimmed(path.front())) path.remove(0, 1);
+    while (!path.isEmpty() && isTrimmed(path.back())) path.chop(1);
+    if (!path.isEmpty()) fCommands->OpenFromCommandLine(path);
+  }
   move(fFormLeft, fFormTop);
   resize(fFormWidth, fFormHeight);
   fSplitter->setSizes({fTreeWidth, std::max(1, fFormWidth - fTreeWidth)});
@@ -258,7 +305,13 @@ void TfrmDocView::showEvent(QShowEvent* event) {
   }
 }
 
-void TfrmDocView::closeEvent(QCloseEvent* event) { event->accept(); }
+void TfrmDocView::closeEvent(QCloseEvent* event) {
+  if (fCommands->FormCloseQuery()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
 
 bool TfrmDocView::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
@@ -292,6 +345,22 @@ void TfrmDocView::CentreDialog(QWidget& dialog) const {
 QString TfrmDocView::StatusPanelText(int panel) const { return fStatusPanels.at(panel)->text(); }
 
 void TfrmDocView::Exit1Click() { close(); }
+
+void TfrmDocView::CommitPage() {}
+
+void TfrmDocView::DisablePaneTools() {}
+
+void TfrmDocView::HidePane() {
+  Memo1->clear();
+  Memo1->hide();
+}
+
+void TfrmDocView::AddRecentFile(const QString&) {}
+
+void TfrmDocView::ShowHelpContext(int context) {
+  if (!fHelpWindow) fHelpWindow = new THelpWindow(this);
+  fHelpWindow->ShowContext(context);
+}
 
 void TfrmDocView::mnuHelpIndexClick() {
   if (!fHelpWindow) fHelpWindow = new THelpWindow(this);

@@ -11,10 +11,13 @@
 #include <string>
 
 #include "app/gui/TModalRunner.h"
+#include "cipher/TBlowfish.h"
 #include "document/model/TDocTree.h"
+#include "storage/summary/TSummaryInformation.h"
 
 class QAction;
 class QCheckBox;
+class QFileDialog;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -27,7 +30,9 @@ class QTreeView;
 namespace nv {
 
 class TDocTreeModel;
+class TDocumentCommands;
 class THelpWindow;
+class TPassPhraseHandling;
 class TQtMessageBox;
 
 class TfrmDocView : public QMainWindow {
@@ -54,6 +59,16 @@ class TfrmDocView : public QMainWindow {
   bool Modified() const { return fModified; }
   const QString& FileName() const { return fFileName; }
   QString StatusPanelText(int panel) const;
+
+  // The page pane, as the document commands see it.
+  void CommitPage();
+  void DisablePaneTools();
+  void HidePane();
+
+  // Adds `path` to the recent-files list when that is in use.
+  void AddRecentFile(const QString& path);
+  void ShowHelpContext(int context);
+  TDocumentCommands& Commands() { return *fCommands; }
 
  signals:
   // A key was pressed in this window, before the control with the focus sees it.
@@ -85,6 +100,9 @@ class TfrmDocView : public QMainWindow {
   void CreateMenus();
   void CreateTreeToolBar();
   void CreateStatusBar();
+  void CreateFileDialogs();
+  void ConnectCommands();
+  void Connect(const char* action, void (TDocumentCommands::*handler)());
   QAction* NewAction(const char* name, const QString& text, QMenu* menu);
   QAction* NewToolButton(const char* name, const QString& hint, const QIcon& icon);
 
@@ -110,12 +128,16 @@ class TfrmDocView : public QMainWindow {
   bool fMemoHidden = false;
   int fFormTop = 0, fFormLeft = 0, fFormHeight = 0, fFormWidth = 0, fTreeWidth = 0;
   bool fUpdatingToolbar = false;
+  TSummaryInformation fSummaryInfo;
+  TBlowfish fBlowfish;
 
   QStringList fArguments;
   std::unique_ptr<TModalRunner> fOwnRunner;
   TModalRunner* fRunner;
   std::unique_ptr<TQtMessageBox> fMessageBox;
   bool fShown = false;
+  std::unique_ptr<TPassPhraseHandling> fPassPhrases;
+  std::unique_ptr<TDocumentCommands> fCommands;
 
   // Controls.
   QTreeView* TV1 = nullptr;
@@ -131,6 +153,9 @@ class TfrmDocView : public QMainWindow {
   QToolBar* TVToolbar = nullptr;
   QMenu* mnuFile = nullptr;
   QAction* mnuDocumentProperties = nullptr;
+  QAction* Encrypt1 = nullptr;
+  QFileDialog* OpenDialog = nullptr;
+  QFileDialog* SaveDialog = nullptr;
   QPointer<THelpWindow> fHelpWindow;
 };
 

@@ -54,7 +54,9 @@ TMsgResult ResultOf(int button, TMsgButtons buttons) {
 }  // namespace
 
 TMsgResult TQtMessageBox::Show(TMsgKind kind, const std::string& text, TMsgButtons buttons) {
-  QMessageBox box(IconOf(kind), TitleOf(kind), text::FromAnsi(text), ButtonsOf(buttons), fParent);
+  QString shown = text::FromAnsi(text);
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  QMessageBox box(IconOf(kind), TitleOf(kind), shown, ButtonsOf(buttons), fParent);
   return ResultOf(fRunner.Run(box), buttons);
 }
 

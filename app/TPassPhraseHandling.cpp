@@ -1,0 +1,63 @@
+#include "app/TPassPhraseHandling.h"
+
+#include <QAction>
+#include <QCheckBox>
+
+#include "app/TfrmDocView.h"
+#include "app/gui/SecretText.h"
+#include "app/gui/TfrmChangePassword.h"
+#include "app/gui/TfrmPassword.h"
+#include "document/crypt/DocCrypt.h"
+
+namespace nv {
+
+TPassPhraseHandling::TPassPhraseHandling(TfrmDocView& window) : fWindow(window) {}
+
+void TPassPhraseHandling::AskNewPassPhrase() {
+  TfrmChangePassword dialog(&fWindow, fWindow.MessageBox());
+  fWindow.CentreDialog(dialog);
+  if (fWindow.Runner().Run(dialog) == QDialog::Accepted) {
+    WipeSecret(fWindow.fPassword);
+    fWindow.fPassword = dialog.NewPassword();
+    return;
+  }
+  fWindow.MessageBox().Show(TMsgKind::Warning,
+                            "You did not enter a password.\r\nThe file will be stored unencrypted.",
+                            TMsgButtons::Ok);
+  fWindow.chkEncrypt->setChecked(false);
+}
+
+void TPassPhraseHandling::Encrypt1Click() {
+  fWindow.Encrypt1->setChecked(!fWindow.Encrypt1->isChecked());
+  fWindow.chkEncrypt->setChecked(!fWindow.chkEncrypt->isChecked());
+}
+
+void TPassPhraseHandling::ChangePassword1Click() {
+  TfrmChangePassword dialog(&fWindow, fWindow.MessageBox());
+  fWindow.CentreDialog(dialog);
+  if (fWindow.Runner().Run(dialog) == QDialog::Accepted) {
+    WipeSecret(fWindow.fPassword);
+    fWindow.fPassword = dialog.NewPassword();
+    fWindow.chkEncrypt->setChecked(true);
+  }
+}
+
+TPassPhraseCheck TPassPhraseHandling::AskPassPhraseAtOpen(const std::string& storedDigest) {
+  TfrmPassword dialog(&fWindow, [this](int context) { fWindow.ShowHelpContext(context); });
+  fWindow.CentreDialog(dialog);
+  if (fWindow.Runner().Run(dialog) != QDialog::Accepted) {
+    WipeSecret(fWindow.fPassword);
+    return TPassPhraseCheck::Cancelled;
+  }
+  if (DigestPassPhrase(dialog.PassPhrase()) != storedDigest) {
+    fWindow.MessageBox().Show(TMsgKind::Error, "Incorrect pass phrase entered.", TMsgButtons::Ok);
+    WipeSecret(fWindow.fPassword);
+    fWindow.chkEncrypt->setChecked(false);
+    return TPassPhraseCheck::Refused;
+  }
+  fWindow.fPassword = dialog.PassPhrase();
+  fWindow.chkEncrypt->setChecked(true);
+  return TPassPhraseCheck::Accepted;
+}
+
+}  // namespace nv

@@ -1,0 +1,33 @@
+// The encryption controls of the main window: the Encrypt menu entry, Change Password, the
+// new pass phrase asked by the saves and the pass phrase asked at open.
+#pragma once
+
+#include <string>
+
+namespace nv {
+
+class TfrmDocView;
+
+enum class TPassPhraseCheck { Accepted, Refused, Cancelled };
+
+class TPassPhraseHandling {
+ public:
+  explicit TPassPhraseHandling(TfrmDocView& window);
+
+  // Asks for a new pass phrase: OK sets fPassword; Cancel warns that the file will be stored
+  // unencrypted and unticks chkEncrypt.
+  void AskNewPassPhrase();
+  // Inverts the menu entry's check mark and, each from its own state, the box.
+  void Encrypt1Click();
+  // A new pass phrase for the next save: OK sets fPassword and ticks the box.
+  void ChangePassword1Click();
+  // Asks for the pass phrase of an encrypted file and checks it against `storedDigest`.
+  // Accepted: fPassword is set and the box ticked. Refused: "Incorrect pass phrase entered.",
+  // fPassword emptied, the box unticked. Cancelled: fPassword empty, the box as it was.
+  TPassPhraseCheck AskPassPhraseAtOpen(const std::string& storedDigest);
+
+ private:
+  TfrmDocView& fWindow;
+};
+
+}  // namespace nv
