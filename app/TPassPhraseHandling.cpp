@@ -28,7 +28,7 @@ void TPassPhraseHandling::AskNewPassPhrase() {
 }
 
 void TPassPhraseHandling::Encrypt1Click() {
-  fWindow.Encrypt1->setChecked(!fWindow.Encrypt1->isChecked());
+  // The menu entry, a checkable action, has already inverted its own check mark.
   fWindow.chkEncrypt->setChecked(!fWindow.chkEncrypt->isChecked());
 }
 

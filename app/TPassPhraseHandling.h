@@ -17,7 +17,7 @@ class TPassPhraseHandling {
   // Asks for a new pass phrase: OK sets fPassword; Cancel warns that the file will be stored
   // unencrypted and unticks chkEncrypt.
   void AskNewPassPhrase();
-  // Inverts the menu entry's check mark and, each from its own state, the box.
+  // Inverts the box; the menu entry inverts its own check mark, each from its own state.
   void Encrypt1Click();
   // A new pass phrase for the next save: OK sets fPassword and ticks the box.
   void ChangePassword1Click();

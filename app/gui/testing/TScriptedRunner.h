@@ -33,10 +33,17 @@ class TScriptedRunner final : public TModalRunner {
     });
   }
 
+  // Message boxes met with no step left are answered with `button` (and recorded).
+  void AnswerRemainingMessages(QMessageBox::StandardButton button) { fDefaultAnswer = button; }
+
   int Run(QDialog& dialog) override {
     ++fRuns;
+    auto* box = qobject_cast<QMessageBox*>(&dialog);
+    if (fSteps.empty() && box && fDefaultAnswer != QMessageBox::NoButton) {
+      fMessages.push_back(box->text());
+      return int(fDefaultAnswer);
+    }
     if (fSteps.empty()) {
-      auto* box = qobject_cast<QMessageBox*>(&dialog);
       fUnexpected.push_back(box ? box->text() : QString::fromLatin1(dialog.metaObject()->className()));
       return QDialog::Rejected;
     }
@@ -56,6 +63,7 @@ class TScriptedRunner final : public TModalRunner {
   QStringList fMessages;
   QStringList fUnexpected;
   int fRuns = 0;
+  QMessageBox::StandardButton fDefaultAnswer = QMessageBox::NoButton;
 };
 
 // The main window, shown offscreen, with a scripted runner.

@@ -1,0 +1,373 @@
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+
+#include "app/TDocumentCommands.h"
+#include "app/gui/TfrmChangePassword.h"
+#include "app/gui/TfrmPassword.h"
+#include "app/gui/testing/TScriptedRunner.h"
+#include "document/io/DocIoTestSupport.h"
+#include "platform/cfb/ByteStore.h"
+
+using namespace nv;
+using nv::testing::TMainWindowHarness;
+using nv::testing::TScriptedRunner;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const QString& path) {
+  std::ifstream in(path.toStdString(), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TScriptedRunner::Step ChooseFile(const QString& path) {
+  return [path](QDialog& dialog) {
+    auto* files = qobject_cast<QFileDialog*>(&dialog);
+    if (!files) return int(QDialog::Rejected);
+    files->selectFile(path);
+    return int(QDialog::Accepted);
+  };
+}
+
+TScriptedRunner::Step Cancel() {
+  return [](QDialog&) { return int(QDialog::Rejected); };
+}
+
+TScriptedRunner::Step EnterPassPhrase(const QString& text) {
+  return [text](QDialog& dialog) {
+    auto* form = qobject_cast<TfrmPassword*>(&dialog);
+    if (!form) return int(QDialog::Rejected);
+    form->ctlPassword->setText(text);
+    form->btnOK->click();
+    return form->result();
+  };
+}
+
+TScriptedRunner::Step EnterNewPassPhrase(const QString& first, const QString& second) {
+  return [first, second](QDialog& dialog) {
+    auto* form = qobject_cast<TfrmChangePassword*>(&dialog);
+    if (!form) return int(QDialog::Rejected);
+    form->ctlPassword1->setText(first);
+    form->ctlPassword2->setText(second);
+    form->btnOK->click();
+    return form->result();
+  };
+}
+
+}  // namespace
+
+class TDocumentCommandsTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QString fDir;
+  QString Path(const char* name) const { return fDir + "/" + name; }
+
+  // A window whose document holds project P with item I (page "x") and is modified.
+  static void AddContent(TfrmDocView& w) {
+    TDocNode* p = w.Tree().AddProjectNode("P");
+    w.Tree().AddItemNode("I", p, std::make_unique<TPage>(std::vector<std::string>{"x"}));
+    w.SetModified(true);
+  }
+
+  // Saves a document with that content to `path`, encrypted under `passPhrase` if given.
+  void MakeFile(const QString& path, const QString& passPhrase = {}) {
+    TMainWindowHarness h;
+    AddContent(h.Window());
+    if (!passPhrase.isEmpty()) {
+      h.Runner().Then(EnterNewPassPhrase(passPhrase, passPhrase));
+      QVERIFY(h.Trigger("ChangePassword1"));
+    }
+    h.Runner().Then(ChooseFile(path));
+    QVERIFY(h.Trigger("mnuSave"));
+    QVERIFY(h.Runner().Done());
+    QVERIFY(!h.Window().Modified());
+  }
+
+  static bool Encrypted(TMainWindowHarness& h) { return h.Control<QCheckBox>("chkEncrypt")->isChecked(); }
+
+ private slots:
+  void init() {
+    fDir = QDir::tempPath() + "/nv_commands_" + QString::number(QCoreApplication::applicationPid());
+    QDir(fDir).removeRecursively();
+    QDir().mkpath(fDir);
+  }
+  void cleanup() { QDir(fDir).removeRecursively(); }
+
+  void saveOfAnUnnamedDocumentAsksForANameAndCancelChangesNothing() {
+    TMainWindowHarness h;
+    AddContent(h.Window());
+    h.Runner().Then(Cancel());
+    QVERIFY(h.Trigger("btnSave"));
+    QVERIFY(h.Window().Modified());
+    QVERIFY(h.Window().FileName().isEmpty());
+    QVERIFY(QDir(fDir).isEmpty());
+  }
+
+  void saveKeepsPanelZeroWhileSaveAsNamesTheDocument() {
+    TMainWindowHarness h;
+    AddContent(h.Window());
+    h.Runner().Then(ChooseFile(Path("first.nvd")));
+    QVERIFY(h.Trigger("mnuSave"));
+    QCOMPARE(h.Window().FileName(), Path("first.nvd"));
+    QCOMPARE(h.Window().StatusPanelText(0), QString());
+    QVERIFY(h.Control<QAction>("mnuDocumentProperties")->isEnabled());
+    h.Runner().Then(ChooseFile(Path("second.nvd")));
+    QVERIFY(h.Trigger("mnuSaveAs"));
+    QCOMPARE(h.Window().StatusPanelText(0), QStringLiteral("second.nvd - Norvane"));
+    QVERIFY(QFileInfo::exists(Path("second.nvd")));
+    QVERIFY(h.Runner().Unexpected().isEmpty());
+  }
+
+  void anEmptyTreeIsSavedWithTheFlagAndTheSummaryOnly() {
+    TMainWindowHarness h;
+    h.Runner().Then(ChooseFile(Path("empty.nvd")));
+    QVERIFY(h.Trigger("mnuSave"));
+    QStringList names;
+    for (const std::string& name : nv::testing::ElementNames(Path("empty.nvd").toStdString(), "")) {
+      names << QString::fromStdString(name);
+    }
+    names.sort();
+    QCOMPARE(names, (QStringList{QString::fromUtf8("\x05SummaryInformation"), "ENCRYPTED"}));
+  }
+
+  void newAsksAboutUnsavedChanges() {
+    {  // Cancel: the changes are discarded all the same.
+      TMainWindowHarness h;
+      AddContent(h.Window());
+      h.Runner().ThenAnswer(QMessageBox::Cancel);
+      QVERIFY(h.Trigger("btnNew"));
+      QCOMPARE(h.Runner().Messages(), QStringList{"Save changes to the current document?"});
+      QCOMPARE(h.Window().Tree().Count(), 0);
+      QVERIFY(!h.Window().Modified());
+    }
+    {  // OK: saved under the chosen name, then cleared.
+      TMainWindowHarness h;
+      AddContent(h.Window());
+      h.Runner().ThenAnswer(QMessageBox::Ok);
+      h.Runner().Then(ChooseFile(Path("kept.nvd")));
+      QVERIFY(h.Trigger("mnuNew"));
+      QCOMPARE(h.Window().Tree().Count(), 0);
+      QVERIFY(h.Window().FileName().isEmpty());
+      QVERIFY(!h.Control<QAction>("mnuDocumentProperties")->isEnabled());
+      TMainWindowHarness reader;
+      reader.Window().Commands().OpenDocument(Path("kept.nvd"));
+      QCOMPARE(reader.Window().Tree().Count(), 1);
+    }
+  }
+
+  void openAsksAboutUnsavedChangesWithEachAnswer() {
+    MakeFile(Path("doc.nvd"));
+    {  // Cancel: nothing changes.
+      TMainWindowHarness h;
+      AddContent(h.Window());
+      h.Runner().ThenAnswer(QMessageBox::Cancel);
+      h.Window().Commands().OpenDocument(Path("doc.nvd"));
+      QVERIFY(h.Window().Modified());
+      QCOMPARE(h.Window().Tree().Count(), 1);
+      QVERIFY(h.Window().FileName().isEmpty());
+    }
+    {  // Yes, then cancelling the Save dialog: the changes are lost and the file opens.
+      TMainWindowHarness h;
+      h.Window().Tree().AddProjectNode("Unsaved");
+      h.Window().SetModified(true);
+      h.Runner().ThenAnswer(QMessageBox::Yes);
+      h.Runner().Then(Cancel());
+      h.Window().Commands().OpenDocument(Path("doc.nvd"));
+      QCOMPARE(h.Window().Tree().Child(0)->Caption(), std::string("P"));
+      QVERIFY(!h.Window().Modified());
+      QCOMPARE(h.Window().StatusPanelText(0), QStringLiteral("doc.nvd - Norvane"));
+    }
+    {  // No: opens at once.
+      TMainWindowHarness h;
+      AddContent(h.Window());
+      h.Runner().ThenAnswer(QMessageBox::No);
+      h.Window().Commands().OpenDocument(Path("doc.nvd"));
+      QCOMPARE(h.Window().Tree().Count(), 1);
+      QCOMPARE(h.Window().FileName(), Path("doc.nvd"));
+    }
+  }
+
+  void openingAMissingPathSaysSoAndChangesNothing() {
+    TMainWindowHarness h;
+    AddContent(h.Window());
+    h.Runner().ThenAnswer(QMessageBox::Ok);
+    h.Window().Commands().OpenDocument(Path("nowhere.nvd"));
+    QCOMPARE(h.Runner().Messages(), QStringList{Path("nowhere.nvd") + " does not exist!"});
+    QCOMPARE(h.Window().Tree().Count(), 1);
+    QVERIFY(h.Window().Modified());
+  }
+
+  void thePassPhraseIsCheckedBeforeTheTreeIsRead_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<int>("projects");
+    QTest::addColumn<bool>("boxTicked");
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("right") << "Secret" << false << 1 << true << true << QStringList{};
+    QTest::newRow("letter case") << "secret" << false << 0 << false << false
+                                 << QStringList{"Incorrect pass phrase entered."};
+    QTest::newRow("wrong") << "other" << false << 0 << false << false
+                           << QStringList{"Incorrect pass phrase entered."};
+    QTest::newRow("cancelled") << "" << true << 0 << true << false << QStringList{};
+  }
+  void thePassPhraseIsCheckedBeforeTheTreeIsRead() {
+    QFETCH(QString, typed);
+    QFETCH(bool, cancel);
+    QFETCH(int, projects);
+    QFETCH(bool, boxTicked);
+    QFETCH(bool, named);
+    QFETCH(QStringList, messages);
+    MakeFile(Path("secret.nvd"), "Secret");
+    TMainWindowHarness h;
+    h.Runner().Then(cancel ? Cancel() : EnterPassPhrase(typed));
+    for (int i = 0; i < messages.size(); ++i) h.Runner().ThenAnswer(QMessageBox::Ok);
+    h.Window().Commands().OpenDocument(Path("secret.nvd"));
+    QCOMPARE(h.Runner().Messages(), messages);
+    QCOMPARE(h.Window().Tree().Count(), projects);
+    QCOMPARE(Encrypted(h), boxTicked);
+    // A document that was not read is unnamed, so no save can replace the file with it.
+    QCOMPARE(!h.Window().FileName().isEmpty(), named);
+    if (projects) QCOMPARE(h.Window().Tree().Child(0)->Child(0)->Page()->Lines().front(), std::string("x\r\n"));
+  }
+
+  void saveAsOfAnEncryptedDocumentAsksAgainButSaveDoesNot() {
+    MakeFile(Path("secret.nvd"), "Secret");
+    TMainWindowHarness h;
+    h.Runner().Then(EnterPassPhrase("Secret"));
+    h.Window().Commands().OpenDocument(Path("secret.nvd"));
+    h.Window().SetModified(true);
+    QVERIFY(h.Trigger("mnuSave"));
+    QVERIFY(h.Runner().Done());
+    QCOMPARE(h.Runner().Runs(), 1);
+    h.Runner().Then(ChooseFile(Path("copy.nvd")));
+    h.Runner().Then(EnterNewPassPhrase("Other", "Other"));
+    QVERIFY(h.Trigger("mnuSaveAs"));
+    QVERIFY(h.Runner().Done());
+    TMainWindowHarness reader;
+    reader.Runner().Then(EnterPassPhrase("Other"));
+    reader.Window().Commands().OpenDocument(Path("copy.nvd"));
+    QCOMPARE(reader.Window().Tree().Count(), 1);
+  }
+
+  void encryptionStateFollowsTheTable() {
+    TMainWindowHarness h;
+    auto* box = h.Control<QCheckBox>("chkEncrypt");
+    QVERIFY(!box->isChecked());  // start
+    QVERIFY(h.Trigger("Encrypt1"));
+    QVERIFY(box->isChecked());
+    QVERIFY(h.Control<QAction>("Encrypt1")->isChecked());
+    QVERIFY(h.Trigger("Encrypt1"));  // twice: both back
+    QVERIFY(!box->isChecked());
+    QVERIFY(!h.Control<QAction>("Encrypt1")->isChecked());
+
+    // Save with the box ticked and no pass phrase, dialog cancelled: stored unencrypted.
+    AddContent(h.Window());
+    box->setChecked(true);
+    h.Runner().Then(ChooseFile(Path("plain.nvd")));
+    h.Runner().Then(Cancel());
+    h.Runner().ThenAnswer(QMessageBox::Ok);
+    QVERIFY(h.Trigger("mnuSave"));
+    QCOMPARE(h.Runner().Messages(),
+             QStringList{"You did not enter a password.\nThe file will be stored unencrypted."});
+    QVERIFY(!box->isChecked());
+    QCOMPARE(nv::testing::StreamBytes(Path("plain.nvd").toStdString(), "ENCRYPTED"),
+             nv::testing::Txt("FALSE"));
+
+    // Change Password, OK: ticked, and the next save enciphers without asking.
+    h.Runner().Then(EnterNewPassPhrase("pw", "pw"));
+    QVERIFY(h.Trigger("ChangePassword1"));
+    QVERIFY(box->isChecked());
+    QVERIFY(h.Trigger("mnuSave"));
+    QVERIFY(h.Runner().Done());
+    QCOMPARE(nv::testing::StreamBytes(Path("plain.nvd").toStdString(), "ENCRYPTED"),
+             nv::testing::Txt("TRUE"));
+
+    // New: unticked.
+    QVERIFY(h.Trigger("mnuNew"));
+    QVERIFY(!box->isChecked());
+  }
+
+  void changePasswordInsistsOnTwoEqualNonEmptyTexts() {
+    TMainWindowHarness h;
+    h.Runner().Then([&h](QDialog& dialog) {
+      auto* form = qobject_cast<TfrmChangePassword*>(&dialog);
+      h.Runner().ThenAnswer(QMessageBox::Ok);
+      form->btnOK->click();  // both empty
+      h.Runner().ThenAnswer(QMessageBox::Ok);
+      form->ctlPassword1->setText("abc");
+      form->btnOK->click();  // second empty: a mismatch
+      if (!form->ctlPassword1->text().isEmpty() || form->result() == QDialog::Accepted) return -1;
+      form->chkHide->setChecked(false);
+      if (form->ctlPassword2->echoMode() != QLineEdit::Normal) return -1;
+      return int(QDialog::Rejected);
+    });
+    QVERIFY(h.Trigger("ChangePassword1"));
+    QCOMPARE(h.Runner().Messages(),
+             (QStringList{"Please enter a password.\nClick Cancel to exit without setting a password.",
+                          "Your two passwords don't match.\nPlease retype them."}));
+    QVERIFY(!h.Control<QCheckBox>("chkEncrypt")->isChecked());
+  }
+
+  void closeQueryHasThreeAnswers() {
+    {  // Cancel keeps the window open.
+      TMainWindowHarness h;
+      AddContent(h.Window());
+      h.Runner().ThenAnswer(QMessageBox::Cancel);
+      QVERIFY(!h.Window().close());
+      QCOMPARE(h.Runner().Messages(), QStringList{"Save your changes before exiting?"});
+    }
+    {  // No closes without saving.
+      TMainWindowHarness h;
+      AddContent(h.Window());
+      h.Runner().ThenAnswer(QMessageBox::No);
+      QVERIFY(h.Window().close());
+      QVERIFY(QDir(fDir).isEmpty());
+    }
+    {  // Yes saves, then closes.
+      TMainWindowHarness h;
+      AddContent(h.Window());
+      h.Runner().ThenAnswer(QMessageBox::Yes);
+      h.Runner().Then(ChooseFile(Path("closing.nvd")));
+      QVERIFY(h.Window().close());
+      QVERIFY(QFileInfo::exists(Path("closing.nvd")));
+    }
+  }
+
+  void aSaveThatFailsPartWayKeepsTheOldFileAndTheChanges() {
+    MakeFile(Path("doc.nvd"));
+    const std::string before = Slurp(Path("doc.nvd"));
+    TMainWindowHarness h;
+    h.Window().Commands().OpenDocument(Path("doc.nvd"));
+    h.Window().Tree().AddItemNode("new", h.Window().Tree().Child(0),
+                                  std::make_unique<TPage>(std::vector<std::string>{"more"}));
+    h.Window().SetModified(true);
+    h.Runner().AnswerRemainingMessages(QMessageBox::Ok);
+    for (int64_t k : {0, 700, 1600}) {
+      cfb::TScopedByteStoreFactory faulty(std::make_shared<cfb::TFaultyFileFactory>(
+          std::make_shared<cfb::TPosixFileFactory>(), cfb::TFaultPlan{0, k}));
+      QVERIFY(h.Trigger("mnuSave"));
+      QVERIFY(h.Window().Modified());
+      QCOMPARE(Slurp(Path("doc.nvd")), before);
+      QVERIFY(h.Runner().Messages().last().startsWith("The document could not be saved to"));
+      QCOMPARE(QDir(fDir).entryList(QDir::Files | QDir::Hidden), QStringList{"doc.nvd"});
+    }
+    QVERIFY(h.Runner().Unexpected().isEmpty());
+  }
+
+  void theCommandLineOpensTheDocument() {
+    MakeFile(Path("cmd.nvd"));
+    TMainWindowHarness h({"norvane", "  " + Path("cmd.nvd") + "\t"});
+    QCOMPARE(h.Window().Tree().Count(), 1);
+    QCOMPARE(h.Window().StatusPanelText(0), QStringLiteral("cmd.nvd - Norvane"));
+  }
+};
+
+QTEST_MAIN(TDocumentCommandsTest)
+#include "TDocumentCommands_test.moc"
