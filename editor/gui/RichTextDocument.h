@@ -18,6 +18,7 @@
 //                            with the list's indentation added to leftIndent, on reading)
 #pragma once
 
+#include <QTextFormat>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,10 @@
 class QTextDocument;
 
 namespace nv::editor {
+
+// Block property (int, twips): the model's firstLineIndent of a paragraph in a QTextList. A list
+// block without it reads as firstLineIndent -200, the hang that the bullet command gives.
+inline constexpr int kBulletFirstLineIndentProperty = QTextFormat::UserProperty + 0x4e10;
 
 // Replaces the whole content of `doc` by `text`, as one step that cannot be undone (the undo
 // history is cleared) and leaves `doc` unmodified.

@@ -1,0 +1,346 @@
+#include "editor/gui/RichTextDocument.h"
+
+#include <QFont>
+#include <QImage>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextList>
+#include <QtTest>
+#include <string>
+
+#include "editor/rtf/RichTextTesting.h"
+#include "editor/rtf/RtfReader.h"
+#include "editor/rtf/RtfWriter.h"
+
+using nv::editor::DocumentToRichText;
+using nv::editor::DocumentToRtf;
+using nv::editor::FillDocument;
+using nv::editor::FillDocumentFromPage;
+using namespace nv::rtf;
+
+Q_DECLARE_METATYPE(TRichText)
+
+namespace {
+
+TCharFormat Face(std::string name, TFontFamily family, TFontPitch pitch, int charset, int halfPoints) {
+  TCharFormat f;
+  f.fontName = std::move(name);
+  f.fontFamily = family;
+  f.fontPitch = pitch;
+  f.charset = charset;
+  f.sizeHalfPoints = halfPoints;
+  return f;
+}
+
+const TCharFormat kPlain{};
+const TCharFormat kArial = Face("Arial", TFontFamily::Swiss, TFontPitch::Variable, kAnsiCharset, 20);
+const TCharFormat kCourier = Face("Courier New", TFontFamily::Modern, TFontPitch::Fixed, kAnsiCharset, 17);
+const TCharFormat kSymbol = Face("Symbol", TFontFamily::Roman, TFontPitch::Default, kSymbolCharset, 48);
+
+TCharFormat With(TCharFormat f, bool bold, bool italic, bool underline, bool strikeOut,
+                 std::optional<TColour> colour = std::nullopt) {
+  f.bold = bold;
+  f.italic = italic;
+  f.underline = underline;
+  f.strikeOut = strikeOut;
+  f.colour = colour;
+  return f;
+}
+
+TParagraph Para(std::vector<TRun> runs, TParagraphFormat format = {}) {
+  return TParagraph{.format = format, .runs = std::move(runs)};
+}
+
+std::string Describe(const TRichText& text) {
+  std::string out = testing::Markup(text);
+  for (const TParagraph& para : text.paragraphs) {
+    for (const TRun& run : para.runs) {
+      out += "\n  run '" + run.format.fontName + "' fam=" + std::to_string(int(run.format.fontFamily)) +
+             " prq=" + std::to_string(int(run.format.fontPitch)) + " cs=" + std::to_string(run.format.charset) +
+             " fs=" + std::to_string(run.format.sizeHalfPoints);
+    }
+  }
+  return out;
+}
+
+#define COMPARE_TEXT(actual, expected)                                                     \
+  do {                                                                                     \
+    const TRichText a_ = (actual), e_ = (expected);                                        \
+    if (!(a_ == e_)) {                                                                     \
+      QFAIL(("got:\n" + Describe(a_) + "\nexpected:\n" + Describe(e_)).c_str());           \
+    }                                                                                      \
+  } while (false)
+
+QList<QTextFragment> Fragments(const QTextDocument& doc) {
+  QList<QTextFragment> out;
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+    for (auto it = b.begin(); !it.atEnd(); ++it) out.append(it.fragment());
+  }
+  return out;
+}
+
+}  // namespace
+
+class TRichTextDocumentTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void roundTripsModel_data();
+  void roundTripsModel();
+  void roundTripsThroughRtf_data() { roundTripsModel_data(); }
+  void roundTripsThroughRtf();
+  void showsFormattingInQt();
+  void bulletsFormOneListPerSequence();
+  void plainTextPageShowsAsText();
+  void keepsUnicodeBeyondWindows1252();
+  void emptyDocumentWritesEmptyRtf();
+  void defaultFontRunsFollowTheDocumentFont();
+  void faceChangedInPaneDropsOldFaceDetails();
+  void readsFormattingMadeInQt();
+  void leavesOutImages();
+  void fillingIsNotUndoable();
+};
+
+void TRichTextDocumentTest::roundTripsModel_data() {
+  QTest::addColumn<TRichText>("text");
+  const TColour red{255, 0, 0};
+  const TColour black{0, 0, 0};
+  QTest::newRow("one plain paragraph") << TRichText{{Para({{"Hello world", kPlain}})}};
+  QTest::newRow("styles and colours") << TRichText{{Para({
+      {"bold ", With(kPlain, true, false, false, false)},
+      {"italic ", With(kPlain, false, true, false, false)},
+      {"under ", With(kPlain, false, false, true, false)},
+      {"struck ", With(kPlain, false, false, false, true)},
+      {"all red ", With(kPlain, true, true, true, true, red)},
+      {"explicit black", With(kPlain, false, false, false, false, black)},
+      {" automatic", kPlain}})}};
+  QTest::newRow("faces, families, pitches, charsets, sizes") << TRichText{{
+      Para({{"Arial ten ", kArial}, {"Courier eight and a half ", kCourier}, {"abc", kSymbol}}),
+      Para({{"bold Arial", With(kArial, true, false, false, false)}, {" default", kPlain}})}};
+  QTest::newRow("alignments and indents") << TRichText{{
+      Para({{"centred", kPlain}}, {.alignment = TAlignment::Centre}),
+      Para({{"right", kPlain}}, {.alignment = TAlignment::Right}),
+      Para({{"justified", kPlain}}, {.alignment = TAlignment::Justify, .leftIndent = 1440}),
+      Para({{"hanging", kPlain}}, {.leftIndent = 720, .firstLineIndent = -360}),
+      Para({{"first line in", kPlain}}, {.firstLineIndent = 567}),
+      Para({{"odd twips", kPlain}}, {.leftIndent = 7, .firstLineIndent = -3})}};
+  QTest::newRow("bullets") << TRichText{{
+      Para({{"one", kPlain}}, {.leftIndent = 200, .firstLineIndent = -200, .bullet = true}),
+      Para({{"two", kArial}}, {.alignment = TAlignment::Centre, .leftIndent = 200, .firstLineIndent = -200,
+                              .bullet = true}),
+      Para({{"between", kPlain}}),
+      Para({{"no indent", kPlain}}, {.bullet = true}),
+      Para({}, {.leftIndent = 400, .firstLineIndent = -100, .bullet = true})}};
+  QTest::newRow("line breaks, tabs and empty paragraphs") << TRichText{{
+      Para({{"a\tb" + std::string(kLineBreak) + "c", kPlain}, {std::string(kLineBreak) + "bold", With(kPlain, true, false, false, false)}}),
+      Para({}),
+      Para({}),
+      Para({{"after the gap", kCourier}}),
+      Para({})}};
+  QTest::newRow("only an empty line that is centred")
+      << TRichText{{Para({}, {.alignment = TAlignment::Centre})}};
+  QTest::newRow("characters beyond Windows-1252") << TRichText{{
+      Para({{"\xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1 \xe2\x98\x83 \xe6\x97\xa5\xe6\x9c\xac", kArial},
+            {" \xf0\x9f\x98\x80\xf0\x9d\x84\x9e \xe2\x82\xac\xc3\xa9", kPlain}})}};
+}
+
+void TRichTextDocumentTest::roundTripsModel() {
+  QFETCH(TRichText, text);
+  QTextDocument doc;
+  FillDocument(doc, text);
+  COMPARE_TEXT(DocumentToRichText(doc), text);
+}
+
+void TRichTextDocumentTest::roundTripsThroughRtf() {
+  QFETCH(TRichText, text);
+  QTextDocument doc;
+  FillDocumentFromPage(doc, WriteRtf(text) + "\r\n");
+  const std::string rtf = DocumentToRtf(doc);
+  const std::optional<TRichText> back = ReadRtf(rtf);
+  QVERIFY(back.has_value());
+  COMPARE_TEXT(*back, text);
+}
+
+void TRichTextDocumentTest::showsFormattingInQt() {
+  QTextDocument doc;
+  doc.setDefaultFont(QFont("DejaVu Sans", 11));
+  FillDocument(doc, TRichText{{
+      Para({{"x", With(kCourier, true, true, true, true, TColour{0x12, 0x34, 0x56})}},
+           {.alignment = TAlignment::Right, .leftIndent = 300, .firstLineIndent = -100}),
+      Para({{"y", kPlain}}, {.leftIndent = 200, .firstLineIndent = -200, .bullet = true})}});
+  QCOMPARE(doc.blockCount(), 2);
+  const QTextBlock first = doc.begin();
+  QCOMPARE(first.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+  QCOMPARE(first.blockFormat().leftMargin(), 15.0);
+  QCOMPARE(first.blockFormat().textIndent(), -5.0);
+  const QTextCharFormat x = first.begin().fragment().charFormat();
+  QCOMPARE(x.font().families().value(0), QString("Courier New"));
+  QCOMPARE(x.fontPointSize(), 8.5);
+  QCOMPARE(x.fontWeight(), int(QFont::Bold));
+  QVERIFY(x.fontItalic() && x.fontUnderline() && x.fontStrikeOut());
+  QCOMPARE(x.foreground().color(), QColor(0x12, 0x34, 0x56));
+  QVERIFY(x.fontFixedPitch());
+
+  const QTextBlock second = first.next();
+  QVERIFY(second.textList() != nullptr);
+  QCOMPARE(second.textList()->format().style(), QTextListFormat::ListDisc);
+  // The bullet hangs left of text that starts at the margin on every line.
+  QCOMPARE(second.blockFormat().leftMargin(), 10.0);
+  QCOMPARE(second.blockFormat().textIndent(), 0.0);
+  QCOMPARE(second.textList()->format().indent(), 0);
+}
+
+void TRichTextDocumentTest::bulletsFormOneListPerSequence() {
+  const TParagraphFormat bullet{.leftIndent = 200, .firstLineIndent = -200, .bullet = true};
+  QTextDocument doc;
+  FillDocument(doc, TRichText{{Para({{"a", kPlain}}, bullet), Para({{"b", kPlain}}, bullet),
+                               Para({{"c", kPlain}}), Para({{"d", kPlain}}, bullet)}});
+  QTextBlock b = doc.begin();
+  QTextList* first = b.textList();
+  QVERIFY(first != nullptr);
+  b = b.next();
+  QCOMPARE(b.textList(), first);
+  b = b.next();
+  QVERIFY(b.textList() == nullptr);
+  b = b.next();
+  QVERIFY(b.textList() != nullptr && b.textList() != first);
+  QCOMPARE(first->count(), 2);
+}
+
+void TRichTextDocumentTest::plainTextPageShowsAsText() {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    QString shown;
+  };
+  const Case cases[] = {
+      {"Windows-1252 lines", "First line\r\nSecond\tline\r\ncaf\xe9 \x80\r\n",
+       QString::fromUtf8("First line\nSecond\tline\ncaf\xc3\xa9 \xe2\x82\xac")},
+      {"UTF-8 without a final line end", "\xce\xa9 one\ntwo", QString::fromUtf8("\xce\xa9 one\ntwo")},
+      {"braces that are not RTF", "{\\rtx not rtf}\r\n", QString("{\\rtx not rtf}")},
+  };
+  for (const Case& c : cases) {
+    QTextDocument doc;
+    FillDocumentFromPage(doc, c.bytes);
+    QVERIFY2(doc.toPlainText() == c.shown, c.name);
+    // Plain text has no formatting of its own: it comes back as default-font runs.
+    for (const TParagraph& para : DocumentToRichText(doc).paragraphs) {
+      for (const TRun& run : para.runs) QVERIFY2(run.format.fontName.empty() && !run.format.bold, c.name);
+    }
+  }
+}
+
+void TRichTextDocumentTest::keepsUnicodeBeyondWindows1252() {
+  // Greek, a snowman, CJK, and two characters outside the BMP (surrogate pairs in QString).
+  const QString typed = QString::fromUtf8("\xce\xa9 \xe2\x98\x83 \xe6\x97\xa5 \xf0\x9f\x98\x80\xf0\x9d\x84\x9e");
+  QTextDocument doc;
+  QTextCursor(&doc).insertText(typed);
+  const std::string rtf = DocumentToRtf(doc);
+  for (unsigned char c : rtf) QVERIFY(c < 0x80);
+  QTextDocument shown;
+  FillDocumentFromPage(shown, rtf);
+  QCOMPARE(shown.toPlainText(), typed);
+  QCOMPARE(shown.toPlainText().size(), typed.size());
+}
+
+void TRichTextDocumentTest::emptyDocumentWritesEmptyRtf() {
+  QTextDocument doc;
+  const std::string rtf = DocumentToRtf(doc);
+  QVERIFY(IsRtf(rtf));
+  QCOMPARE(rtf.back(), '}');
+  const std::optional<TRichText> back = ReadRtf(rtf);
+  QVERIFY(back.has_value());
+  QVERIFY(back->paragraphs.empty());
+
+  QTextDocument filled;
+  FillDocument(filled, TRichText{{Para({{"old content", kArial}})}});
+  FillDocumentFromPage(filled, rtf);
+  QVERIFY(filled.isEmpty());
+  QVERIFY(DocumentToRichText(filled).paragraphs.empty());
+}
+
+void TRichTextDocumentTest::defaultFontRunsFollowTheDocumentFont() {
+  QTextDocument doc;
+  doc.setDefaultFont(QFont("DejaVu Serif", 13));
+  FillDocument(doc, TRichText{{Para({{"default ", kPlain}, {"own", kArial}})}});
+  const QList<QTextFragment> fragments = Fragments(doc);
+  QCOMPARE(fragments.size(), 2);
+  const QTextCharFormat plain = fragments[0].charFormat();
+  QVERIFY(!plain.hasProperty(QTextFormat::FontFamilies));
+  doc.setDefaultFont(QFont("Liberation Mono", 13));
+  QCOMPARE(plain.font().resolve(doc.defaultFont()).family(), QString("Liberation Mono"));
+
+  // Text typed without a format of its own takes the default font's face and size.
+  QTextCursor cursor(&doc);
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(" typed", QTextCharFormat());
+  const TRichText back = DocumentToRichText(doc);
+  QCOMPARE(back.paragraphs.size(), size_t{1});
+  const std::vector<TRun>& runs = back.paragraphs[0].runs;
+  QCOMPARE(runs.size(), size_t{3});
+  QCOMPARE(runs[0].format, kPlain);
+  QCOMPARE(runs[1].format, kArial);
+  QCOMPARE(runs[2].text, std::string(" typed"));
+  QVERIFY(runs[2].format.fontName.empty());
+  QCOMPARE(runs[2].format.sizeHalfPoints, 26);
+}
+
+void TRichTextDocumentTest::faceChangedInPaneDropsOldFaceDetails() {
+  QTextDocument doc;
+  FillDocument(doc, TRichText{{Para({{"abc", kSymbol}})}});
+  QTextCursor cursor(&doc);
+  cursor.select(QTextCursor::Document);
+  QTextCharFormat face;
+  face.setFontFamilies({QString("DejaVu Sans")});
+  cursor.mergeCharFormat(face);
+  const TRichText back = DocumentToRichText(doc);
+  const TCharFormat& f = back.paragraphs.at(0).runs.at(0).format;
+  QCOMPARE(f.fontName, std::string("DejaVu Sans"));
+  QCOMPARE(f.charset, kAnsiCharset);  // the Symbol charset would garble the text written for it
+  QCOMPARE(f.fontFamily, TFontFamily::Nil);
+  QCOMPARE(f.fontPitch, TFontPitch::Default);
+  QCOMPARE(f.sizeHalfPoints, 48);
+
+}
+
+void TRichTextDocumentTest::readsFormattingMadeInQt() {
+  QTextDocument doc;
+  doc.setDefaultFont(QFont("DejaVu Sans", 12));
+  doc.setHtml("<p align=center><b>bold</b> <span style='color:#ff0000'>red</span>"
+              " <span style='font-family:Arial; font-size:16px'>px</span></p>"
+              "<ul><li>item</li></ul>");
+  const TRichText back = DocumentToRichText(doc);
+  QCOMPARE(testing::Markup(back), std::string("[C]<b>bold</> <#ff0000>red</> px\n[* li=800 fi=-200]item"));
+  const TCharFormat& px = back.paragraphs.at(0).runs.back().format;
+  QCOMPARE(px.fontName, std::string("Arial"));
+  QCOMPARE(px.sizeHalfPoints, 24);  // 16 pixels at 96 per inch
+}
+
+void TRichTextDocumentTest::leavesOutImages() {
+  QTextDocument doc;
+  doc.setDefaultFont(QFont("DejaVu Sans", 12));
+  doc.addResource(QTextDocument::ImageResource, QUrl("img"), QImage(4, 4, QImage::Format_RGB32));
+  QTextCursor cursor(&doc);
+  cursor.insertText("before");
+  QTextImageFormat image;
+  image.setName("img");
+  cursor.insertImage(image);
+  cursor.insertText("after");
+  COMPARE_TEXT(DocumentToRichText(doc), (TRichText{{Para({{"beforeafter", kPlain}})}}));
+}
+
+void TRichTextDocumentTest::fillingIsNotUndoable() {
+  QTextDocument doc;
+  QTextCursor(&doc).insertText("typed");
+  QVERIFY(doc.isUndoAvailable());
+  FillDocument(doc, TRichText{{Para({{"page", kPlain}})}});
+  QVERIFY(!doc.isUndoAvailable());
+  QVERIFY(doc.isUndoRedoEnabled());
+  QVERIFY(!doc.isModified());
+  QCOMPARE(doc.toPlainText(), QString("page"));
+}
+
+QTEST_MAIN(TRichTextDocumentTest)
+#include "RichTextDocument_test.moc"
