@@ -152,7 +152,17 @@ HRESULT TPosixFileFactory::Open(const std::string& path, TStoreMode mode, bool e
     case TStoreMode::CreateOrReplace: flags |= O_RDWR | O_CREAT; break;
   }
   const int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) return FromErrno(errno, false);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT) {
+      // A missing folder is a missing path, a missing file in an existing folder a missing file.
+      const size_t slash = path.find_last_of('/');
+      const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+      struct stat st;
+      if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return STG_E_PATHNOTFOUND;
+    }
+    return FromErrno(error, false);
+  }
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);

@@ -45,6 +45,19 @@ std::vector<std::u16string> Names(const StoragePtr& storage) {
   return out;
 }
 
+// Appends without operator+, which trips a false -Wrestrict in GCC 12.
+std::u16string Cat(std::u16string a, const std::u16string& b, const std::u16string& c = {}) {
+  a.append(b);
+  a.append(c);
+  return a;
+}
+
+std::u16string Numbered(const char* prefix, size_t n) {
+  std::string s(prefix);
+  s += std::to_string(n);
+  return Utf8ToUtf16(s);
+}
+
 // Reads every storage and stream below `storage` into a flat map "path" -> bytes.
 void Walk(const StoragePtr& storage, const std::u16string& path,
           std::map<std::u16string, std::vector<uint8_t>>& out) {
@@ -53,13 +66,13 @@ void Walk(const StoragePtr& storage, const std::u16string& path,
   for (const auto& s : stats) {
     if (s.type == STGTY_STREAM) {
       HRESULT hr;
-      out[path + u"/" + s.name] = ReadAll(storage, s.name, &hr);
+      out[Cat(path, u"/", s.name)] = ReadAll(storage, s.name, &hr);
       ASSERT_EQ(hr, S_OK);
     } else {
       StoragePtr child;
       ASSERT_EQ(storage->OpenStorage(s.name, kOpenR, &child), S_OK);
-      out[path + u"/" + s.name + u"/"] = {};
-      Walk(child, path + u"/" + s.name, out);
+      out[Cat(Cat(path, u"/", s.name), u"/")] = {};
+      Walk(child, Cat(path, u"/", s.name), out);
     }
   }
 }
@@ -78,12 +91,12 @@ TEST(CompoundFile, StreamsOfEverySizeRoundTripInNestedStorages) {
     expected[u"/A/"] = {};
     expected[u"/A/B/"] = {};
     for (size_t i = 0; i < sizes.size(); ++i) {
-      const std::u16string name = u"S" + Utf8ToUtf16(std::to_string(sizes[i]));
+      const std::u16string name = Numbered("S", sizes[i]);
       const StoragePtr& parent = i % 3 == 0 ? root : i % 3 == 1 ? a : b;
       const std::u16string path = i % 3 == 0 ? u"" : i % 3 == 1 ? u"/A" : u"/A/B";
       auto data = Bytes(sizes[i], static_cast<uint8_t>(i));
       ASSERT_EQ(WriteStream(parent, name, data), S_OK);
-      expected[path + u"/" + name] = data;
+      expected[Cat(path, u"/", name)] = data;
     }
     ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
   }
@@ -289,7 +302,7 @@ TEST(CompoundFile, ChildrenAreWrittenAsBalancedRedBlackTrees) {
       StoragePtr root = CreateRoot(store);
       for (size_t i = 0; i < n; ++i) {
         // Mixed lengths and cases so that the order rule matters.
-        std::u16string name = Utf8ToUtf16((i % 2 ? "node" : "NODE") + std::to_string(i * 7919 % 1000));
+        std::u16string name = Numbered(i % 2 ? "node" : "NODE", i * 7919 % 1000);
         ASSERT_EQ(WriteStream(root, name, {}), S_OK) << i;
       }
     }
@@ -595,7 +608,7 @@ TEST(CompoundFile, DeepNestingAndSiblingChainsNeedNoRecursion) {
   auto wide = NewStore();
   {
     StoragePtr root = CreateRoot(wide);
-    for (int i = 0; i < 3000; ++i) ASSERT_EQ(WriteStream(root, Utf8ToUtf16("S" + std::to_string(i)), {}), S_OK);
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(WriteStream(root, Numbered("S", static_cast<size_t>(i)), {}), S_OK);
   }
   auto bytes = wide->Bytes();
   TRawFile raw{bytes};
