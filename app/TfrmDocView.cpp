@@ -24,6 +24,7 @@
 #include "app/gui/THelpWindow.h"
 #include "document/gui/NodeImages.h"
 #include "document/gui/TDocTreeModel.h"
+#include "storage/gui/TfrmDocProperties.h"
 
 namespace nv {
 namespace {
@@ -146,6 +147,7 @@ void TfrmDocView::ConnectCommands() {
   for (const char* name : {"mnuOpen", "btnOpen"}) Connect(name, &TDocumentCommands::mnuOpenClick);
   for (const char* name : {"mnuSave", "btnSave"}) Connect(name, &TDocumentCommands::mnuSaveClick);
   Connect("mnuSaveAs", &TDocumentCommands::mnuSaveAsClick);
+  connect(mnuDocumentProperties, &QAction::triggered, this, &TfrmDocView::mnuDocumentPropertiesClick);
   connect(Encrypt1, &QAction::triggered, this, [this] { fPassPhrases->Encrypt1Click(); });
   connect(findChild<QAction*>(QStringLiteral("ChangePassword1")), &QAction::triggered, this,
           [this] { fPassPhrases->ChangePassword1Click(); });
@@ -345,6 +347,12 @@ void TfrmDocView::CentreDialog(QWidget& dialog) const {
 QString TfrmDocView::StatusPanelText(int panel) const { return fStatusPanels.at(panel)->text(); }
 
 void TfrmDocView::Exit1Click() { close(); }
+
+void TfrmDocView::mnuDocumentPropertiesClick() {
+  TfrmDocProperties dialog(this, fSummaryInfo, [this] { SetModified(true); });
+  CentreDialog(dialog);
+  fRunner->Run(dialog);
+}
 
 void TfrmDocView::CommitPage() {}
 

@@ -69,6 +69,7 @@ class TfrmDocView : public QMainWindow {
   void AddRecentFile(const QString& path);
   void ShowHelpContext(int context);
   TDocumentCommands& Commands() { return *fCommands; }
+  TSummaryInformation& SummaryInfo() { return fSummaryInfo; }
 
  signals:
   // A key was pressed in this window, before the control with the focus sees it.
@@ -76,6 +77,7 @@ class TfrmDocView : public QMainWindow {
 
  public slots:
   void Exit1Click();
+  void mnuDocumentPropertiesClick();
   void mnuHelpIndexClick();
 
  protected:
