@@ -151,6 +151,26 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// Decoded text with CR, LF, CR LF and U+2029 as the one line break of a run, U+2028.
+std::string LineBreaksUnified(std::string_view utf8) {
+  constexpr std::string_view kParagraphSeparator = "\u2029";
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const char c = utf8[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') ++i;
+      out += kLineBreak;
+    } else if (utf8.substr(i, 3) == kParagraphSeparator) {
+      out += kLineBreak;
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // A \pntext or \listtext marker that is one bullet-like character, not a number or a letter.
 bool IsBulletMarker(const std::vector<TRun>& marker) {
   bool symbolFont = false;
@@ -580,6 +600,7 @@ class Reader {
     } else {
       fBytes.clear();
     }
+    if (fScratch.find_first_of("\r\n\xE2") != std::string::npos) fScratch = LineBreaksUnified(fScratch);
     Emit(fScratch);
   }
 
@@ -602,6 +623,7 @@ class Reader {
       cp = 0x10000 + ((fHighSurrogate - 0xD800) << 10) + (cp - 0xDC00);
       fHighSurrogate = 0;
     }
+    if (cp == '\r' || cp == '\n' || cp == 0x2029) cp = 0x2028;
     // Symbol fonts' characters as Word and LibreOffice write them, in the private-use area.
     if (cp >= 0xF020 && cp <= 0xF0FF) {
       const FontEntry* font = CurrentFont();
@@ -742,17 +764,32 @@ std::optional<TRichText> ReadRtf(std::string_view bytes) {
 }
 
 TRichText ReadPlainText(std::string_view bytes) {
+  constexpr std::string_view kParagraphSeparator = "\u2029";
   const std::string utf8 = text::AnsiToUtf8(bytes);
   TRichText doc;
   size_t start = 0;
   while (start < utf8.size()) {
-    size_t end = utf8.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = utf8.size();
+    size_t end = start;
+    size_t next = utf8.size();
+    for (; end < utf8.size(); ++end) {
+      const char c = utf8[end];
+      if (c == '\n') {
+        next = end + 1;
+        break;
+      }
+      if (c == '\r') {
+        next = end + 1 < utf8.size() && utf8[end + 1] == '\n' ? end + 2 : end + 1;
+        break;
+      }
+      if (c == '\xE2' && utf8.compare(end, 3, kParagraphSeparator) == 0) {
+        next = end + 3;
+        break;
+      }
+    }
     TParagraph para;
     if (end > start) para.runs.push_back(TRun{utf8.substr(start, end - start), {}});
     doc.paragraphs.push_back(std::move(para));
-    if (end < utf8.size() && utf8[end] == '\r' && end + 1 < utf8.size() && utf8[end + 1] == '\n') ++end;
-    start = end + 1;
+    start = next;
   }
   return doc;
 }

@@ -146,6 +146,7 @@ const Snippet kSnippets[] = {
     {"BackslashNewlineIsParagraph", "{\\rtf1\\ansi a\\\r\nb}", "a\nb"},
     {"HexCaseAndLiteralHighBytes", "{\\rtf1\\ansi \\'E9\\'e9\xe9\\par}", "\u00E9\u00E9\u00E9"},
     {"Cp1252UnassignedBytes", R"rtf({\rtf1\ansi \'81\'80\par})rtf", "\u0081\u20AC"},
+    {"DecodedLineEndsAreLineBreaks", R"rtf({\rtf1\ansi a\'0d\'0ab\u8233?c\u10?d\'0de\par})rtf", "a|b|c|d|e"},
     {"LastParagraphWithoutPar", R"rtf({\rtf1\ansi one\par two})rtf", "one\ntwo"},
     {"EmptyParagraphs", R"rtf({\rtf1\ansi \par\par x\par})rtf", "\n\nx"},
     {"SectionAndPageBreaks", R"rtf({\rtf1\ansi a\par\sect b\page c\par})rtf", "a\nb\nc"},
@@ -264,6 +265,7 @@ TEST(ReadPage, PlainTextWhenNotRtf) {
       {"one\r\ntwo\r\n", "one\ntwo"},
       {"one\ntwo", "one\ntwo"},
       {"a\r\rb\r\n\r\n", "a\n\nb\n"},
+      {"a\u2029b\u2028c", "a\nb|c"},  // paragraph and line separators
       {"caf\xe9", "caf\u00E9"},           // Windows-1252
       {"caf\xc3\xa9", "caf\u00E9"},       // UTF-8
       {"  {\\rtf1 {\\b x}}", "  {\\rtf1 {\\b x}}"},  // not at the start: plain text
