@@ -1,0 +1,79 @@
+// Binds the page pane Memo1 to the page of the item selected in the tree: which page the
+// pane's working copy is written back into (fCurrentPage), when that happens (CommitPage),
+// when the pane is refilled (ShowPage, UpdatePane), the pane tools' enabled state, the
+// modified flag for typing, and the two Hide Text commands.
+#pragma once
+
+#include <QObject>
+
+#include "document/model/TDocTree.h"
+#include "editor/gui/PaneToolBars.h"
+
+class QAction;
+class QKeyEvent;
+class QMenu;
+
+namespace nv {
+
+class TfrmDocView;
+
+class TPaneBinding final : public QObject, private TDocTreeObserver {
+  Q_OBJECT
+
+ public:
+  // Adds the pane tool bars to the window's pane host and leaves the pane tools disabled.
+  // REQUIRES: the window's tree pop-up TVPopup exists (TTreeEditing builds it).
+  explicit TPaneBinding(TfrmDocView& window);
+  ~TPaneBinding() override;
+
+  // Writes the pane's whole content as one RTF line into fCurrentPage and unbinds.
+  void CommitPage();
+  // Commits when the pane is the active control, then fills the pane from `page`. An item
+  // without a page shows an empty, read-only pane that is bound to nothing.
+  void ShowPage(TPage* page);
+  // Brings the pane in line with the tree's selection.
+  void UpdatePane();
+  void EnablePaneTools();
+  void DisablePaneTools();
+
+  // After a node was deleted: the pane is emptied and unbound, then follows the tree's new
+  // selection (the next item's page, or idle), so the emptied pane never reaches a page.
+  void PaneAfterDelete();
+
+  // The pane holds the keyboard focus within the window.
+  bool PaneIsActive() const;
+  // Letters, digits, punctuation, space, Enter, Backspace, Escape, Tab and control-key
+  // combinations; not arrows, Delete, Insert, navigation or function keys.
+  static bool ProducesCharacter(const QKeyEvent& event);
+
+  void TV1Change(TDocNode* node);
+  void Memo1Enter();
+  void Memo1Change();
+  void Memo1Exit();
+  void Memo1KeyPress();
+  void mnuHideTextClick(bool checked);
+  void mnuToggleMemoClick();
+  void TVPopupPopup();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void SelectionChanged(TDocNode* selected) override;
+  void NodeLeaving(TDocNode* node) override;
+
+  TPage* SelectedPage() const;
+  // Empties the pane and leaves it bound to nothing.
+  void EmptyPane();
+  void MakeIdle();
+  void FillPane(const TPage& page);
+  void SetPaneToolsEnabled(bool enabled);
+
+  TfrmDocView& fWindow;
+  TPaneToolBars fTools;
+  QAction* mnuHideText;
+  QAction* mnuToggleMemo;
+  QAction* mnuUndo;
+};
+
+}  // namespace nv

@@ -1,0 +1,61 @@
+#include "editor/gui/TfrmProject.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace nv {
+
+TfrmProject::TfrmProject(QWidget* owner) : QDialog(owner) {
+  setObjectName(QStringLiteral("frmProject"));
+  setWindowTitle(QStringLiteral("New Project"));
+
+  auto* label = new QLabel(QStringLiteral("Project Title"));
+  ctlProject = new QLineEdit;
+  ctlProject->setObjectName(QStringLiteral("ctlProject"));
+  ctlProject->setFixedWidth(216);
+  label->setBuddy(ctlProject);
+  btnOK = new QPushButton(QStringLiteral("OK"));
+  btnOK->setObjectName(QStringLiteral("btnOK"));
+  btnOK->setDefault(true);
+  btnCancel = new QPushButton(QStringLiteral("Cancel"));
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnCancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(15, 12, 15, 12);
+  layout->addWidget(label);
+  layout->addWidget(ctlProject);
+  layout->addStretch(1);
+  layout->addLayout(buttons);
+
+  setTabOrder(ctlProject, btnOK);
+  setTabOrder(btnOK, btnCancel);
+  ctlProject->setFocus();
+  setFixedSize(247, 112);
+}
+
+QString TfrmProject::Title() const { return ctlProject->text(); }
+
+void TfrmProject::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  CentreOnScreen(*this);
+}
+
+void CentreOnScreen(QWidget& dialog) {
+  const QScreen* screen = dialog.screen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const QSize own = dialog.frameGeometry().size();
+  dialog.move(area.left() + (area.width() - own.width()) / 2, area.top() + (area.height() - own.height()) / 2);
+}
+
+}  // namespace nv
