@@ -24,6 +24,8 @@
 #include "app/gui/THelpWindow.h"
 #include "document/gui/NodeImages.h"
 #include "document/gui/TDocTreeModel.h"
+#include "editor/gui/TPaneBinding.h"
+#include "editor/gui/TTreeEditing.h"
 #include "storage/gui/TfrmDocProperties.h"
 
 namespace nv {
@@ -45,6 +47,8 @@ TfrmDocView::TfrmDocView(QStringList arguments, TModalRunner* runner)
   fPassPhrases = std::make_unique<TPassPhraseHandling>(*this);
   fCommands = std::make_unique<TDocumentCommands>(*this);
   CreateControls();
+  fTreeEditing = std::make_unique<TTreeEditing>(*this);
+  fPaneBinding = std::make_unique<TPaneBinding>(*this);
   ConnectCommands();
   FormCreate();
 }
@@ -261,6 +265,7 @@ void TfrmDocView::FormCreate() {
   qApp->installEventFilter(this);
   Memo1->setEnabled(false);
   Memo1->hide();
+  DisablePaneTools();
   LoadSettings();
   Timer1->setInterval(fTimeOutInterval * 60000);
   if (fTimeOutSetting == 0 || fTimeOutSetting == 1) {
@@ -354,9 +359,9 @@ void TfrmDocView::mnuDocumentPropertiesClick() {
   fRunner->Run(dialog);
 }
 
-void TfrmDocView::CommitPage() {}
+void TfrmDocView::CommitPage() { fPaneBinding->CommitPage(); }
 
-void TfrmDocView::DisablePaneTools() {}
+void TfrmDocView::DisablePaneTools() { fPaneBinding->DisablePaneTools(); }
 
 void TfrmDocView::HidePane() {
   Memo1->clear();

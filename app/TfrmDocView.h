@@ -30,6 +30,8 @@ class QTreeView;
 namespace nv {
 
 class TDocTreeModel;
+class TPaneBinding;
+class TTreeEditing;
 class TDocumentCommands;
 class THelpWindow;
 class TPassPhraseHandling;
@@ -140,6 +142,8 @@ class TfrmDocView : public QMainWindow {
   bool fShown = false;
   std::unique_ptr<TPassPhraseHandling> fPassPhrases;
   std::unique_ptr<TDocumentCommands> fCommands;
+  std::unique_ptr<TTreeEditing> fTreeEditing;
+  std::unique_ptr<TPaneBinding> fPaneBinding;
 
   // Controls.
   QTreeView* TV1 = nullptr;
