@@ -1,7 +1,12 @@
 // Saving and loading whole documents: N items with 1 KB pages, in projects of 100 items
-// (10 items with 9 children each), plain and encrypted, on a compound file held in memory.
+// (10 items with 9 children each), plain and encrypted, on a compound file held in memory
+// and on a real file (written through to the disk by the final flush).
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,50 +52,65 @@ void BuildTree(nv::TDocTree& tree, int items) {
 }
 
 struct TBench {
-  std::shared_ptr<nv::cfb::TMemoryFileSystem> fs = std::make_shared<nv::cfb::TMemoryFileSystem>();
-  nv::cfb::TScopedByteStoreFactory installed{fs};
+  std::shared_ptr<nv::cfb::TMemoryFileSystem> fs;
+  std::unique_ptr<nv::cfb::TScopedByteStoreFactory> installed;
+  std::string folder;
+  std::string path = "doc.nvd";
   nv::TEncryptionState encryption;
   nv::TBlowfish blowfish;
   TSilentMessageBox box;
   nv::TNoProgress progress;
 
-  explicit TBench(bool encrypted) {
+  TBench(bool encrypted, bool onDisk) {
     encryption.chkEncrypt = encrypted;
     if (encrypted) encryption.fPassword = "benchmark pass phrase";
+    if (onDisk) {
+      std::string pattern = (std::filesystem::temp_directory_path() / "nv_docio_bench_XXXXXX").string();
+      folder = mkdtemp(pattern.data()) ? pattern : "";
+      path = folder + "/doc.nvd";
+    } else {
+      fs = std::make_shared<nv::cfb::TMemoryFileSystem>();
+      installed = std::make_unique<nv::cfb::TScopedByteStoreFactory>(fs);
+    }
+  }
+  ~TBench() {
+    if (!folder.empty()) std::filesystem::remove_all(folder);
   }
   bool Save(nv::TDocTree& tree) {
     nv::TDocIoContext context{tree, encryption, blowfish, box, progress, {}, nullptr};
-    return nv::StoreEncryptionFlag("doc.nvd", encryption, box) &&
-           nv::SaveResources(context, "doc.nvd");
+    return nv::StoreEncryptionFlag(path, encryption, box) && nv::SaveResources(context, path);
   }
   nv::TLoadResult Load(nv::TDocTree& tree) {
     nv::TDocIoContext context{tree, encryption, blowfish, box, progress, {}, nullptr};
-    return nv::LoadResources(context, "doc.nvd");
+    return nv::LoadResources(context, path);
+  }
+  double FileMB() const {
+    return static_cast<double>(fs ? fs->Contents(path).size() : std::filesystem::file_size(path)) / 1e6;
   }
 };
 
 void PerItem(benchmark::State& state, int items) {
   state.SetItemsProcessed(state.iterations() * items);
-  state.counters["us_per_item"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * items / 1e6,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // Seconds per item, shown with a unit prefix.
+  state.counters["per_item"] = benchmark::Counter(
+      items, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_Save(benchmark::State& state) {
   const int items = static_cast<int>(state.range(0));
-  TBench bench(state.range(1) != 0);
+  TBench bench(state.range(1) != 0, state.range(2) != 0);
   nv::TDocTree tree;
   BuildTree(tree, items);
   for (auto _ : state) {
     if (!bench.Save(tree)) state.SkipWithError("save failed");
   }
   PerItem(state, items);
-  state.counters["file_MB"] = static_cast<double>(bench.fs->Contents("doc.nvd").size()) / 1e6;
+  state.counters["file_MB"] = bench.FileMB();
 }
 
 void BM_Load(benchmark::State& state) {
   const int items = static_cast<int>(state.range(0));
-  TBench bench(state.range(1) != 0);
+  TBench bench(state.range(1) != 0, state.range(2) != 0);
   {
     nv::TDocTree tree;
     BuildTree(tree, items);
@@ -108,10 +128,12 @@ void BM_Load(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-  for (int encrypted : {0, 1}) {
-    for (int items : {1000, 10000, 100000}) b->Args({items, encrypted});
+  for (int disk : {0, 1}) {
+    for (int encrypted : {0, 1}) {
+      for (int items : {1000, 10000, 100000}) b->Args({items, encrypted, disk});
+    }
   }
-  b->ArgNames({"items", "encrypted"})->Unit(benchmark::kMillisecond);
+  b->ArgNames({"items", "encrypted", "disk"})->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_Save)->Apply(Sizes);
