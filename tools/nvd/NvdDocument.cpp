@@ -1,0 +1,319 @@
+#include "tools/nvd/NvdDocument.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "cipher/SecureWipe.h"
+#include "document/io/TDocWriter.h"
+#include "platform/cfb/CompoundFile.h"
+#include "tools/nvd/NvdText.h"
+
+namespace nv::nvd {
+
+namespace {
+
+// A pass phrase file is a few bytes; anything far larger is a mistake.
+constexpr size_t kMaxPassPhraseFile = 64 * 1024;
+
+std::string Flatten(const std::string& text) {
+  std::string out = text;
+  for (size_t at; (at = out.find("\r\n")) != std::string::npos;) out.replace(at, 2, " ");
+  return OneLine(out);
+}
+
+// Notes each message of ReadEncryptionFlag as a problem of the file.
+class TProblemBox final : public TMessageBox {
+ public:
+  explicit TProblemBox(std::vector<TDocProblem>& problems) : fProblems(problems) {}
+  TMsgResult Show(TMsgKind, const std::string& text, TMsgButtons) override {
+    fProblems.push_back({"", text});
+    return TMsgResult::Ok;
+  }
+
+ private:
+  std::vector<TDocProblem>& fProblems;
+};
+
+bool ReadPassPhraseFile(const std::string& path, std::string& bytes, std::string& error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    error = "cannot read the pass phrase file " + FileError(path, errno);
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    error = "the pass phrase file " + path + " is not a regular file";
+    return false;
+  }
+  bytes.reserve(static_cast<size_t>(st.st_size) + 1);
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = "cannot read the pass phrase file " + FileError(path, errno);
+      close(fd);
+      SecureWipe(buffer, sizeof buffer);
+      return false;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+    if (bytes.size() > kMaxPassPhraseFile) {
+      error = "the pass phrase file " + path + " is too large to hold a pass phrase";
+      close(fd);
+      SecureWipe(buffer, sizeof buffer);
+      return false;
+    }
+  }
+  close(fd);
+  SecureWipe(buffer, sizeof buffer);
+  // The line end that closes the file is not part of the pass phrase.
+  if (!bytes.empty() && bytes.back() == '\n') {
+    bytes.pop_back();
+    if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+  }
+  return true;
+}
+
+mode_t NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+bool SyncPath(const std::string& path, int flags) {
+  const int fd = open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = fsync(fd) == 0;
+  close(fd);
+  return ok;
+}
+
+}  // namespace
+
+TMsgResult TStderrMessageBox::Show(TMsgKind, const std::string& text, TMsgButtons buttons) {
+  fErr << "nvd: " << Flatten(text) << '\n';
+  return buttons == TMsgButtons::YesNo || buttons == TMsgButtons::YesNoCancel ? TMsgResult::Yes
+                                                                              : TMsgResult::Ok;
+}
+
+void PrintError(TNvdIo& io, const std::string& text) { io.err << "nvd: " << text << '\n'; }
+
+std::string FileError(const std::string& path, int error) {
+  return OneLine(path) + ": " + std::strerror(error);
+}
+
+int ObtainPassPhrase(const TPassPhraseOptions& options, const std::string& prompt, bool confirm,
+                     TNvdIo& io, std::string& passPhrase) {
+  std::string raw;
+  if (options.file) {
+    std::string error;
+    if (!ReadPassPhraseFile(*options.file, raw, error)) {
+      SecureWipe(raw);
+      PrintError(io, error);
+      return kExitFailed;
+    }
+  } else {
+    std::optional<std::string> typed = io.terminal.Ask(prompt);
+    if (!typed) {
+      PrintError(io, "a pass phrase is needed and there is no terminal to ask for it on; "
+                     "give --pass-phrase-file FILE");
+      return kExitFailed;
+    }
+    raw = std::move(*typed);
+    SecureWipe(*typed);
+    if (confirm) {
+      std::optional<std::string> again = io.terminal.Ask("Repeat the pass phrase: ");
+      const bool same = again && *again == raw;
+      if (again) SecureWipe(*again);
+      if (!same) {
+        SecureWipe(raw);
+        PrintError(io, "the two pass phrases differ; nothing was written");
+        return kExitFailed;
+      }
+    }
+  }
+  passPhrase = ArgumentToAnsi(raw);
+  SecureWipe(raw);
+  return kExitOk;
+}
+
+void PrintProblems(TNvdIo& io, const std::string& path,
+                   const std::vector<TDocProblem>& problems) {
+  for (const TDocProblem& p : problems) {
+    PrintError(io, OneLine(path) + ": " + (p.where.empty() ? "" : OneLine(p.where) + ": ") +
+                       Flatten(p.text));
+  }
+}
+
+int OpenDocument(const std::string& path, const TOpenOptions& options, TNvdIo& io,
+                 TOpenedDocument& doc) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    PrintError(io, FileError(path, errno));
+    return kExitFailed;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    PrintError(io, OneLine(path) + ": is a folder, not a document");
+    return kExitFailed;
+  }
+  const HRESULT kind = StgIsStorageFile(path);
+  if (kind == S_FALSE) {
+    PrintError(io, OneLine(path) + ": not a Norvane document (not a compound file)");
+    return kExitFailed;
+  }
+  if (Failed(kind)) {
+    PrintError(io, OneLine(path) + ": " + Flatten(SysErrorMessage(kind)));
+    return kExitFailed;
+  }
+
+  std::string digest;
+  bool encrypted;
+  {
+    TStderrMessageBox loud(io.err);
+    TProblemBox noted(doc.problems);
+    TMessageBox& box = options.quiet ? static_cast<TMessageBox&>(noted) : loud;
+    encrypted = ReadEncryptionFlag(path, doc.encryption, box, digest);
+  }
+  if (encrypted && options.decipher) {
+    std::string passPhrase;
+    const std::string name = std::filesystem::path(path).filename().string();
+    const int status =
+        ObtainPassPhrase(options.passPhrase, "Pass phrase for " + OneLine(name) + ": ", false, io,
+                         passPhrase);
+    if (status != kExitOk) return status;
+    // An empty pass phrase never enciphered a document: no digest is taken as its check.
+    if (passPhrase.empty() || DigestPassPhrase(passPhrase) != digest) {
+      SecureWipe(passPhrase);
+      doc.encryption.chkEncrypt = false;
+      PrintError(io, "Incorrect pass phrase entered.");
+      return kExitWrongPassPhrase;
+    }
+    doc.encryption.fPassword = std::move(passPhrase);
+    doc.encryption.chkEncrypt = true;
+  } else {
+    doc.encryption.chkEncrypt = false;
+  }
+
+  TQuietMessageBox quiet;
+  TNoProgress progress;
+  TDocIoContext context{doc.tree, doc.encryption, doc.blowfish, quiet, progress, {}, &doc.problems};
+  doc.result = LoadResources(context, path);
+  if (doc.result == TLoadResult::NotLoaded) {
+    PrintProblems(io, path, doc.problems);
+    if (doc.problems.empty()) PrintError(io, OneLine(path) + ": cannot be read");
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+TSummaryState LoadSummary(const std::string& path, TSummaryInformation& summary) {
+  StoragePtr root;
+  if (Failed(StgOpenStorage(path, STGM_SHARE_DENY_WRITE | STGM_READ, &root))) {
+    return TSummaryState::Unreadable;
+  }
+  StreamPtr stream;
+  const HRESULT hr = root->OpenStream(TSummaryInformation::StreamName,
+                                      STGM_SHARE_EXCLUSIVE | STGM_READ, &stream);
+  if (hr == STG_E_FILENOTFOUND) return TSummaryState::Missing;
+  if (Failed(hr)) return TSummaryState::Unreadable;
+  return summary.LoadFromStream(stream) ? TSummaryState::Loaded : TSummaryState::Unreadable;
+}
+
+bool SaveNewDocument(TDocTree& tree, TEncryptionState& encryption, TSummaryInformation& summary,
+                     const std::string& path, bool force, TNvdIo& io) {
+  namespace fs = std::filesystem;
+  std::string target = path;
+  mode_t mode = NewFileMode();
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0) {
+    if (!force) {
+      PrintError(io, OneLine(path) + ": already exists; give --force to replace it");
+      return false;
+    }
+    // Replace the file a link points to, not the link.
+    if (S_ISLNK(st.st_mode)) {
+      std::error_code ec;
+      const fs::path resolved = fs::canonical(path, ec);
+      if (!ec) target = resolved.string();
+    }
+    if (stat(target.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) {
+        PrintError(io, OneLine(path) + ": is a folder");
+        return false;
+      }
+      mode = st.st_mode & 07777;
+    }
+  } else if (errno != ENOENT) {
+    PrintError(io, FileError(path, errno));
+    return false;
+  }
+
+  fs::path folder = fs::path(target).parent_path();
+  if (folder.empty()) folder = ".";
+  std::string temporary =
+      (folder / ("." + fs::path(target).filename().string() + ".XXXXXX")).string();
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) {
+    PrintError(io, "cannot create a file in " + FileError(folder.string(), errno));
+    return false;
+  }
+  close(fd);
+
+  auto fail = [&](const std::string& text) {
+    unlink(temporary.c_str());
+    PrintError(io, text);
+    return false;
+  };
+  const std::string name = OneLine(path);
+
+  TStderrMessageBox box(io.err);
+  if (!StoreEncryptionFlag(temporary, encryption, box)) {
+    return fail(name + ": the document could not be written; nothing was changed");
+  }
+  TBlowfish blowfish;
+  TNoProgress progress;
+  TDocIoContext context{tree, encryption, blowfish, box, progress, {}, nullptr};
+  if (!SaveResources(context, temporary)) {
+    return fail(name + ": the tree could not be written completely; nothing was changed");
+  }
+  try {
+    summary.CreateInFile(temporary);
+  } catch (const std::exception& e) {
+    return fail(name + ": the summary information could not be written (" + Flatten(e.what()) +
+                "); nothing was changed");
+  }
+  if (chmod(temporary.c_str(), mode) != 0 || !SyncPath(temporary, O_RDONLY)) {
+    return fail(name + ": the document could not be made durable; nothing was changed");
+  }
+
+  if (force) {
+    if (rename(temporary.c_str(), target.c_str()) != 0) {
+      return fail("cannot replace " + FileError(path, errno));
+    }
+  } else if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) !=
+             0) {
+    const int error = errno;
+    if (error == EEXIST) return fail(name + ": already exists; give --force to replace it");
+    if (error != EINVAL && error != ENOSYS) return fail("cannot create " + FileError(path, error));
+    // A file system without the flag: a hard link refuses an existing name as well.
+    if (link(temporary.c_str(), target.c_str()) != 0) {
+      const int linkError = errno;
+      if (linkError == EEXIST) return fail(name + ": already exists; give --force to replace it");
+      return fail("cannot create " + FileError(path, linkError));
+    }
+    unlink(temporary.c_str());
+  }
+  SyncPath(folder.string(), O_RDONLY | O_DIRECTORY);
+  return true;
+}
+
+}  // namespace nv::nvd

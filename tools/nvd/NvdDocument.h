@@ -1,0 +1,96 @@
+// Opening a document for a command (encryption flag, pass phrase, tree) and saving a new one
+// the way File > Save does, crash-safely.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cipher/TBlowfish.h"
+#include "document/crypt/DocCrypt.h"
+#include "document/io/TDocReader.h"
+#include "document/model/TDocTree.h"
+#include "platform/msgbox/TMessageBox.h"
+#include "storage/summary/TSummaryInformation.h"
+#include "tools/nvd/TNvdIo.h"
+
+namespace nv::nvd {
+
+// Prints every message as one line "nvd: <text>" on an error stream and answers the first
+// button, as a dialog left at its default would.
+class TStderrMessageBox final : public TMessageBox {
+ public:
+  explicit TStderrMessageBox(std::ostream& err) : fErr(err) {}
+  TMsgResult Show(TMsgKind kind, const std::string& text, TMsgButtons buttons) override;
+
+ private:
+  std::ostream& fErr;
+};
+
+// Shows nothing: the problem list of the reader keeps every message.
+class TQuietMessageBox final : public TMessageBox {
+ public:
+  TMsgResult Show(TMsgKind, const std::string&, TMsgButtons buttons) override {
+    return buttons == TMsgButtons::YesNo || buttons == TMsgButtons::YesNoCancel ? TMsgResult::Yes
+                                                                                : TMsgResult::Ok;
+  }
+};
+
+// Where a command takes a pass phrase from: the file of --pass-phrase-file, else the terminal.
+struct TPassPhraseOptions {
+  std::optional<std::string> file;
+};
+
+// Obtains a pass phrase as 8-bit system text (the key bytes). `confirm` asks twice on the
+// terminal. Returns kExitOk, or prints one error line and returns a failure status.
+int ObtainPassPhrase(const TPassPhraseOptions& options, const std::string& prompt, bool confirm,
+                     TNvdIo& io, std::string& passPhrase);
+
+// "nvd: <text>" with the text on one line.
+void PrintError(TNvdIo& io, const std::string& text);
+
+// An error line naming a file, from errno.
+std::string FileError(const std::string& path, int error);
+
+// A document read by a command.
+struct TOpenedDocument {
+  TDocTree tree;
+  TEncryptionState encryption;
+  TBlowfish blowfish;
+  std::vector<TDocProblem> problems;
+  TLoadResult result = TLoadResult::NotLoaded;
+};
+
+struct TOpenOptions {
+  TPassPhraseOptions passPhrase;
+  // False: an encrypted document is read without its key (captions of projects and pages
+  // stay enciphered), and no pass phrase is asked for.
+  bool decipher = true;
+  // The reader's messages go to the problem list only (else they are printed as well).
+  bool quiet = false;
+};
+
+// Checks that `path` is a compound file, reads its encryption flag, checks the pass phrase of
+// an encrypted document and reads the tree. Returns kExitOk with `doc` filled (its result may
+// be Damaged), or prints one error line and returns the failure status: kExitWrongPassPhrase
+// with "Incorrect pass phrase entered." for a pass phrase that does not match.
+int OpenDocument(const std::string& path, const TOpenOptions& options, TNvdIo& io,
+                 TOpenedDocument& doc);
+
+// Prints the problems of a damaged document, one line each, as errors.
+void PrintProblems(TNvdIo& io, const std::string& path, const std::vector<TDocProblem>& problems);
+
+enum class TSummaryState { Loaded, Missing, Unreadable };
+
+// Reads the summary information of `path` without write access (the file may be read-only).
+TSummaryState LoadSummary(const std::string& path, TSummaryInformation& summary);
+
+// Writes `tree` as a new document at `path` in the order of File > Save (encryption flag,
+// tree, summary information) into a temporary file beside it, flushes it and renames it into
+// place. Refuses to replace an existing file unless `force`. On failure prints one error line,
+// leaves any earlier file untouched and removes the temporary file.
+bool SaveNewDocument(TDocTree& tree, TEncryptionState& encryption,
+                     TSummaryInformation& summary, const std::string& path, bool force,
+                     TNvdIo& io);
+
+}  // namespace nv::nvd

@@ -1,0 +1,33 @@
+// What a command of nvd is given: its output and error streams and the terminal it may ask a
+// pass phrase from. main() hands in the process's own; tests hand in string streams.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace nv::nvd {
+
+// Exit statuses of every command.
+enum TExitStatus : int {
+  kExitOk = 0,
+  kExitFailed = 1,         // an error; for check: a damaged file
+  kExitWrongPassPhrase = 2,
+  kExitUsage = 64,         // wrong arguments
+};
+
+// Where a pass phrase is typed. Ask returns none when there is no terminal to ask on (or
+// reading from it failed); the text typed, without its line end, otherwise.
+class TPassPhraseSource {
+ public:
+  virtual ~TPassPhraseSource() = default;
+  virtual std::optional<std::string> Ask(const std::string& prompt) = 0;
+};
+
+struct TNvdIo {
+  std::ostream& out;
+  std::ostream& err;
+  TPassPhraseSource& terminal;
+};
+
+}  // namespace nv::nvd
