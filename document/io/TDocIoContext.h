@@ -39,8 +39,9 @@ struct TDocIoContext {
   // window sets fCurrentPage to none there. May be empty.
   std::function<void()> clearCurrentPage;
   // When set, every problem found is appended here: each message shown (which is shown all
-  // the same) and what the reader finds wrong without a message of its own, such as a missing
-  // PROJECT or DATA element, a count beyond what is stored, or bytes left over in a DATA stream.
+  // the same) and what the writer or reader finds wrong without a message of its own, such as
+  // a write that failed, a missing PROJECT or DATA element, a count beyond what is stored, or
+  // bytes left over in a DATA stream.
   std::vector<TDocProblem>* problems = nullptr;
 };
 
