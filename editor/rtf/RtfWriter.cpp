@@ -131,9 +131,7 @@ class Writer {
       for (size_t pos = 0; pos < font.name.size();) {
         const char32_t cp = text::DecodeUtf8(font.name, pos);
         if (cp == ';') {
-          Word("\\u", ';');  // a literal semicolon would end the name
-          fOut += '?';
-          fDelimit = false;
+          WriteUnicodeUnit(';');  // a literal semicolon would end the name
         } else {
           WriteChar(cp, IsCp1252Charset(font.charset));
         }
@@ -265,7 +263,8 @@ class Writer {
 
   void WriteUnicodeUnit(char32_t unit) {
     Word("\\u", unit >= 0x8000 ? static_cast<int>(unit) - 0x10000 : static_cast<int>(unit));
-    fOut += '?';
+    // The fallback "?" as a hex byte: some readers (pandoc) skip a whole word after \uN.
+    fOut += "\\'3f";
     fDelimit = false;
   }
 
