@@ -69,23 +69,14 @@ class TRawDoc {
     }
     std::map<std::string, StoragePtr> storages{{"", root}};
     for (const Element& e : fElements) {
-      std::vector<std::string> names = SplitPath(e.path);
-      std::string prefix;
-      StoragePtr parent = root;
-      const size_t storageNames = e.stream ? names.size() - 1 : names.size();
-      for (size_t i = 0; i < storageNames; ++i) {
-        prefix += (prefix.empty() ? "" : "/") + names[i];
-        auto found = storages.find(prefix);
-        if (found == storages.end()) {
-          StoragePtr created;
-          if (Failed(parent->CreateStorage(Utf8ToUtf16(names[i]), kCreate, &created))) return false;
-          found = storages.emplace(prefix, created).first;
-        }
-        parent = found->second;
-      }
+      const size_t slash = e.path.rfind('/');
+      const std::string parentPath = slash == std::string::npos ? "" : e.path.substr(0, slash);
+      const std::string name = slash == std::string::npos ? e.path : e.path.substr(slash + 1);
+      const StoragePtr parent = StorageAt(storages, e.stream ? parentPath : e.path);
+      if (!parent) return false;
       if (e.stream) {
         StreamPtr stream;
-        if (Failed(parent->CreateStream(Utf8ToUtf16(names.back()), kCreate, &stream))) return false;
+        if (Failed(parent->CreateStream(Utf8ToUtf16(name), kCreate, &stream))) return false;
         uint32_t written = 0;
         if (Failed(stream->Write(e.bytes.data(), static_cast<uint32_t>(e.bytes.size()), &written)) ||
             written != e.bytes.size()) {
@@ -98,6 +89,23 @@ class TRawDoc {
 
  private:
   static constexpr uint32_t kCreate = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_WRITE;
+
+  // The storage at `path`, created with the storages above it where they do not exist yet.
+  static StoragePtr StorageAt(std::map<std::string, StoragePtr>& storages, const std::string& path) {
+    if (auto found = storages.find(path); found != storages.end()) return found->second;
+    const size_t slash = path.rfind('/');
+    const StoragePtr parent =
+        StorageAt(storages, slash == std::string::npos ? "" : path.substr(0, slash));
+    StoragePtr created;
+    if (!parent ||
+        Failed(parent->CreateStorage(Utf8ToUtf16(slash == std::string::npos ? path : path.substr(slash + 1)),
+                                     kCreate, &created))) {
+      return nullptr;
+    }
+    storages.emplace(path, created);
+    return created;
+  }
+
   struct Element {
     std::string path;
     bool stream;
