@@ -622,6 +622,31 @@ TEST(CompoundFile, DeepNestingAndSiblingChainsNeedNoRecursion) {
   EXPECT_EQ(Names(root).size(), 3000u);
 }
 
+TEST(CompoundFile, ReadsAndModifiesVersion4Files) {
+  auto bytes = testing::Version4File();
+  {
+    StoragePtr root = OpenRoot(bytes, STGM_READ);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(ReadAll(root, u"SMALL"), Bytes(100, 1));
+    EXPECT_EQ(ReadAll(root, u"BIGGER"), Bytes(5000, 2));
+  }
+  auto store = std::make_shared<TMemoryByteStore>(bytes);
+  {
+    StoragePtr root;
+    ASSERT_EQ(StgOpenStorageOnStore(store, kOpenRW, &root), S_OK);
+    ASSERT_EQ(WriteStream(root, u"ADDED", Bytes(9000, 3)), S_OK);
+    ASSERT_EQ(WriteStream(root, u"SMALL", Bytes(70, 4)), S_OK);
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+  }
+  EXPECT_EQ(store->Bytes().size() % 4096, 0u);
+  EXPECT_EQ(Get16(store->Bytes().data() + header::kMajorVersion), 4);
+  StoragePtr root = OpenRoot(store->Bytes(), STGM_READ);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(ReadAll(root, u"SMALL"), Bytes(70, 4));
+  EXPECT_EQ(ReadAll(root, u"BIGGER"), Bytes(5000, 2));
+  EXPECT_EQ(ReadAll(root, u"ADDED"), Bytes(9000, 3));
+}
+
 TEST(CompoundFile, NotACompoundFileAndEmptyInput) {
   HRESULT hr;
   EXPECT_FALSE(OpenRoot({}, STGM_READ, &hr));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,5 +90,61 @@ struct TRawFile {
   }
   uint8_t* At(uint32_t index, uint32_t field) { return b.data() + Entry(index) + field; }
 };
+
+// A version 4 file (4096-byte sectors) built by hand: stream SMALL (100 bytes in the mini stream)
+// and stream BIGGER (5000 bytes in two sectors), with the bytes of Bytes(100, 1) and Bytes(5000, 2).
+inline std::vector<uint8_t> Version4File() {
+  constexpr uint32_t ss = 4096, eoc = 0xFFFFFFFE, fr = 0xFFFFFFFF;
+  std::vector<uint8_t> b(ss * 7, 0);
+  uint8_t* h = b.data();
+  const uint8_t sig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  std::memcpy(h, sig, 8);
+  Put16(h + 0x18, 0x3E);
+  Put16(h + 0x1A, 4);
+  Put16(h + 0x1C, 0xFFFE);
+  Put16(h + 0x1E, 12);
+  Put16(h + 0x20, 6);
+  Put32(h + 0x28, 1);    // directory sectors
+  Put32(h + 0x2C, 1);    // FAT sectors
+  Put32(h + 0x30, 1);    // directory start
+  Put32(h + 0x38, 4096);
+  Put32(h + 0x3C, 2);    // mini FAT start
+  Put32(h + 0x40, 1);
+  Put32(h + 0x44, eoc);  // no DIFAT sectors
+  Put32(h + 0x4C, 0);
+  for (int i = 1; i < 109; ++i) Put32(h + 0x4C + 4 * i, fr);
+  auto sector = [&](uint32_t id) { return b.data() + (id + 1) * ss; };
+  const uint32_t fat[] = {0xFFFFFFFD, eoc, eoc, eoc, 5, eoc};
+  for (uint32_t i = 0; i < 1024; ++i) Put32(sector(0) + 4 * i, i < 6 ? fat[i] : fr);
+  for (uint32_t i = 0; i < 1024; ++i) Put32(sector(2) + 4 * i, i == 0 ? 1 : i == 1 ? eoc : fr);
+  auto entry = [&](uint32_t index, const std::u16string& name, uint8_t type, uint32_t left, uint32_t right,
+                   uint32_t child, uint32_t start, uint64_t size) {
+    uint8_t* e = sector(1) + 128 * index;
+    for (size_t c = 0; c < name.size(); ++c) Put16(e + 2 * c, name[c]);
+    Put16(e + 0x40, static_cast<uint16_t>(2 * (name.size() + 1)));
+    e[0x42] = type;
+    e[0x43] = 1;
+    Put32(e + 0x44, left);
+    Put32(e + 0x48, right);
+    Put32(e + 0x4C, child);
+    Put32(e + 0x74, start);
+    Put64(e + 0x78, size);
+  };
+  for (uint32_t i = 0; i < 32; ++i) {
+    uint8_t* e = sector(1) + 128 * i;
+    Put32(e + 0x44, fr);
+    Put32(e + 0x48, fr);
+    Put32(e + 0x4C, fr);
+  }
+  entry(0, u"Root Entry", 5, fr, fr, 1, 3, 128);
+  entry(1, u"SMALL", 2, fr, 2, fr, 0, 100);
+  entry(2, u"BIGGER", 2, fr, fr, fr, 4, 5000);
+  const auto small = Bytes(100, 1);
+  std::memcpy(sector(3), small.data(), small.size());
+  const auto bigger = Bytes(5000, 2);
+  std::memcpy(sector(4), bigger.data(), bigger.size());
+  b.resize(5 * ss + 5000);  // the last sector cut short after the stream's end
+  return b;
+}
 
 }  // namespace nv::cfb::testing
