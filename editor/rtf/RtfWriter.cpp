@@ -112,7 +112,12 @@ class Writer {
     }
     if (fFonts.empty()) fFonts.push_back({"", TFontFamily::Nil, TFontPitch::Default, kAnsiCharset});
     if (bullets) {
-      static const TCharFormat kSymbol{.fontName = "Symbol", .charset = kSymbolCharset};
+      static const TCharFormat kSymbol = [] {
+        TCharFormat f;
+        f.fontName = "Symbol";
+        f.charset = kSymbolCharset;
+        return f;
+      }();
       fSymbolFont = FontIndex(kSymbol);
     }
   }

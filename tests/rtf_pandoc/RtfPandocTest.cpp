@@ -308,8 +308,11 @@ std::vector<Case> Cases() {
   TRichText many;
   TParagraph para;
   for (int i = 0; i < 200; ++i) {
-    para.runs.push_back(R("w" + std::to_string(i) + (i % 7 == 0 ? "\u00E9" : "") + " ",
-                          i % 3 == 0 ? "b" : i % 3 == 1 ? "iu" : ""));
+    std::string word = "w";
+    word += std::to_string(i);
+    if (i % 7 == 0) word += "\u00E9";
+    word += ' ';
+    para.runs.push_back(R(std::move(word), i % 3 == 0 ? "b" : i % 3 == 1 ? "iu" : ""));
   }
   many.paragraphs.push_back(std::move(para));
   cases.push_back({"ManyRuns", std::move(many)});
