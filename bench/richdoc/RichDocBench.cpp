@@ -40,10 +40,14 @@ TRichText MixedPage(size_t bytes) {
   struckBlue.strikeOut = true;
   struckBlue.colour = TColour{20, 40, 220};
   const TCharFormat formats[] = {plain, bold, plain, italicRed, arial, courier, plain, struckBlue};
-  const std::string words[] = {"The quick brown fox ", "jumps over the lazy dog; ",
-                               "notes\tin columns ", "\xce\xb1\xce\xb2\xce\xb3 \xce\xb4\xce\xad\xce\xbb\xcf\x84\xce\xb1 ",
-                               "line one" + std::string(kLineBreak) + "line two ", "caf\xc3\xa9 cr\xc3\xa8me ",
-                               "1234567890 ", "end of a clause, "};
+  const std::string words[] = {"The quick brown fox ",
+                               "jumps over the lazy dog; ",
+                               "notes\tin columns ",
+                               "\xce\xb1\xce\xb2\xce\xb3 \xce\xb4\xce\xad\xce\xbb\xcf\x84\xce\xb1 ",
+                               "line one" + std::string(kLineBreak) + "line two ",
+                               "caf\xc3\xa9 cr\xc3\xa8me ",
+                               "1234567890 ",
+                               "end of a clause, "};
 
   TRichText page;
   size_t n = 0;
@@ -93,7 +97,8 @@ std::string CompactHtml(const TRichText& page) {
       }
       if (f.colour) {
         char hex[8];
-        std::snprintf(hex, sizeof hex, "#%02x%02x%02x", f.colour->red, f.colour->green, f.colour->blue);
+        std::snprintf(hex, sizeof hex, "#%02x%02x%02x", f.colour->red, f.colour->green,
+                      f.colour->blue);
         style += std::string("color:") + hex + ";";
       }
       out += "<span style=\"" + style + "\">";
@@ -135,7 +140,8 @@ struct Fixture {
     QTextDocument fromHtml, fromCompact;
     fromHtml.setHtml(QString::fromStdString(html));
     fromCompact.setHtml(QString::fromStdString(compactHtml));
-    if (fromHtml.toPlainText() != doc.toPlainText() || fromCompact.toPlainText() != doc.toPlainText()) {
+    if (fromHtml.toPlainText() != doc.toPlainText() ||
+        fromCompact.toPlainText() != doc.toPlainText()) {
       std::fprintf(stderr, "the HTML forms of the page differ from its RTF form\n");
       std::abort();
     }

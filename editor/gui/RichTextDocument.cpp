@@ -49,12 +49,18 @@ constexpr size_t kFormatCacheSize = 64;
 
 QFont::StyleHint StyleHintOf(TFontFamily family) {
   switch (family) {
-    case TFontFamily::Roman: return QFont::Serif;
-    case TFontFamily::Swiss: return QFont::SansSerif;
-    case TFontFamily::Modern: return QFont::TypeWriter;
-    case TFontFamily::Script: return QFont::Cursive;
-    case TFontFamily::Decor: return QFont::Decorative;
-    default: return QFont::AnyStyle;
+    case TFontFamily::Roman:
+      return QFont::Serif;
+    case TFontFamily::Swiss:
+      return QFont::SansSerif;
+    case TFontFamily::Modern:
+      return QFont::TypeWriter;
+    case TFontFamily::Script:
+      return QFont::Cursive;
+    case TFontFamily::Decor:
+      return QFont::Decorative;
+    default:
+      return QFont::AnyStyle;
   }
 }
 
@@ -86,10 +92,17 @@ QTextCharFormat ToQt(const TCharFormat& f) {
 QTextBlockFormat ToQt(const TParagraphFormat& f) {
   QTextBlockFormat q;
   switch (f.alignment) {
-    case TAlignment::Left: break;
-    case TAlignment::Right: q.setAlignment(Qt::AlignRight); break;
-    case TAlignment::Centre: q.setAlignment(Qt::AlignHCenter); break;
-    case TAlignment::Justify: q.setAlignment(Qt::AlignJustify); break;
+    case TAlignment::Left:
+      break;
+    case TAlignment::Right:
+      q.setAlignment(Qt::AlignRight);
+      break;
+    case TAlignment::Centre:
+      q.setAlignment(Qt::AlignHCenter);
+      break;
+    case TAlignment::Justify:
+      q.setAlignment(Qt::AlignJustify);
+      break;
   }
   if (f.leftIndent != 0) q.setLeftMargin(static_cast<double>(f.leftIndent) / kTwipsPerPoint);
   if (f.bullet) {
@@ -130,6 +143,7 @@ class TFormatCache {
 };
 
 int Twips(double points) {
+  if (!std::isfinite(points)) return 0;
   return static_cast<int>(std::lround(std::clamp(points * kTwipsPerPoint, -kMaxTwips, kMaxTwips)));
 }
 
@@ -175,19 +189,24 @@ TCharFormat CharFormatOf(const QTextCharFormat& q, double defaultPointSize) {
       q.stringProperty(kFaceProperty) == QString::fromStdString(f.fontName)) {
     const int family = q.intProperty(kFamilyProperty);
     const int pitch = q.intProperty(kPitchProperty);
-    if (family >= 0 && family <= static_cast<int>(TFontFamily::Bidi)) f.fontFamily = TFontFamily(family);
-    if (pitch >= 0 && pitch <= static_cast<int>(TFontPitch::Variable)) f.fontPitch = TFontPitch(pitch);
+    if (family >= 0 && family <= static_cast<int>(TFontFamily::Bidi))
+      f.fontFamily = TFontFamily(family);
+    if (pitch >= 0 && pitch <= static_cast<int>(TFontPitch::Variable))
+      f.fontPitch = TFontPitch(pitch);
     f.charset = q.intProperty(kCharsetProperty);
   }
   // Otherwise the face was given in the pane, and the style hint and pitch left in the format
   // may be those of the face before it: the face alone is written, as an ANSI face.
   double points = defaultPointSize;
-  if (q.hasProperty(QTextFormat::FontPointSize) && q.fontPointSize() > 0) {
+  if (q.hasProperty(QTextFormat::FontPointSize) && q.fontPointSize() > 0 &&
+      std::isfinite(q.fontPointSize())) {
     points = q.fontPointSize();
-  } else if (q.hasProperty(QTextFormat::FontPixelSize) && q.intProperty(QTextFormat::FontPixelSize) > 0) {
+  } else if (q.hasProperty(QTextFormat::FontPixelSize) &&
+             q.intProperty(QTextFormat::FontPixelSize) > 0) {
     points = q.intProperty(QTextFormat::FontPixelSize) * 0.75;
   }
-  f.sizeHalfPoints = static_cast<int>(std::clamp(std::lround(points * 2), 1L, long{kMaxHalfPoints}));
+  f.sizeHalfPoints =
+      static_cast<int>(std::lround(std::clamp(points * 2, 1.0, double{kMaxHalfPoints})));
   f.bold = q.fontWeight() > QFont::Medium;
   f.italic = q.fontItalic();
   f.underline = q.fontUnderline() || q.underlineStyle() != QTextCharFormat::NoUnderline;
@@ -219,7 +238,8 @@ void FillDocument(QTextDocument& doc, const TRichText& text) {
   QTextCharFormat lastChar;   // an empty paragraph's marks take the text before them
   bool first = true;
   for (const TParagraph& para : text.paragraphs) {
-    const QTextCharFormat& blockChar = para.runs.empty() ? lastChar : formats.Get(para.runs.front().format);
+    const QTextCharFormat& blockChar =
+        para.runs.empty() ? lastChar : formats.Get(para.runs.front().format);
     if (first) {
       cursor.setBlockFormat(ToQt(para.format));
       cursor.setBlockCharFormat(blockChar);
@@ -279,7 +299,8 @@ TRichText DocumentToRichText(const QTextDocument& doc) {
       }
       if (!*last) continue;
       const QByteArray utf8 = fragment.text().toUtf8();
-      if (para.runs.empty() || !(para.runs.back().format == **last)) para.runs.push_back(TRun{{}, **last});
+      if (para.runs.empty() || !(para.runs.back().format == **last))
+        para.runs.push_back(TRun{{}, **last});
       para.runs.back().text.append(utf8.constData(), static_cast<size_t>(utf8.size()));
     }
     text.paragraphs.push_back(std::move(para));
@@ -292,6 +313,8 @@ TRichText DocumentToRichText(const QTextDocument& doc) {
   return text;
 }
 
-std::string DocumentToRtf(const QTextDocument& doc) { return rtf::WriteRtf(DocumentToRichText(doc)); }
+std::string DocumentToRtf(const QTextDocument& doc) {
+  return rtf::WriteRtf(DocumentToRichText(doc));
+}
 
 }  // namespace nv::editor

@@ -24,7 +24,8 @@ Q_DECLARE_METATYPE(TRichText)
 
 namespace {
 
-TCharFormat Face(std::string name, TFontFamily family, TFontPitch pitch, int charset, int halfPoints) {
+TCharFormat Face(std::string name, TFontFamily family, TFontPitch pitch, int charset,
+                 int halfPoints) {
   TCharFormat f;
   f.fontName = std::move(name);
   f.fontFamily = family;
@@ -35,9 +36,12 @@ TCharFormat Face(std::string name, TFontFamily family, TFontPitch pitch, int cha
 }
 
 const TCharFormat kPlain{};
-const TCharFormat kArial = Face("Arial", TFontFamily::Swiss, TFontPitch::Variable, kAnsiCharset, 20);
-const TCharFormat kCourier = Face("Courier New", TFontFamily::Modern, TFontPitch::Fixed, kAnsiCharset, 17);
-const TCharFormat kSymbol = Face("Symbol", TFontFamily::Roman, TFontPitch::Default, kSymbolCharset, 48);
+const TCharFormat kArial =
+    Face("Arial", TFontFamily::Swiss, TFontPitch::Variable, kAnsiCharset, 20);
+const TCharFormat kCourier =
+    Face("Courier New", TFontFamily::Modern, TFontPitch::Fixed, kAnsiCharset, 17);
+const TCharFormat kSymbol =
+    Face("Symbol", TFontFamily::Roman, TFontPitch::Default, kSymbolCharset, 48);
 
 TCharFormat With(TCharFormat f, bool bold, bool italic, bool underline, bool strikeOut,
                  std::optional<TColour> colour = std::nullopt) {
@@ -57,20 +61,22 @@ std::string Describe(const TRichText& text) {
   std::string out = testing::Markup(text);
   for (const TParagraph& para : text.paragraphs) {
     for (const TRun& run : para.runs) {
-      out += "\n  run '" + run.format.fontName + "' fam=" + std::to_string(int(run.format.fontFamily)) +
-             " prq=" + std::to_string(int(run.format.fontPitch)) + " cs=" + std::to_string(run.format.charset) +
+      out += "\n  run '" + run.format.fontName +
+             "' fam=" + std::to_string(int(run.format.fontFamily)) +
+             " prq=" + std::to_string(int(run.format.fontPitch)) +
+             " cs=" + std::to_string(run.format.charset) +
              " fs=" + std::to_string(run.format.sizeHalfPoints);
     }
   }
   return out;
 }
 
-#define COMPARE_TEXT(actual, expected)                                                     \
-  do {                                                                                     \
-    const TRichText a_ = (actual), e_ = (expected);                                        \
-    if (!(a_ == e_)) {                                                                     \
-      QFAIL(("got:\n" + Describe(a_) + "\nexpected:\n" + Describe(e_)).c_str());           \
-    }                                                                                      \
+#define COMPARE_TEXT(actual, expected)                                           \
+  do {                                                                           \
+    const TRichText a_ = (actual), e_ = (expected);                              \
+    if (!(a_ == e_)) {                                                           \
+      QFAIL(("got:\n" + Describe(a_) + "\nexpected:\n" + Describe(e_)).c_str()); \
+    }                                                                            \
   } while (false)
 
 QList<QTextFragment> Fragments(const QTextDocument& doc) {
@@ -108,42 +114,41 @@ void TRichTextDocumentTest::roundTripsModel_data() {
   const TColour red{255, 0, 0};
   const TColour black{0, 0, 0};
   QTest::newRow("one plain paragraph") << TRichText{{Para({{"Hello world", kPlain}})}};
-  QTest::newRow("styles and colours") << TRichText{{Para({
-      {"bold ", With(kPlain, true, false, false, false)},
-      {"italic ", With(kPlain, false, true, false, false)},
-      {"under ", With(kPlain, false, false, true, false)},
-      {"struck ", With(kPlain, false, false, false, true)},
-      {"all red ", With(kPlain, true, true, true, true, red)},
-      {"explicit black", With(kPlain, false, false, false, false, black)},
-      {" automatic", kPlain}})}};
-  QTest::newRow("faces, families, pitches, charsets, sizes") << TRichText{{
-      Para({{"Arial ten ", kArial}, {"Courier eight and a half ", kCourier}, {"abc", kSymbol}}),
-      Para({{"bold Arial", With(kArial, true, false, false, false)}, {" default", kPlain}})}};
-  QTest::newRow("alignments and indents") << TRichText{{
-      Para({{"centred", kPlain}}, {.alignment = TAlignment::Centre}),
-      Para({{"right", kPlain}}, {.alignment = TAlignment::Right}),
-      Para({{"justified", kPlain}}, {.alignment = TAlignment::Justify, .leftIndent = 1440}),
-      Para({{"hanging", kPlain}}, {.leftIndent = 720, .firstLineIndent = -360}),
-      Para({{"first line in", kPlain}}, {.firstLineIndent = 567}),
-      Para({{"odd twips", kPlain}}, {.leftIndent = 7, .firstLineIndent = -3})}};
-  QTest::newRow("bullets") << TRichText{{
-      Para({{"one", kPlain}}, {.leftIndent = 200, .firstLineIndent = -200, .bullet = true}),
-      Para({{"two", kArial}}, {.alignment = TAlignment::Centre, .leftIndent = 200, .firstLineIndent = -200,
-                              .bullet = true}),
-      Para({{"between", kPlain}}),
-      Para({{"no indent", kPlain}}, {.bullet = true}),
-      Para({}, {.leftIndent = 400, .firstLineIndent = -100, .bullet = true})}};
-  QTest::newRow("line breaks, tabs and empty paragraphs") << TRichText{{
-      Para({{"a\tb" + std::string(kLineBreak) + "c", kPlain}, {std::string(kLineBreak) + "bold", With(kPlain, true, false, false, false)}}),
-      Para({}),
-      Para({}),
-      Para({{"after the gap", kCourier}}),
-      Para({})}};
+  QTest::newRow("styles and colours")
+      << TRichText{{Para({{"bold ", With(kPlain, true, false, false, false)},
+                          {"italic ", With(kPlain, false, true, false, false)},
+                          {"under ", With(kPlain, false, false, true, false)},
+                          {"struck ", With(kPlain, false, false, false, true)},
+                          {"all red ", With(kPlain, true, true, true, true, red)},
+                          {"explicit black", With(kPlain, false, false, false, false, black)},
+                          {" automatic", kPlain}})}};
+  QTest::newRow("faces, families, pitches, charsets, sizes") << TRichText{
+      {Para({{"Arial ten ", kArial}, {"Courier eight and a half ", kCourier}, {"abc", kSymbol}}),
+       Para({{"bold Arial", With(kArial, true, false, false, false)}, {" default", kPlain}})}};
+  QTest::newRow("alignments and indents") << TRichText{
+      {Para({{"centred", kPlain}}, {.alignment = TAlignment::Centre}),
+       Para({{"right", kPlain}}, {.alignment = TAlignment::Right}),
+       Para({{"justified", kPlain}}, {.alignment = TAlignment::Justify, .leftIndent = 1440}),
+       Para({{"hanging", kPlain}}, {.leftIndent = 720, .firstLineIndent = -360}),
+       Para({{"first line in", kPlain}}, {.firstLineIndent = 567}),
+       Para({{"odd twips", kPlain}}, {.leftIndent = 7, .firstLineIndent = -3})}};
+  QTest::newRow("bullets") << TRichText{
+      {Para({{"one", kPlain}}, {.leftIndent = 200, .firstLineIndent = -200, .bullet = true}),
+       Para({{"two", kArial}}, {.alignment = TAlignment::Centre,
+                                .leftIndent = 200,
+                                .firstLineIndent = -200,
+                                .bullet = true}),
+       Para({{"between", kPlain}}), Para({{"no indent", kPlain}}, {.bullet = true}),
+       Para({}, {.leftIndent = 400, .firstLineIndent = -100, .bullet = true})}};
+  QTest::newRow("line breaks, tabs and empty paragraphs") << TRichText{
+      {Para({{"a\tb" + std::string(kLineBreak) + "c", kPlain},
+             {std::string(kLineBreak) + "bold", With(kPlain, true, false, false, false)}}),
+       Para({}), Para({}), Para({{"after the gap", kCourier}}), Para({})}};
   QTest::newRow("only an empty line that is centred")
       << TRichText{{Para({}, {.alignment = TAlignment::Centre})}};
-  QTest::newRow("characters beyond Windows-1252") << TRichText{{
-      Para({{"\xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1 \xe2\x98\x83 \xe6\x97\xa5\xe6\x9c\xac", kArial},
-            {" \xf0\x9f\x98\x80\xf0\x9d\x84\x9e \xe2\x82\xac\xc3\xa9", kPlain}})}};
+  QTest::newRow("characters beyond Windows-1252") << TRichText{{Para(
+      {{"\xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1 \xe2\x98\x83 \xe6\x97\xa5\xe6\x9c\xac", kArial},
+       {" \xf0\x9f\x98\x80\xf0\x9d\x84\x9e \xe2\x82\xac\xc3\xa9", kPlain}})}};
 }
 
 void TRichTextDocumentTest::roundTripsModel() {
@@ -166,10 +171,12 @@ void TRichTextDocumentTest::roundTripsThroughRtf() {
 void TRichTextDocumentTest::showsFormattingInQt() {
   QTextDocument doc;
   doc.setDefaultFont(QFont("DejaVu Sans", 11));
-  FillDocument(doc, TRichText{{
-      Para({{"x", With(kCourier, true, true, true, true, TColour{0x12, 0x34, 0x56})}},
-           {.alignment = TAlignment::Right, .leftIndent = 300, .firstLineIndent = -100}),
-      Para({{"y", kPlain}}, {.leftIndent = 200, .firstLineIndent = -200, .bullet = true})}});
+  FillDocument(
+      doc,
+      TRichText{
+          {Para({{"x", With(kCourier, true, true, true, true, TColour{0x12, 0x34, 0x56})}},
+                {.alignment = TAlignment::Right, .leftIndent = 300, .firstLineIndent = -100}),
+           Para({{"y", kPlain}}, {.leftIndent = 200, .firstLineIndent = -200, .bullet = true})}});
   QCOMPARE(doc.blockCount(), 2);
   const QTextBlock first = doc.begin();
   QCOMPARE(first.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
@@ -218,7 +225,8 @@ void TRichTextDocumentTest::plainTextPageShowsAsText() {
   const Case cases[] = {
       {"Windows-1252 lines", "First line\r\nSecond\tline\r\ncaf\xe9 \x80\r\n",
        QString::fromUtf8("First line\nSecond\tline\ncaf\xc3\xa9 \xe2\x82\xac")},
-      {"UTF-8 without a final line end", "\xce\xa9 one\ntwo", QString::fromUtf8("\xce\xa9 one\ntwo")},
+      {"UTF-8 without a final line end", "\xce\xa9 one\ntwo",
+       QString::fromUtf8("\xce\xa9 one\ntwo")},
       {"braces that are not RTF", "{\\rtx not rtf}\r\n", QString("{\\rtx not rtf}")},
   };
   for (const Case& c : cases) {
@@ -227,14 +235,16 @@ void TRichTextDocumentTest::plainTextPageShowsAsText() {
     QVERIFY2(doc.toPlainText() == c.shown, c.name);
     // Plain text has no formatting of its own: it comes back as default-font runs.
     for (const TParagraph& para : DocumentToRichText(doc).paragraphs) {
-      for (const TRun& run : para.runs) QVERIFY2(run.format.fontName.empty() && !run.format.bold, c.name);
+      for (const TRun& run : para.runs)
+        QVERIFY2(run.format.fontName.empty() && !run.format.bold, c.name);
     }
   }
 }
 
 void TRichTextDocumentTest::keepsUnicodeBeyondWindows1252() {
   // Greek, a snowman, CJK, and two characters outside the BMP (surrogate pairs in QString).
-  const QString typed = QString::fromUtf8("\xce\xa9 \xe2\x98\x83 \xe6\x97\xa5 \xf0\x9f\x98\x80\xf0\x9d\x84\x9e");
+  const QString typed =
+      QString::fromUtf8("\xce\xa9 \xe2\x98\x83 \xe6\x97\xa5 \xf0\x9f\x98\x80\xf0\x9d\x84\x9e");
   QTextDocument doc;
   QTextCursor(&doc).insertText(typed);
   const std::string rtf = DocumentToRtf(doc);
@@ -302,17 +312,18 @@ void TRichTextDocumentTest::faceChangedInPaneDropsOldFaceDetails() {
   QCOMPARE(f.fontFamily, TFontFamily::Nil);
   QCOMPARE(f.fontPitch, TFontPitch::Default);
   QCOMPARE(f.sizeHalfPoints, 48);
-
 }
 
 void TRichTextDocumentTest::readsFormattingMadeInQt() {
   QTextDocument doc;
   doc.setDefaultFont(QFont("DejaVu Sans", 12));
-  doc.setHtml("<p align=center><b>bold</b> <span style='color:#ff0000'>red</span>"
-              " <span style='font-family:Arial; font-size:16px'>px</span></p>"
-              "<ul><li>item</li></ul>");
+  doc.setHtml(
+      "<p align=center><b>bold</b> <span style='color:#ff0000'>red</span>"
+      " <span style='font-family:Arial; font-size:16px'>px</span></p>"
+      "<ul><li>item</li></ul>");
   const TRichText back = DocumentToRichText(doc);
-  QCOMPARE(testing::Markup(back), std::string("[C]<b>bold</> <#ff0000>red</> px\n[* li=800 fi=-200]item"));
+  QCOMPARE(testing::Markup(back),
+           std::string("[C]<b>bold</> <#ff0000>red</> px\n[* li=800 fi=-200]item"));
   const TCharFormat& px = back.paragraphs.at(0).runs.back().format;
   QCOMPARE(px.fontName, std::string("Arial"));
   QCOMPARE(px.sizeHalfPoints, 24);  // 16 pixels at 96 per inch
