@@ -1,5 +1,7 @@
 #include "editor/rtf/RtfWriter.h"
 
+#include <cstdint>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +20,7 @@ struct FontKey {
   TFontPitch pitch;
   int charset;
   friend bool operator==(const FontKey&, const FontKey&) = default;
+  friend auto operator<=>(const FontKey&, const FontKey&) = default;
 };
 
 FontKey KeyOf(const TCharFormat& f) { return {f.fontName, f.fontFamily, f.fontPitch, f.charset}; }
@@ -82,22 +85,19 @@ class Writer {
   int FontIndex(const TCharFormat& format) {
     const FontKey key = KeyOf(format);
     if (fLastFont >= 0 && fFonts[fLastFont] == key) return fLastFont;
-    for (size_t i = 0; i < fFonts.size(); ++i) {
-      if (fFonts[i] == key) return fLastFont = static_cast<int>(i);
-    }
-    fFonts.push_back(key);
-    return fLastFont = static_cast<int>(fFonts.size() - 1);
+    const auto [it, added] = fFontIndex.try_emplace(key, static_cast<int>(fFonts.size()));
+    if (added) fFonts.push_back(key);
+    return fLastFont = it->second;
   }
 
   // 0 for the automatic colour, otherwise the colour's place in the table.
   int ColourIndex(const std::optional<TColour>& colour) {
     if (!colour) return 0;
     if (fLastColour > 0 && fColours[fLastColour - 1] == *colour) return fLastColour;
-    for (size_t i = 0; i < fColours.size(); ++i) {
-      if (fColours[i] == *colour) return fLastColour = static_cast<int>(i + 1);
-    }
-    fColours.push_back(*colour);
-    return fLastColour = static_cast<int>(fColours.size());
+    const uint32_t rgb = (uint32_t{colour->red} << 16) | (uint32_t{colour->green} << 8) | colour->blue;
+    const auto [it, added] = fColourIndex.try_emplace(rgb, static_cast<int>(fColours.size() + 1));
+    if (added) fColours.push_back(*colour);
+    return fLastColour = it->second;
   }
 
   void CollectTables() {
@@ -295,8 +295,10 @@ class Writer {
 
   const TRichText& fText;
   std::string fOut;
-  std::vector<FontKey> fFonts;
-  std::vector<TColour> fColours;
+  std::vector<FontKey> fFonts;  // in the order of the font table
+  std::map<FontKey, int> fFontIndex;
+  std::vector<TColour> fColours;  // the colour table after its automatic entry
+  std::map<uint32_t, int> fColourIndex;
   int fLastFont = -1;
   int fLastColour = 0;
   int fSymbolFont = 0;
