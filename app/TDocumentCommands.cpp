@@ -259,6 +259,9 @@ void TDocumentCommands::LoadSummaryInfo() {
     fWindow.fSummaryInfo.LoadFromFile(path);
   } catch (const EUnableToOpenStream&) {
     fWindow.fSummaryInfo.CreateInFile(path);
+  } catch (const EUnableToOpenFile& e) {
+    // The summary needs write access; a read-only document is still read, without it.
+    fWindow.MessageBox().Show(TMsgKind::Error, e.what(), TMsgButtons::Ok);
   }
 }
 

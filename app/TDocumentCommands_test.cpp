@@ -361,6 +361,27 @@ class TDocumentCommandsTest : public QObject {
     QVERIFY(h.Runner().Unexpected().isEmpty());
   }
 
+  void aReadOnlyDocumentIsStillRead() {
+    // Files that refuse to be opened for writing, as a read-only file does.
+    class TReadOnlyFiles final : public cfb::TByteStoreFactory {
+     public:
+      HRESULT Open(const std::string& path, cfb::TStoreMode mode, bool exclusive,
+                   std::shared_ptr<cfb::TByteStore>* out) override {
+        if (mode != cfb::TStoreMode::Peek && mode != cfb::TStoreMode::OpenRead) return STG_E_ACCESSDENIED;
+        return fFiles.Open(path, mode, exclusive, out);
+      }
+      cfb::TPosixFileFactory fFiles;
+    };
+    MakeFile(Path("readonly.nvd"));
+    cfb::TScopedByteStoreFactory readOnly(std::make_shared<TReadOnlyFiles>());
+    TMainWindowHarness h;
+    h.Runner().AnswerRemainingMessages(QMessageBox::Ok);
+    h.Window().Commands().OpenDocument(Path("readonly.nvd"));
+    QCOMPARE(h.Runner().Messages(), QStringList{"Unable to open Doc file."});
+    QCOMPARE(h.Window().Tree().Count(), 1);
+    QCOMPARE(h.Window().FileName(), Path("readonly.nvd"));
+  }
+
   void theCommandLineOpensTheDocument() {
     MakeFile(Path("cmd.nvd"));
     TMainWindowHarness h({"norvane", "  " + Path("cmd.nvd") + "\t"});

@@ -117,8 +117,14 @@ TSaveResult SaveDocumentFile(const TSaveRequest& request) {
   const std::string unchanged = " The file on disk was not changed.";
 
   struct stat st;
-  if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool exists = stat(target.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) {
     result.error = failed + "that is a folder." + unchanged;
+    return result;
+  }
+  // A rename could replace a file that may not be written to; refuse as a write would.
+  if (exists && access(target.c_str(), W_OK) != 0) {
+    result.error = failed + SystemError("the file cannot be written", errno) + unchanged;
     return result;
   }
   TTemporaryFile temp(target);

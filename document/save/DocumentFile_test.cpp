@@ -127,6 +127,17 @@ TEST_F(DocumentFileTest, RefusesAFolderAndAMissingFolderWithAClearReason) {
   EXPECT_NE(result.error.find("The file on disk was not changed."), std::string::npos);
 }
 
+TEST_F(DocumentFileTest, RefusesToReplaceAFileThatCannotBeWritten) {
+  if (geteuid() == 0) GTEST_SKIP() << "file modes do not stop root";
+  const fs::path file = fDir / "readonly.nvd";
+  { std::ofstream(file) << "old"; }
+  chmod(file.c_str(), 0444);
+  const TSaveResult result = Save(file);
+  EXPECT_FALSE(result.saved);
+  EXPECT_NE(result.error.find("cannot be written"), std::string::npos) << result.error;
+  EXPECT_EQ(Slurp(file), "old");
+}
+
 // A disk that fills up after k bytes, for several k: the old file stays byte for byte.
 TEST_F(DocumentFileTest, AWriteThatFailsPartWayLeavesTheOldFileAsItWas) {
   const fs::path file = fDir / "notes.nvd";
