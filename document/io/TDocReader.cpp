@@ -110,6 +110,8 @@ TLoadResult TDocReader::LoadResources(const std::string& path) {
         ReadProjects(count);
         fContext.PBar1.SetPosition(0);
       }
+    } else {
+      NoteOrphanProjects();
     }
   }
 
@@ -151,6 +153,18 @@ void TDocReader::ReadProjects(int32_t count) {
     expected = index + 1;
   }
   if (expected < count) Problem(Range("PROJECT", expected, count - 1) + " missing");
+}
+
+// Without PROJECTS the tree is empty; PROJECT storages then hold what is not shown.
+void TDocReader::NoteOrphanProjects() {
+  std::vector<STATSTG> elements;
+  if (Failed(fStorage->RootStorage->EnumElements(&elements))) return;
+  for (const STATSTG& element : elements) {
+    if (element.type == STGTY_STORAGE && IndexedName(element.name, "PROJECT") >= 0) {
+      TPathScope scope(fPath, Utf16ToUtf8(element.name));
+      Problem("the storage is not read: the PROJECTS stream is missing");
+    }
+  }
 }
 
 bool TDocReader::ReadProject(const std::string& name) {

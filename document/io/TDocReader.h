@@ -20,7 +20,8 @@ class TProblemTee;
 
 enum class TLoadResult {
   Loaded,     // the file was read and nothing was wrong with it
-  Damaged,    // the file was read, but parts of the tree were missing or unreadable
+  Damaged,    // the file was read, but something was wrong: parts of the tree missing or
+              // unreadable, or stored data that the tree does not reach (saving would drop it)
   NotLoaded,  // the file could not be examined or opened as a compound file
 };
 
@@ -49,6 +50,7 @@ class TDocReader {
   bool ReadNodeData(TDocNode* parentNode, const StoragePtr& storage, TDocNode*& node,
                     int32_t& children);
   void ReadProjects(int32_t count);
+  void NoteOrphanProjects();
   int32_t PageStringBound(const StreamPtr& stream, int32_t count);
   void CheckFullyRead(const StreamPtr& stream);
   void Problem(std::string text);

@@ -215,6 +215,11 @@ TEST_F(ReaderTest, LeavesOutWhatIsDamaged) {
     d.Stream("PROJECT0/DATA", Txt("A") + I32(0));
     cases.push_back({"an unreadable project count", d, "", nullptr});
   }
+  {
+    TRawDoc d;
+    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECT0/DATA", Txt("A") + I32(0));
+    cases.push_back({"projects without a PROJECTS stream", d, "", nullptr});
+  }
 
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
