@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTextFragment>
 #include <QTextList>
 #include <QtTest>
@@ -107,6 +108,7 @@ class TRichTextDocumentTest : public QObject {
   void readsFormattingMadeInQt();
   void leavesOutImages();
   void fillingIsNotUndoable();
+  void typingInThePaneContinuesThePageFormat();
 };
 
 void TRichTextDocumentTest::roundTripsModel_data() {
@@ -351,6 +353,23 @@ void TRichTextDocumentTest::fillingIsNotUndoable() {
   QVERIFY(doc.isUndoRedoEnabled());
   QVERIFY(!doc.isModified());
   QCOMPARE(doc.toPlainText(), QString("page"));
+}
+
+void TRichTextDocumentTest::typingInThePaneContinuesThePageFormat() {
+  QTextEdit pane;
+  const TCharFormat boldArial = With(kArial, true, false, false, false);
+  FillDocument(*pane.document(),
+               TRichText{{Para({{"first", boldArial}}), Para({}), Para({{"third", kCourier}})}});
+  QTextCursor cursor(pane.document());
+  cursor.movePosition(QTextCursor::NextBlock);  // the empty line
+  pane.setTextCursor(cursor);
+  QTest::keyClicks(&pane, "gap");
+  cursor.movePosition(QTextCursor::NextBlock);  // the start of "third"
+  pane.setTextCursor(cursor);
+  QTest::keyClicks(&pane, "3");
+  COMPARE_TEXT(DocumentToRichText(*pane.document()),
+               (TRichText{{Para({{"first", boldArial}}), Para({{"gap", boldArial}}),
+                           Para({{"3third", kCourier}})}}));
 }
 
 QTEST_MAIN(TRichTextDocumentTest)
