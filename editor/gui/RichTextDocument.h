@@ -5,12 +5,14 @@
 //   run                  <-> text of one QTextCharFormat; U+2028 and '\t' stay as they are
 //   face name            <-> the char format's font families; a run without a face of its own
 //                            has no font family property and shows in the document's default font
-//   family, pitch, charset  kept as char-format properties beside the face they belong to; when
-//                            the face is changed in the pane they follow from the new QFont instead
-//   size (half points)   <-> fontPointSize (points); without one, the default font's size
+//   family, pitch, charset  kept as char-format properties beside the face they belong to (the
+//                            family and pitch also as the QFont's style hint and fixed pitch); a
+//                            face changed in the pane is written as Nil, default pitch, ANSI
+//   size (half points)   <-> fontPointSize (points); without one, the pixel size at 96 dpi or
+//                            the default font's size
 //   bold, italic, underline, strike-out, colour (foreground brush; none is the automatic colour)
 //   alignment            <-> the block's horizontal alignment
-//   leftIndent (twips)   <-> leftMargin (points)
+//   leftIndent (twips)   <-> leftMargin (points); on reading, the block's indent is added
 //   firstLineIndent      <-> textIndent (points); in a bulleted paragraph the first line's text
 //                            lines up with the others and the bullet hangs to its left, so the
 //                            model's value is kept as a block property instead
