@@ -133,7 +133,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
       for (int items : {1000, 10000, 100000}) b->Args({items, encrypted, disk});
     }
   }
-  b->ArgNames({"items", "encrypted", "disk"})->Unit(benchmark::kMillisecond);
+  b->ArgNames({"items", "encrypted", "disk"})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 BENCHMARK(BM_Save)->Apply(Sizes);
