@@ -59,7 +59,7 @@ enum class Kw : uint8_t {
   F, Fcharset, Cpg, Family, Fprq, Red, Green, Blue,
   Plain, Fs, B, I, Ul, Ulnone, Strike, Cf, V,
   Pard, Ql, Qr, Qc, Qj, Li, Fi, PnBullet, PnNumbered, PnNone,
-  Par, Break, Cell, Row, Char,
+  Par, Break, Cell, Char,
 };
 
 struct KwInfo {
@@ -86,7 +86,7 @@ const std::unordered_map<std::string_view, KwInfo>& Keywords() {
         {"pnlvlblt", Kw::PnBullet}, {"pnlvlbody", Kw::PnNumbered}, {"pnlvl", Kw::PnNumbered},
         {"pnlvlcont", Kw::PnNone},
         {"par", Kw::Par}, {"page", Kw::Break}, {"sect", Kw::Break},
-        {"cell", Kw::Cell}, {"nestcell", Kw::Cell}, {"row", Kw::Row},
+        {"cell", Kw::Cell}, {"nestcell", Kw::Cell}, {"row", Kw::Break},
     };
     for (const auto& [name, kw] : plain) t.emplace(name, KwInfo{kw});
     for (std::string_view name :
@@ -455,9 +455,7 @@ class Reader {
           fCellTab = true;
         }
         break;
-      case Kw::Row:
-        if (s.dest == Dest::Text) EndParagraph(s);
-        break;
+
       case Kw::Char: EmitCodePoint(info.value); break;
     }
   }
@@ -483,6 +481,14 @@ class Reader {
     if (fSkip > 0) {
       --fSkip;
       return;
+    }
+    if ((c == '\\' || c == '{' || c == '}') && !fBytes.empty()) {
+      FlushBytes(true);
+      if (!fBytes.empty()) {  // an escaped trail byte of a double-byte character
+        fBytes += c;
+        FlushBytes(false);
+        return;
+      }
     }
     FlushBytes(false);
     switch (c) {
