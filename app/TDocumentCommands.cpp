@@ -16,6 +16,7 @@
 #include "app/gui/TProgressBarSink.h"
 #include "app/gui/TWaitCursor.h"
 #include "document/crypt/DocCrypt.h"
+#include "document/crypt/PassPhraseCheck.h"
 #include "document/io/TDocReader.h"
 #include "document/save/DocumentFile.h"
 #include "storage/summary/TSummaryInformation.h"
@@ -220,7 +221,13 @@ void TDocumentCommands::ReadDocument(const QString& path, bool bracket) {
   fWindow.chkEncrypt->setChecked(state.chkEncrypt);
   if (encrypted) {
     TWaitCursor wait;
-    if (fWindow.fPassPhrases->AskPassPhraseAtOpen(storedDigest) != TPassPhraseCheck::Accepted) {
+    auto deciphers = [&](const std::string& passPhrase) {
+      TEncryptionState key;
+      key.chkEncrypt = true;
+      key.fPassword = passPhrase;
+      return PassPhraseDeciphers(LocalPath(path), key, fWindow.fBlowfish);
+    };
+    if (fWindow.fPassPhrases->AskPassPhraseAtOpen(storedDigest, deciphers) != TPassPhraseCheck::Accepted) {
       ForgetFileName();
       return;
     }

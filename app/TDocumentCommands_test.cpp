@@ -210,12 +210,15 @@ class TDocumentCommandsTest : public QObject {
     QTest::addColumn<bool>("boxTicked");
     QTest::addColumn<bool>("named");
     QTest::addColumn<QStringList>("messages");
-    QTest::newRow("right") << "Secret" << false << 1 << true << true << QStringList{};
-    QTest::newRow("letter case") << "secret" << false << 0 << false << false
+    QTest::newRow("right") << QString::fromUtf8("Secrét") << false << 1 << true << true << QStringList{};
+    QTest::newRow("letter case") << QString::fromUtf8("secrét") << false << 0 << false << false
                                  << QStringList{"Incorrect pass phrase entered."};
     QTest::newRow("wrong") << "other" << false << 0 << false << false
                            << QStringList{"Incorrect pass phrase entered."};
     QTest::newRow("cancelled") << "" << true << 0 << true << false << QStringList{};
+    // Shares the digest of "Secret" with "Secrét": only bytes below 128 count there.
+    QTest::newRow("same digest") << QString::fromUtf8("Secrèt") << false << 0 << false << false
+                                 << QStringList{"Incorrect pass phrase entered."};
   }
   void thePassPhraseIsCheckedBeforeTheTreeIsRead() {
     QFETCH(QString, typed);
@@ -224,7 +227,7 @@ class TDocumentCommandsTest : public QObject {
     QFETCH(bool, boxTicked);
     QFETCH(bool, named);
     QFETCH(QStringList, messages);
-    MakeFile(Path("secret.nvd"), "Secret");
+    MakeFile(Path("secret.nvd"), QString::fromUtf8("Secrét"));
     TMainWindowHarness h;
     h.Runner().Then(cancel ? Cancel() : EnterPassPhrase(typed));
     for (int i = 0; i < messages.size(); ++i) h.Runner().ThenAnswer(QMessageBox::Ok);

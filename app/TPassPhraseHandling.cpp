@@ -42,14 +42,15 @@ void TPassPhraseHandling::ChangePassword1Click() {
   }
 }
 
-TPassPhraseCheck TPassPhraseHandling::AskPassPhraseAtOpen(const std::string& storedDigest) {
+TPassPhraseCheck TPassPhraseHandling::AskPassPhraseAtOpen(
+    const std::string& storedDigest, const std::function<bool(const std::string&)>& deciphers) {
   TfrmPassword dialog(&fWindow, [this](int context) { fWindow.ShowHelpContext(context); });
   fWindow.CentreDialog(dialog);
   if (fWindow.Runner().Run(dialog) != QDialog::Accepted) {
     WipeSecret(fWindow.fPassword);
     return TPassPhraseCheck::Cancelled;
   }
-  if (DigestPassPhrase(dialog.PassPhrase()) != storedDigest) {
+  if (DigestPassPhrase(dialog.PassPhrase()) != storedDigest || !deciphers(dialog.PassPhrase())) {
     fWindow.MessageBox().Show(TMsgKind::Error, "Incorrect pass phrase entered.", TMsgButtons::Ok);
     WipeSecret(fWindow.fPassword);
     fWindow.chkEncrypt->setChecked(false);

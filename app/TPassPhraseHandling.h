@@ -2,6 +2,7 @@
 // new pass phrase asked by the saves and the pass phrase asked at open.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace nv {
@@ -21,10 +22,12 @@ class TPassPhraseHandling {
   void Encrypt1Click();
   // A new pass phrase for the next save: OK sets fPassword and ticks the box.
   void ChangePassword1Click();
-  // Asks for the pass phrase of an encrypted file and checks it against `storedDigest`.
+  // Asks for the pass phrase of an encrypted file and checks it against `storedDigest`, then
+  // with `deciphers` (the digest alone cannot tell some pass phrases apart).
   // Accepted: fPassword is set and the box ticked. Refused: "Incorrect pass phrase entered.",
   // fPassword emptied, the box unticked. Cancelled: fPassword empty, the box as it was.
-  TPassPhraseCheck AskPassPhraseAtOpen(const std::string& storedDigest);
+  TPassPhraseCheck AskPassPhraseAtOpen(const std::string& storedDigest,
+                                       const std::function<bool(const std::string&)>& deciphers);
 
  private:
   TfrmDocView& fWindow;

@@ -1,0 +1,60 @@
+#include "document/crypt/PassPhraseCheck.h"
+
+#include <gtest/gtest.h>
+
+#include "document/io/DocIoTestSupport.h"
+
+namespace nv {
+namespace {
+
+using testing::I32;
+using testing::Txt;
+
+class PassPhraseCheckTest : public ::testing::Test {
+ protected:
+  PassPhraseCheckTest()
+      : fFiles(std::make_shared<cfb::TMemoryFileSystem>()), fScope(fFiles) {}
+
+  // A document whose first project "Work" is enciphered under `passPhrase`.
+  void Write(const std::string& passPhrase) {
+    TEncryptionState key;
+    key.chkEncrypt = true;
+    key.fPassword = passPhrase;
+    TScriptedMessageBox messages;
+    const std::string caption = EncryptString(fBlowfish, key, messages, "Work");
+    ASSERT_TRUE(testing::TRawDoc()
+                    .Stream("PROJECTS", I32(1) + Txt("Work"))
+                    .Storage("PROJECT0")
+                    .Stream("PROJECT0/DATA", Txt(caption) + I32(0))
+                    .Save("doc.nvd"));
+  }
+
+  bool Check(const std::string& passPhrase) {
+    TEncryptionState state;
+    state.chkEncrypt = true;
+    state.fPassword = passPhrase;
+    return PassPhraseDeciphers("doc.nvd", state, fBlowfish);
+  }
+
+  std::shared_ptr<cfb::TMemoryFileSystem> fFiles;
+  cfb::TScopedByteStoreFactory fScope;
+  TBlowfish fBlowfish;
+};
+
+TEST_F(PassPhraseCheckTest, TellsApartPassPhrasesThatShareTheirDigest) {
+  // The two differ only in a byte above 127, which the digest leaves out.
+  ASSERT_EQ(DigestPassPhrase("s\xE9" "cret"), DigestPassPhrase("s\xE8" "cret"));
+  Write("s\xE9" "cret");
+  EXPECT_TRUE(Check("s\xE9" "cret"));
+  EXPECT_FALSE(Check("s\xE8" "cret"));
+}
+
+TEST_F(PassPhraseCheckTest, PassesWhenThereIsNothingToCompare) {
+  ASSERT_TRUE(testing::TRawDoc().Stream("ENCRYPTED", Txt("TRUE")).Save("doc.nvd"));
+  EXPECT_TRUE(Check("anything"));
+  ASSERT_TRUE(testing::TRawDoc().Stream("PROJECTS", I32(1) + Txt("Work")).Save("doc.nvd"));
+  EXPECT_TRUE(Check("anything"));  // PROJECT0 missing: the reader reports that
+}
+
+}  // namespace
+}  // namespace nv
