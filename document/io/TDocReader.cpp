@@ -1,7 +1,9 @@
 #include "document/io/TDocReader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "document/io/TProblemTee.h"
