@@ -2,6 +2,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
@@ -383,6 +384,27 @@ class TDocumentCommandsTest : public QObject {
     QCOMPARE(h.Runner().Messages(), QStringList{"Unable to open Doc file."});
     QCOMPARE(h.Window().Tree().Count(), 1);
     QCOMPARE(h.Window().FileName(), Path("readonly.nvd"));
+  }
+
+  void textTypedInThePaneAndSavedAtOnceIsInTheFile() {
+    TMainWindowHarness h;
+    TDocNode* p = h.Window().Tree().AddProjectNode("P");
+    TDocNode* item = h.Window().Tree().AddItemNode("I", p, std::make_unique<TPage>());
+    h.Window().Tree().Select(item);
+    auto* memo = h.Control<QTextEdit>("Memo1");
+    QVERIFY(memo->isVisible());
+    memo->setFocus();
+    QTest::keyClicks(memo, "typed just now");
+    h.Runner().Then(ChooseFile(Path("typed.nvd")));
+    QVERIFY(h.Trigger("btnSave"));
+    QVERIFY(!h.Window().Modified());
+
+    TMainWindowHarness reader;
+    reader.Window().Commands().OpenDocument(Path("typed.nvd"));
+    const TPage* page = reader.Window().Tree().Child(0)->Child(0)->Page();
+    QVERIFY(page);
+    QVERIFY(page->Text().find("{\\rtf1") == 0);
+    QVERIFY(page->Text().find("typed just now") != std::string::npos);
   }
 
   void theCommandLineOpensTheDocument() {
