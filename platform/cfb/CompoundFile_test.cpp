@@ -425,8 +425,10 @@ TEST(CompoundFile, ReaderAcceptsWhatRealWritersLeave) {
   const Case cases[] = {
       {"short last sector",
        [](std::vector<uint8_t>& b) {
-         // Append a sector that nothing uses and cut it short.
-         b.resize(b.size() + 100, 0);
+         // The last sector is the mini FAT, of which 4 entries are used: keep 64 of its bytes.
+         TRawFile raw{b};
+         ASSERT_EQ(raw.Sector(Get32(b.data() + header::kMiniFatStart)), b.size() - 512);
+         b.resize(b.size() - 512 + 64);
        }},
       {"garbage in the high half of a version 3 size",
        [](std::vector<uint8_t>& b) {
@@ -620,6 +622,47 @@ TEST(CompoundFile, DeepNestingAndSiblingChainsNeedNoRecursion) {
   StoragePtr root = OpenRoot(bytes, STGM_READ);
   ASSERT_TRUE(root);
   EXPECT_EQ(Names(root).size(), 3000u);
+}
+
+// Counts the bytes read through it.
+class TCountingStore final : public TByteStore {
+ public:
+  explicit TCountingStore(std::vector<uint8_t> bytes) : fInner(std::move(bytes)) {}
+  HRESULT ReadAt(uint64_t offset, void* buffer, size_t count, size_t* got) override {
+    const HRESULT hr = fInner.ReadAt(offset, buffer, count, got);
+    bytesRead += *got;
+    return hr;
+  }
+  HRESULT WriteAt(uint64_t offset, const void* buffer, size_t count) override {
+    return fInner.WriteAt(offset, buffer, count);
+  }
+  HRESULT GetSize(uint64_t* size) override { return fInner.GetSize(size); }
+  HRESULT SetSize(uint64_t size) override { return fInner.SetSize(size); }
+  HRESULT Flush() override { return S_OK; }
+  uint64_t bytesRead = 0;
+
+ private:
+  TMemoryByteStore fInner;
+};
+
+TEST(CompoundFile, OpeningReadsOnlyTheTablesAndTheDirectory) {
+  auto store = NewStore();
+  {
+    StoragePtr root = CreateRoot(store);
+    ASSERT_EQ(WriteStream(root, u"BIG", Bytes(2 * 1024 * 1024, 1)), S_OK);
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(WriteStream(root, Numbered("S", static_cast<size_t>(i)), Bytes(3000, 2)), S_OK);
+  }
+  for (uint32_t mode : {uint32_t{STGM_READ}, kOpenRW}) {
+    auto counting = std::make_shared<TCountingStore>(store->Bytes());
+    StoragePtr root;
+    ASSERT_EQ(StgOpenStorageOnStore(counting, mode, &root), S_OK);
+    // The header, the FAT, the directory and the mini FAT, and nothing else.
+    auto bytes = store->Bytes();
+    TRawFile raw{bytes};
+    const uint64_t tables = 1 + Get32(bytes.data() + header::kNumFatSectors) + raw.EntryCount() / 4 +
+                            Get32(bytes.data() + header::kNumMiniFatSectors);
+    EXPECT_EQ(counting->bytesRead, tables * 512);
+  }
 }
 
 TEST(CompoundFile, ReadsAndModifiesVersion4Files) {
