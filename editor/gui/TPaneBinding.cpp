@@ -39,11 +39,13 @@ bool WithinWindow(Qt::FocusReason reason) {
 }  // namespace
 
 TPaneBinding::TPaneBinding(TfrmDocView& window)
-    : fWindow(window),
+    : QObject(&window),
+      fWindow(window),
       fTools(CreatePaneToolBars(*window.fPaneHost)),
       mnuHideText(window.findChild<QAction*>(QStringLiteral("mnuHideText"))),
       mnuToggleMemo(window.findChild<QAction*>(QStringLiteral("mnuToggleMemo"))),
       mnuUndo(window.findChild<QAction*>(QStringLiteral("mnuUndo"))) {
+  setObjectName(QStringLiteral("PaneBinding"));
   mnuHideText->setCheckable(true);
   mnuHideText->setChecked(false);
   connect(mnuHideText, &QAction::triggered, this, &TPaneBinding::mnuHideTextClick);
@@ -58,6 +60,8 @@ TPaneBinding::TPaneBinding(TfrmDocView& window)
 }
 
 TPaneBinding::~TPaneBinding() { fWindow.fTree.RemoveObserver(this); }
+
+TPage* TPaneBinding::CurrentPage() const { return fWindow.fCurrentPage; }
 
 bool TPaneBinding::PaneIsActive() const { return fWindow.focusWidget() == fWindow.Memo1; }
 

@@ -21,6 +21,7 @@ class TPaneBinding final : public QObject, private TDocTreeObserver {
   Q_OBJECT
 
  public:
+  // A child of the window, which owns it and deletes it before its controls.
   // Adds the pane tool bars to the window's pane host and leaves the pane tools disabled.
   // REQUIRES: the window's tree pop-up TVPopup exists (TTreeEditing builds it).
   explicit TPaneBinding(TfrmDocView& window);
@@ -40,6 +41,8 @@ class TPaneBinding final : public QObject, private TDocTreeObserver {
   // selection (the next item's page, or idle), so the emptied pane never reaches a page.
   void PaneAfterDelete();
 
+  // The page that the next commit writes into, or none.
+  TPage* CurrentPage() const;
   // The pane holds the keyboard focus within the window.
   bool PaneIsActive() const;
   // Letters, digits, punctuation, space, Enter, Backspace, Escape, Tab and control-key

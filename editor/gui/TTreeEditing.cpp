@@ -52,7 +52,8 @@ class TDropHighlightDelegate final : public QStyledItemDelegate {
 }  // namespace
 
 TTreeEditing::TTreeEditing(TfrmDocView& window)
-    : fWindow(window), fDragRunner([](QDrag& drag) { drag.exec(Qt::MoveAction); }) {
+    : QObject(&window), fWindow(window), fDragRunner([](QDrag& drag) { drag.exec(Qt::MoveAction); }) {
+  setObjectName(QStringLiteral("TreeEditing"));
   fCollator = QCollator(QLocale());
   fCollator.setCaseSensitivity(Qt::CaseSensitive);
 
@@ -188,8 +189,8 @@ void TTreeEditing::SortAfterRename(TDocNode* node) {
 
 void TTreeEditing::MoveSubtree(TDocNode* node, TDocNode* target) {
   if (!node || (target && target->IsSelfOrDescendantOf(node))) return;
-  // Whatever the pane holds reaches its page first; the move leaves the pane unbound.
-  fWindow.fPaneBinding->CommitPage();
+  // The move leaves the pane unbound.
+  fWindow.fCurrentPage = nullptr;
 
   struct TJob {
     TDocNode* from;
@@ -205,7 +206,6 @@ void TTreeEditing::MoveSubtree(TDocNode* node, TDocNode* target) {
     TDocNode* copy = fWindow.fTree.AppendNode(job.into, job.from->Caption(), std::move(page));
     for (int i = job.from->Count() - 1; i >= 0; --i) stack.push_back({job.from->Child(i), copy});
   }
-  fWindow.fCurrentPage = nullptr;
   fWindow.fTree.Delete(node);
 }
 

@@ -23,6 +23,7 @@ class TTreeEditing final : public QObject {
   Q_OBJECT
 
  public:
+  // A child of the window, which owns it and deletes it before its controls.
   // Builds the tree pop-up TVPopup and connects the window's tree commands.
   explicit TTreeEditing(TfrmDocView& window);
   ~TTreeEditing() override;
