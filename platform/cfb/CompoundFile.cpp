@@ -67,7 +67,7 @@ struct TEntry {
   bool IsStorage() const { return type == kTypeStorage || type == kTypeRoot; }
 };
 
-class TCompoundFile : public std::enable_shared_from_this<TCompoundFile> {
+class TCompoundFile {
  public:
   TCompoundFile(std::shared_ptr<TByteStore> store, uint16_t shift, bool writable)
       : fSectors(std::move(store), shift, writable) {}
