@@ -1,0 +1,327 @@
+#include <QAbstractButton>
+#include <QAction>
+#include <QActionGroup>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTextCursor>
+#include <QToolBar>
+
+#include "editor/gui/TPaneBinding.h"
+#include "editor/gui/testing/EditorTestSupport.h"
+#include "editor/rtf/RtfReader.h"
+
+using namespace nv;
+using namespace nv::testing;
+
+namespace {
+
+QStringList ToolNames(QToolBar* bar) {
+  QStringList out;
+  for (QAction* a : bar->actions()) {
+    if (a->isSeparator()) continue;
+    QWidget* widget = bar->widgetForAction(a);
+    out << (widget && !qobject_cast<QAbstractButton*>(widget) ? widget->objectName() : a->objectName());
+  }
+  return out;
+}
+
+bool IsEnabled(TMainWindowHarness& h, const char* name) {
+  if (auto* action = h.Control<QAction>(name)) return action->isEnabled();
+  return h.Control<QWidget>(name)->isEnabled();
+}
+
+// The pane tools' enabled states: "16 on", "16 off" or a mixture.
+QString PaneTools(TMainWindowHarness& h) {
+  int on = 0;
+  for (const char* name : kPaneToolNames) on += IsEnabled(h, name) ? 1 : 0;
+  return on == 16 ? QStringLiteral("16 on") : on == 0 ? QStringLiteral("16 off") : QStringLiteral("%1 on").arg(on);
+}
+
+QTextEdit* Memo(TMainWindowHarness& h) { return h.Control<QTextEdit>("Memo1"); }
+
+TPaneBinding& Binding(TMainWindowHarness& h) { return *h.Window().findChild<TPaneBinding*>(); }
+
+// Puts the caret at the end of the pane and gives it the focus, as a click into it would.
+void EnterPane(TMainWindowHarness& h) {
+  QTextEdit* memo = Memo(h);
+  memo->setFocus(Qt::MouseFocusReason);
+  memo->moveCursor(QTextCursor::End);
+}
+
+}  // namespace
+
+class TPaneBindingTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void paneToolBarsHoldTheirControlsInOrder() {
+    TMainWindowHarness h;
+    auto* rtf = h.Control<QToolBar>("RTFTBar");
+    auto* format = h.Control<QToolBar>("MemoFormatBar");
+    QCOMPARE(rtf->windowTitle(), QStringLiteral("Memo Toolbar"));
+    QCOMPARE(format->windowTitle(), QStringLiteral("Memo Format Bar"));
+    QCOMPARE(ToolNames(rtf), (QStringList{"btnOpenMemo", "btnMemoSave", "btnPrint", "btnUndo", "btnLeft", "btnCentre",
+                                          "btnRight", "btnBold", "btnItalic", "btnUnderline", "btnBullet",
+                                          "btnDateStamp"}));
+    QCOMPARE(ToolNames(format), (QStringList{"cmbFont", "ctlFontSize", "btnCut", "btnCopy", "btnPaste"}));
+    QVERIFY(format->y() > rtf->y());  // the second row
+
+    const QList<std::pair<const char*, QString>> hints = {
+        {"btnOpenMemo", "Load file into memo"}, {"btnMemoSave", "Save memo to disk"}, {"btnPrint", "Print"},
+        {"btnUndo", "Undo"}, {"btnLeft", "Left Justify"}, {"btnCentre", "Centre Text"},
+        {"btnRight", "Right Justify"}, {"btnBold", "Bold"}, {"btnItalic", "Italic"},
+        {"btnUnderline", "Underline"}, {"btnBullet", ""}, {"btnDateStamp", "Date stamp"},
+        {"btnCut", "Cut selected text"}, {"btnCopy", "Copy"}, {"btnPaste", "Paste"}};
+    for (const auto& [name, hint] : hints) QCOMPARE(h.Control<QAction>(name)->toolTip(), hint);
+    auto* font = h.Control<QComboBox>("cmbFont");
+    QCOMPARE(font->toolTip(), QStringLiteral("Font"));
+    QVERIFY(font->isEditable());
+    QCOMPARE(font->width(), 145);
+    QCOMPARE(h.Control<QSpinBox>("ctlFontSize")->width(), 40);
+    QCOMPARE(h.Control<QSpinBox>("ctlFontSize")->toolTip(), QString());
+
+    for (const char* toggle : {"btnBold", "btnItalic", "btnUnderline", "btnBullet"})
+      QVERIFY(h.Control<QAction>(toggle)->isCheckable());
+    QActionGroup* alignment = h.Control<QAction>("btnLeft")->actionGroup();
+    QVERIFY(alignment && alignment->isExclusive() && !alignment->checkedAction());
+    QCOMPARE(h.Control<QAction>("btnLeft")->data().toInt(), 0);
+    QCOMPARE(h.Control<QAction>("btnRight")->data().toInt(), 1);
+    QCOMPARE(h.Control<QAction>("btnCentre")->data().toInt(), 2);
+    QVERIFY(!h.Control<QAction>("btnUndo")->isEnabled());
+  }
+
+  void thePaneFollowsTheSelection() {
+    TMainWindowHarness h;
+    QCOMPARE(PaneTools(h), QStringLiteral("16 off"));  // idle at start
+    const TSample s = BuildSample(h);
+    QTextEdit* memo = Memo(h);
+
+    ClickNode(h, s.plan);
+    QVERIFY(memo->isVisible() && memo->isEnabled());
+    QCOMPARE(memo->toPlainText(), QStringLiteral("plan text"));
+    QCOMPARE(PaneTools(h), QStringLiteral("16 on"));
+    QCOMPARE(Binding(h).CurrentPage(), s.plan->Page());  // the fill binds
+
+    ClickNode(h, s.home);
+    QVERIFY(!memo->isVisible() && !memo->isEnabled());
+    QVERIFY(memo->toPlainText().isEmpty());
+    QCOMPARE(PaneTools(h), QStringLiteral("16 off"));
+    QVERIFY(!Binding(h).CurrentPage());
+    QVERIFY(!h.Window().Modified());
+  }
+
+  void typingInOneItemThenClickingAnotherLeavesTheTextInTheFirst() {
+    TMainWindowHarness h;
+    const TSample s = BuildSample(h);
+    ClickNode(h, s.plan);
+    EnterPane(h);
+    QTest::keyClicks(Memo(h), QStringLiteral(" and more"));
+    ClickNode(h, s.notes);
+    QCOMPARE(s.plan->Page()->Count(), 1);
+    QCOMPARE(ShownText(*s.plan->Page()), QStringLiteral("plan text and more"));
+    QCOMPARE(Memo(h)->toPlainText(), QStringLiteral("notes text"));
+    QCOMPARE(Binding(h).CurrentPage(), s.notes->Page());
+    QVERIFY(h.Window().Modified());
+  }
+
+  void typingThenNewProjectFromTheToolBarKeepsTheText() {
+    TMainWindowHarness h;
+    const TSample s = BuildSample(h);
+    ClickNode(h, s.garden);
+    EnterPane(h);
+    QTest::keyClicks(Memo(h), QStringLiteral(", roses"));
+    h.Runner().Then(TitleStep("ctlProject", QStringLiteral("Later")));
+    QVERIFY(h.Trigger("btnNewProject"));
+    QCOMPARE(ShownText(*s.garden->Page()), QStringLiteral("garden text, roses"));
+    QVERIFY(!Memo(h)->isVisible());
+  }
+
+  void aPlainTextPageBecomesOneRtfLineAfterFocusInAndOut() {
+    TMainWindowHarness h;
+    const TSample s = BuildSample(h);
+    TDocNode* item = h.Window().Tree().AddItemNode("Lines", s.work, PageOf({"line one", "line two"}));
+    h.Window().SetModified(false);
+    ClickNode(h, item);
+    QCOMPARE(Memo(h)->toPlainText(), QStringLiteral("line one\nline two"));
+    QCOMPARE(item->Page()->Count(), 2);  // showing alone does not rewrite
+    EnterPane(h);
+    FocusTree(h);
+    QCOMPARE(item->Page()->Count(), 1);
+    QVERIFY(rtf::IsRtf(item->Page()->Lines()[0]));
+    QCOMPARE(ShownText(*item->Page()), QStringLiteral("line one\nline two"));
+    QVERIFY(!Binding(h).CurrentPage());  // the commit unbinds
+    QVERIFY(!h.Window().Modified());
+  }
+
+  // Each key with the text that the X11 platform gives it.
+  void onlyCharacterKeysMarkTheDocumentModified_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("marks");
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << 0 << "\x7f" << false;
+    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << 0 << "\b" << true;
+    QTest::newRow("letter") << int(Qt::Key_A) << 0 << "a" << true;
+    QTest::newRow("space") << int(Qt::Key_Space) << 0 << " " << true;
+    QTest::newRow("Enter") << int(Qt::Key_Return) << 0 << "\r" << true;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << 0 << "\x1b" << true;
+    QTest::newRow("Ctrl+C") << int(Qt::Key_C) << int(Qt::ControlModifier) << "\x03" << true;
+    QTest::newRow("Ctrl+V, no text") << int(Qt::Key_V) << int(Qt::ControlModifier) << "" << true;
+    QTest::newRow("Left") << int(Qt::Key_Left) << 0 << "" << false;
+    QTest::newRow("Home") << int(Qt::Key_Home) << 0 << "" << false;
+    QTest::newRow("Insert") << int(Qt::Key_Insert) << 0 << "" << false;
+    QTest::newRow("F5") << int(Qt::Key_F5) << 0 << "" << false;
+  }
+
+  void onlyCharacterKeysMarkTheDocumentModified() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(bool, marks);
+    TMainWindowHarness h;
+    const TSample s = BuildSample(h);
+    ClickNode(h, s.plan);
+    EnterPane(h);
+    Memo(h)->moveCursor(QTextCursor::Start);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
+    QApplication::sendEvent(Memo(h), &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::KeyboardModifiers(modifiers), text);
+    QApplication::sendEvent(Memo(h), &release);
+    QCOMPARE(h.Window().Modified(), marks);
+  }
+
+  void anEditByDeleteStillReachesThePage() {
+    TMainWindowHarness h;
+    const TSample s = BuildSample(h);
+    ClickNode(h, s.plan);
+    EnterPane(h);
+    Memo(h)->moveCursor(QTextCursor::Start);
+    QTest::keyClick(Memo(h), Qt::Key_Delete);
+    FocusTree(h);
+    QCOMPARE(ShownText(*s.plan->Page()), QStringLiteral("lan text"));
+    QVERIFY(!h.Window().Modified());
+  }
+
+  void undoFollowsThePane() {
+    TMainWindowHarness h;
+    const TSample s = BuildSample(h);
+    ClickNode(h, s.plan);
+    QVERIFY(!h.Control<QAction>("btnUndo")->isEnabled());
+    EnterPane(h);
+    QTest::keyClicks(Memo(h), QStringLiteral("x"));
+    QVERIFY(h.Control<QAction>("btnUndo")->isEnabled());
+    QVERIFY(h.Control<QAction>("mnuUndo")->isEnabled());
+    ClickNode(h, s.notes);  // another page: nothing to undo into
+    QVERIFY(!h.Control<QAction>("btnUndo")->isEnabled());
+    QVERIFY(!h.Control<QAction>("mnuUndo")->isEnabled());
+  }
+
+  void hideTextFromThePopUpHidesUntilShown() {
+    TMainWindowHarness h;
+    const TSample s = BuildSample(h);
+    auto* toggle = h.Control<QAction>("mnuToggleMemo");
+    ClickNode(h, s.plan);
+    EnterPane(h);
+    QTest::keyClicks(Memo(h), QStringLiteral("!"));
+    QVERIFY(h.Trigger("mnuToggleMemo"));
+    QCOMPARE(toggle->text(), QStringLiteral("&Show Text"));
+    QCOMPARE(h.Window().StatusPanelText(3), QStringLiteral("Memo Hidden"));
+    QVERIFY(!Memo(h)->isVisible());
+    QCOMPARE(PaneTools(h), QStringLiteral("16 off"));
+    QCOMPARE(ShownText(*s.plan->Page()), QStringLiteral("plan text!"));  // committed on hiding
+
+    ClickNode(h, s.notes);
+    QVERIFY(!Memo(h)->isVisible());
+    QCOMPARE(Memo(h)->toPlainText(), QStringLiteral("plan text!"));  // left alone
+    QVERIFY(h.Trigger("mnuToggleMemo"));
+    QCOMPARE(toggle->text(), QStringLiteral("&Hide Text"));
+    QCOMPARE(h.Window().StatusPanelText(3), QString());
+    QVERIFY(Memo(h)->isVisible());
+    QCOMPARE(Memo(h)->toPlainText(), QStringLiteral("notes text"));
+    QCOMPARE(PaneTools(h), QStringLiteral("16 on"));
+    QCOMPARE(ShownText(*s.plan->Page()), QStringLiteral("plan text!"));
+  }
+
+  void showTextWithAProjectSelectedKeepsThePaneHidden() {
+    TMainWindowHarness h;
+    const TSample s = BuildSample(h);
+    ClickNode(h, s.plan);
+    QVERIFY(h.Trigger("mnuToggleMemo"));
+    ClickNode(h, s.home);
+    QVERIFY(Memo(h)->toPlainText().isEmpty());  // a project still empties the pane
+    QVERIFY(h.Trigger("mnuToggleMemo"));
+    QVERIFY(!Memo(h)->isVisible());
+    QCOMPARE(h.Window().StatusPanelText(3), QString());
+    ClickNode(h, s.garden);
+    QVERIFY(Memo(h)->isVisible());
+  }
+
+  void hideTextFromTheFileMenuOnlyFlipsVisibility() {
+    TMainWindowHarness h;
+    const TSample s = BuildSample(h);
+    auto* hide = h.Control<QAction>("mnuHideText");
+    QVERIFY(hide->isCheckable() && !hide->isChecked());
+    ClickNode(h, s.plan);
+    QVERIFY(h.Trigger("mnuHideText"));
+    QVERIFY(hide->isChecked());
+    QVERIFY(!Memo(h)->isVisible());
+    QCOMPARE(PaneTools(h), QStringLiteral("16 on"));
+    QCOMPARE(h.Window().StatusPanelText(3), QString());
+    ClickNode(h, s.notes);
+    QVERIFY(Memo(h)->isVisible());
+    QVERIFY(hide->isChecked());
+    QVERIFY(h.Trigger("mnuHideText"));  // unchecks; the pane is visible already
+    QVERIFY(!hide->isChecked());
+    QVERIFY(Memo(h)->isVisible());
+  }
+
+  void openingTheTreePopUpOverAHiddenPaneRenamesTheFileMenuItem() {
+    TMainWindowHarness h;
+    const TSample s = BuildSample(h);
+    auto* popup = h.Control<QMenu>("TVPopup");
+    auto* hide = h.Control<QAction>("mnuHideText");
+    ClickNode(h, s.plan);
+    popup->popup(QPoint(20, 20));
+    popup->hide();
+    QCOMPARE(hide->text(), QStringLiteral("&Hide Text"));
+    ClickNode(h, s.home);
+    popup->popup(QPoint(20, 20));
+    popup->hide();
+    QCOMPARE(hide->text(), QStringLiteral("Show Text"));
+    ClickNode(h, s.plan);
+    QCOMPARE(hide->text(), QStringLiteral("Show Text"));  // for the rest of the run
+  }
+
+  void aPageThatLeavesTheTreeIsNeverTheCurrentPage() {
+    TMainWindowHarness h;
+    const TSample s = BuildSample(h);
+    ClickNode(h, s.plan);
+    EnterPane(h);
+    const TPage* planPage = s.plan->Page();
+    QCOMPARE(Binding(h).CurrentPage(), planPage);
+    h.Window().Tree().Delete(s.plan);
+    QVERIFY(Binding(h).CurrentPage() != planPage);
+    h.Window().Tree().ClearTree();
+    QVERIFY(!Binding(h).CurrentPage());
+    h.Window().CommitPage();  // nothing bound: writes nothing
+  }
+
+  void anItemWithoutAPageShowsAnEmptyUnboundPane() {
+    TMainWindowHarness h;
+    const TSample s = BuildSample(h);
+    TDocNode* bare = h.Window().Tree().AddItemNode("Bare", s.work, nullptr);
+    ClickNode(h, s.plan);
+    ClickNode(h, bare);
+    QVERIFY(Memo(h)->isVisible());
+    QVERIFY(Memo(h)->toPlainText().isEmpty());
+    QVERIFY(Memo(h)->isReadOnly());
+    QVERIFY(!Binding(h).CurrentPage());
+    ClickNode(h, s.notes);
+    QVERIFY(!Memo(h)->isReadOnly());
+  }
+};
+
+QTEST_MAIN(TPaneBindingTest)
+#include "TPaneBinding_test.moc"
