@@ -45,7 +45,9 @@ class TImporter {
     fError = std::move(text);
     return false;
   }
+  // True for the folder itself and everything below it.
   bool Inside(const std::string& canonical) const {
+    if (canonical == fCanonicalRoot) return true;
     return canonical.size() > fCanonicalRoot.size() &&
            canonical.compare(0, fCanonicalRoot.size(), fCanonicalRoot) == 0 &&
            (fCanonicalRoot.back() == '/' || canonical[fCanonicalRoot.size()] == '/');

@@ -1,0 +1,354 @@
+// nvd check on sound documents, on every damaged file of the reader's tests and on damage that
+// only the check sees.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "document/io/DocIoTestSupport.h"
+#include "tools/nvd/tests/NvdTestSupport.h"
+
+namespace nv::nvd {
+namespace {
+
+using nv::testing::I32;
+using nv::testing::TRawDoc;
+using nv::testing::Txt;
+using testing::BuildSample;
+using testing::Page;
+using testing::ReadFile;
+using testing::RunIn;
+using testing::SaveLikeTheProgram;
+using testing::TScratch;
+
+std::string Item(std::string_view caption, int32_t children, std::vector<std::string> pages) {
+  std::string bytes = Txt(caption) + I32(children) + I32(static_cast<int32_t>(pages.size()));
+  for (const std::string& p : pages) bytes += Txt(p);
+  return bytes;
+}
+
+// A file holding one project "P" whose DATA counts `children` items.
+TRawDoc OneProject(int32_t children) {
+  TRawDoc doc;
+  doc.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(1) + Txt("P"));
+  doc.Stream("PROJECT0/DATA", Txt("P") + I32(children));
+  return doc;
+}
+
+class CheckTest : public ::testing::Test {
+ protected:
+  TScratch scratch;
+  std::string doc = scratch.Path("doc.nvd");
+};
+
+// The trees of the reader's round trips, saved as the program saves them, are sound.
+TEST_F(CheckTest, DocumentsThatTheProgramSavesAreSound) {
+  struct Case {
+    const char* name;
+    void (*build)(TDocTree&);
+    const char* counts;
+  };
+  const Case cases[] = {
+      {"the sample", BuildSample, "2 projects, 3 items"},
+      {"no nodes", [](TDocTree&) {}, "0 projects, 0 items, 0 page bytes"},
+      {"empty captions and pages",
+       [](TDocTree& t) {
+         TDocNode* p = t.AddProjectNode("");
+         t.AddItemNode("", p, Page(""));
+         t.AddItemNode("", p, std::make_unique<TPage>());
+         t.AddItemNode("after", p, Page("x"));
+       }, "1 project, 3 items"},
+      {"items without a page",
+       [](TDocTree& t) {
+         TDocNode* p = t.AddProjectNode("P");
+         TDocNode* a = t.AddItemNode("none", p, nullptr);
+         t.AddItemNode("below", a, nullptr);
+       }, "1 project, 2 items, 0 page bytes"},
+      {"an item moved to the top level",
+       [](TDocTree& t) {
+         TDocNode* moved = t.AppendNode(nullptr, "moved", Page("kept?"));
+         t.AddItemNode("child", moved, Page("stays"));
+       }, "1 project, 1 item, 7 page bytes"},
+      {"bytes of every value",
+       [](TDocTree& t) {
+         std::string all;
+         for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+         t.AddItemNode(all, t.AddProjectNode(all), Page(all + std::string(5000, 'z')));
+       }, "1 project, 1 item, 5258 page bytes"},
+  };
+  const std::string pass = scratch.Write("pass", "k\xE9y\n");
+  for (const bool encrypted : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (encrypted ? ", encrypted" : ""));
+      TDocTree tree;
+      c.build(tree);
+      std::filesystem::remove(doc);
+      ASSERT_TRUE(SaveLikeTheProgram(tree, doc, encrypted ? "k\xE9y" : ""));
+
+      const auto r = encrypted ? RunIn({"check", "--pass-phrase-file", pass, doc})
+                               : RunIn({"check", doc});
+
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.out.rfind(doc + ": sound, ", 0), 0u) << r.out;
+      EXPECT_NE(r.out.find(c.counts), std::string::npos) << r.out;
+      EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    }
+  }
+}
+
+TEST_F(CheckTest, AFileWithoutSummaryInformationIsSoundWithANote) {
+  TRawDoc d = OneProject(0);
+  ASSERT_TRUE(d.Save(doc));
+
+  const auto r = RunIn({"check", doc});
+
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "note: no summary information; the program adds it when it next opens the file\n" +
+                       doc + ": sound, 1 project, 0 items, 0 page bytes\n");
+}
+
+// Every damaged file of the reader's tests, and what only the check finds: each problem is
+// listed with the element it is in, and the status is 1.
+TEST_F(CheckTest, ListsEveryProblemOfADamagedFile) {
+  struct Case {
+    const char* name;
+    TRawDoc doc;
+    std::vector<std::string> lines;  // problem lines that must be in the report
+  };
+  const std::string good = Item("good", 0, {"g"});
+  std::vector<Case> cases;
+  {
+    TRawDoc d = OneProject(3);
+    d.Stream("PROJECT0/NODE0/DATA", good).Storage("PROJECT0/NODE1");
+    d.Stream("PROJECT0/NODE2/DATA", good);
+    cases.push_back({"a NODE without DATA", d, {"PROJECT0/NODE1/DATA: the stream cannot be opened"}});
+  }
+  {
+    TRawDoc d = OneProject(3);
+    d.Stream("PROJECT0/NODE0/DATA", good).Stream("PROJECT0/NODE2/DATA", good);
+    cases.push_back({"a missing NODE", d, {"PROJECT0/NODE1: the storage cannot be opened"}});
+  }
+  {
+    TRawDoc d = OneProject(2);
+    d.Stream("PROJECT0/NODE0/DATA", I32(10) + "short");
+    d.Stream("PROJECT0/NODE1/DATA", good);
+    cases.push_back({"a short caption", d, {"PROJECT0/NODE0/DATA: Not all data read from stream."}});
+  }
+  {
+    TRawDoc d = OneProject(2);
+    d.Stream("PROJECT0/NODE0/DATA", Txt("cut") + I32(0) + I32(2) + Txt("whole") + I32(50) + "part");
+    cases.push_back({"a short page string", d, {"PROJECT0/NODE0/DATA: Not all data read from stream.",
+                                                "PROJECT0/NODE0/DATA: 1 of 2 page strings cannot be read"}});
+  }
+  {
+    TRawDoc d = OneProject(1);
+    d.Stream("PROJECT0/NODE0/DATA", Txt("bad") + I32(0) + I32(3) + I32(-1) + Txt("ok") + I32(-9));
+    cases.push_back({"negative string counts", d, {"PROJECT0/NODE0/DATA: 2 of 3 page strings cannot be read"}});
+  }
+  {
+    TRawDoc d;
+    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(3));
+    d.Stream("PROJECT0/DATA", Txt("A") + I32(1)).Storage("PROJECT0/NODE0");
+    d.Stream("PROJECT1/DATA", Txt("B")).Stream("PROJECT2/DATA", Txt("C") + I32(0));
+    cases.push_back({"damage in one project", d, {"PROJECTS: holds 0 of the 3 project captions it counts",
+                                                  "PROJECT0/NODE0/DATA: the stream cannot be opened",
+                                                  "PROJECT1/DATA: the caption or the child count cannot be read"}});
+  }
+  {
+    TRawDoc d;
+    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(2) + Txt("A") + Txt("B"));
+    d.Stream("PROJECT1/DATA", Txt("B") + I32(0));
+    cases.push_back({"a counted project is missing", d, {"file: PROJECT0 missing"}});
+  }
+  {
+    TRawDoc d;
+    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(1) + Txt("A"));
+    d.Stream("PROJECT0/DATA", Txt("A") + I32(0)).Stream("PROJECT1/DATA", Txt("B") + I32(0));
+    cases.push_back({"a project beyond the count", d,
+                     {"PROJECT1: a storage that the document layout does not have; the program ignores it"}});
+  }
+  {
+    TRawDoc d;
+    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(2) + Txt("A") + Txt("lower case"));
+    d.Stream("PROJECT0/DATA", Txt("A") + I32(-1)).Stream("PROJECT00/DATA", Txt("X") + I32(0));
+    d.Stream("project1/DATA", Txt("lower case") + I32(0));
+    cases.push_back({"names as the format compares them", d,
+                     {"PROJECT0: the child count is negative (-1)",
+                      "PROJECT00: a storage that the document layout does not have"}});
+  }
+  {
+    TRawDoc d;
+    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(-3));
+    d.Stream("PROJECT0/DATA", Txt("A") + I32(0));
+    cases.push_back({"a negative project count", d, {"PROJECTS: the project count is negative (-3)"}});
+  }
+  {
+    TRawDoc d;
+    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", "\x01\x00");
+    cases.push_back({"an unreadable project count", d, {"PROJECTS: the project count cannot be read"}});
+  }
+  {
+    TRawDoc d;
+    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(INT32_MAX));
+    d.Stream("PROJECT0/DATA", Txt("A") + I32(INT32_MAX));
+    d.Stream("PROJECT0/NODE0/DATA", Txt("n") + I32(0) + I32(INT32_MAX) + Txt("s"));
+    cases.push_back({"huge counts", d, {"PROJECT0/NODE0/DATA: 2147483646 of 2147483647 page strings cannot be read",
+                                        "file: PROJECT1 to PROJECT2147483646 missing"}});
+  }
+  {
+    TRawDoc d = OneProject(1);
+    d.Stream("PROJECT0/NODE0/DATA", good).Stream("PROJECT0/NODE0/EXTRA", "x");
+    d.Stream("PROJECT0/NODE7/DATA", good).Stream("Stray", "y");
+    cases.push_back({"elements that the layout does not have", d,
+                     {"PROJECT0/NODE0/EXTRA: a stream that the document layout does not have",
+                      "PROJECT0/NODE7: a storage that the document layout does not have",
+                      "Stray: a stream that the document layout does not have"}});
+  }
+  {
+    TRawDoc d = OneProject(0);
+    d.Stream("PROJECT0/DATA", Txt("P") + I32(0) + "junk");
+    cases.push_back({"bytes after the values", d, {"PROJECT0/DATA: 4 bytes left over after the values"}});
+  }
+  {
+    TRawDoc d;
+    d.Stream("ENCRYPTED", Txt("maybe")).Stream("PROJECTS", I32(0));
+    cases.push_back({"a flag that is neither", d, {"ENCRYPTED: holds \"maybe\", neither TRUE nor FALSE"}});
+  }
+  {
+    TRawDoc d;
+    d.Stream("PROJECTS", I32(0));
+    cases.push_back({"no flag", d, {"ENCRYPTED: missing; the program reads the document as unencrypted"}});
+  }
+  {
+    TRawDoc d;
+    d.Stream("ENCRYPTED", Txt("FALSE") + "x").Stream("PASSWORD", Txt(std::string(32, 'A')));
+    cases.push_back({"a flag with more bytes and a digest in an unencrypted file", d,
+                     {"ENCRYPTED: does not hold exactly one stored text",
+                      "PASSWORD: present in a document that is not encrypted"}});
+  }
+  {
+    TRawDoc d;
+    d.Stream("ENCRYPTED", Txt("TRUE")).Stream("PROJECTS", I32(1) + Txt("clear"));
+    d.Stream("PROJECT0/DATA", Txt("not enciphered") + I32(0));
+    cases.push_back({"encrypted without PASSWORD", d,
+                     {"PASSWORD: missing in an encrypted document; no pass phrase opens it"}});
+  }
+  {
+    TRawDoc d;
+    d.Stream("ENCRYPTED", Txt("true")).Stream("PASSWORD", Txt("abc"));
+    cases.push_back({"a digest that is not one", d, {"PASSWORD: does not hold a pass-phrase digest"}});
+  }
+  {
+    TRawDoc d = OneProject(0);
+    d.Stream("PROJECTS", I32(1) + Txt("Q") + "zz");
+    cases.push_back({"PROJECTS that disagree", d,
+                     {"PROJECTS: 2 bytes left over after the captions"}});
+  }
+  {
+    TRawDoc d = OneProject(0);
+    d.Stream("PROJECTS", I32(1) + Txt("Q"));
+    cases.push_back({"a caption in PROJECTS that differs", d,
+                     {"PROJECTS: caption 0 \"Q\" differs from PROJECT0's \"P\""}});
+  }
+  {
+    TRawDoc d = OneProject(0);
+    d.Stream("\x05SummaryInformation", "not a property set");
+    cases.push_back({"summary information that cannot be read", d,
+                     {"\\x05SummaryInformation: not a readable summary-information property set"}});
+  }
+
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(doc);
+    ASSERT_TRUE(c.doc.Save(doc));
+
+    const auto r = RunIn({"check", doc});
+
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.err, "");
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    }
+    size_t problems = 0;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+      problems += line.rfind("note: ", 0) != 0 && line.rfind(doc, 0) != 0;
+    }
+    EXPECT_NE(r.out.find(doc + ": damaged, " + std::to_string(problems) +
+                         (problems == 1 ? " problem\n" : " problems\n")),
+              std::string::npos) << r.out;
+  }
+}
+
+TEST_F(CheckTest, EnciphedTextsThatDoNotDecipherAreProblems) {
+  TRawDoc d;
+  d.Stream("ENCRYPTED", Txt("TRUE")).Stream("PASSWORD", Txt(DigestPassPhrase("key")));
+  d.Stream("PROJECTS", I32(1) + Txt("P")).Stream("PROJECT0/DATA", Txt("P") + I32(1));
+  d.Stream("PROJECT0/NODE0/DATA", Item("item", 0, {"plain, not enciphered"}));
+  ASSERT_TRUE(d.Save(doc));
+  const std::string pass = scratch.Write("pass", "key");
+
+  const auto r = RunIn({"check", "--pass-phrase-file", pass, doc});
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("PROJECT0/DATA: Error decrypting sting."), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("PROJECT0/NODE0/DATA: Error decrypting sting."), std::string::npos) << r.out;
+}
+
+TEST_F(CheckTest, AWrongPassPhraseIsStatusTwo) {
+  TDocTree tree;
+  BuildSample(tree);
+  ASSERT_TRUE(SaveLikeTheProgram(tree, doc, "right"));
+  const std::string pass = scratch.Write("pass", "wrong\n");
+
+  const auto r = RunIn({"check", "--pass-phrase-file", pass, doc});
+
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "nvd: Incorrect pass phrase entered.\n");
+}
+
+// Damage to the compound file itself: what the engine refuses to open, and bytes that are not
+// a compound file at all.
+TEST_F(CheckTest, ReportsAFileThatWillNotOpen) {
+  TDocTree tree;
+  BuildSample(tree);
+  ASSERT_TRUE(SaveLikeTheProgram(tree, doc));
+  const std::string whole = ReadFile(doc);
+  ASSERT_GT(whole.size(), 2048u);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* line;
+  };
+  std::string badFat = whole;
+  // The first FAT sector's number in the header points past the end of the file.
+  badFat[0x4C] = '\x7F';
+  badFat[0x4D] = '\x7F';
+  const Case cases[] = {
+      {"cut in half", whole.substr(0, whole.size() / 2), "file: the compound-file structure is damaged: "},
+      {"a FAT sector beyond the end", badFat, "file: the compound-file structure is damaged: "},
+      {"plain text", "just some notes\n", "file: not a compound file, so not a document"},
+      {"empty", "", "file: not a compound file, so not a document"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = scratch.Write("broken.nvd", c.bytes);
+
+    const auto r = RunIn({"check", file});
+
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.out.rfind(c.line, 0), 0u) << r.out;
+    EXPECT_NE(r.out.find(file + ": damaged, 1 problem\n"), std::string::npos) << r.out;
+  }
+}
+
+TEST_F(CheckTest, AMissingFileIsAnError) {
+  const auto r = RunIn({"check", scratch.Path("none.nvd")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("none.nvd: No such file or directory"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace nv::nvd

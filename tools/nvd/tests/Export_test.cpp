@@ -1,0 +1,202 @@
+// nvd export to text, HTML and Markdown.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "editor/rtf/RtfWriter.h"
+#include "tools/nvd/Export.h"
+#include "tools/nvd/tests/NvdTestSupport.h"
+
+namespace nv::nvd {
+namespace {
+
+using testing::BuildSample;
+using testing::Page;
+using testing::ReadFile;
+using testing::RunIn;
+using testing::SaveLikeTheProgram;
+using testing::TScratch;
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class ExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BuildSample(sample);
+    ASSERT_TRUE(SaveLikeTheProgram(sample, doc));
+  }
+  std::string Export(const std::string& name) {
+    const std::string out = scratch.Path(name);
+    const auto r = RunIn({"export", doc, out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    return ReadFile(out);
+  }
+  TScratch scratch;
+  TDocTree sample;
+  std::string doc = scratch.Path("doc.nvd");
+};
+
+TEST_F(ExportTest, TextHoldsTheTreeThenEachPageUnderItsPath) {
+  EXPECT_EQ(Export("out.txt"),
+            "Work\n  Plan\n    Steps\n  Notes\nHome\n"
+            "\n== Work/Plan ==\nBold and italic\ncentred red\n\u2022 first point\n\u2022 second point\n"
+            "\n== Work/Plan/Steps ==\none\ntwo\n");
+}
+
+TEST_F(ExportTest, HtmlHasHeadingsByDepthAndThePagesFormatting) {
+  const std::string html = Export("out.html");
+
+  EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_TRUE(Has(html, "<meta charset=\"utf-8\">"));
+  EXPECT_TRUE(Has(html, "<title>doc</title>"));
+  EXPECT_TRUE(Has(html, "<h1>Work</h1>\n<h2>Plan</h2>\n<div class=\"page\">"
+                        "<p><b>Bold</b> and <i>italic</i></p>\n"
+                        "<p style=\"text-align:center\"><span style=\"color:#ff0000\">centred red"
+                        "</span></p>\n<ul><li>first point</li>\n<li>second point</li>\n</ul></div>\n"
+                        "<h3>Steps</h3>\n<div class=\"page\"><p>one</p>\n<p>two</p>\n</div>\n"
+                        "<h2>Notes</h2>\n<h1>Home</h1>\n"))
+      << html;
+  EXPECT_TRUE(Has(html, "</body>\n</html>\n"));
+}
+
+// Underline, strike-out, alignment, line breaks and deep headings, straight from the model.
+TEST(ExportHtml, WritesEveryFormatAndCapsHeadingsAtSix) {
+  rtf::TRichText text;
+  rtf::TParagraph para;
+  para.format.alignment = rtf::TAlignment::Right;
+  rtf::TRun u{"under", {}};
+  u.format.underline = true;
+  rtf::TRun s{"struck", {}};
+  s.format.strikeOut = true;
+  rtf::TRun br{std::string("a") + rtf::kLineBreak + "b", {}};
+  para.runs = {u, s, br};
+  rtf::TParagraph justified;
+  justified.format.alignment = rtf::TAlignment::Justify;
+  text.paragraphs = {para, justified};
+  TDocTree tree;
+  TDocNode* node = tree.AddProjectNode("P");
+  for (int i = 0; i < 7; ++i) node = tree.AddItemNode("L" + std::to_string(i + 1), node, Page(""));
+  tree.AddItemNode("page", node, Page(rtf::WriteRtf(text)));
+  std::ostringstream out;
+
+  ExportHtml(tree, "T", out);
+
+  const std::string html = out.str();
+  EXPECT_TRUE(Has(html, "<p style=\"text-align:right\"><u>under</u><s>struck</s>a<br>b</p>")) << html;
+  EXPECT_TRUE(Has(html, "<p style=\"text-align:justify\"><br></p>")) << html;
+  EXPECT_TRUE(Has(html, "<h6>L5</h6>\n<h6>L6</h6>\n<h6>L7</h6>\n<h6>page</h6>")) << html;
+}
+
+// Captions and page texts are outside input: nothing of them becomes markup.
+TEST_F(ExportTest, EveryTextIsEscaped) {
+  TDocTree tree;
+  TDocNode* p = tree.AddProjectNode("<script>alert('x')</script> & \"q\"");
+  tree.AddItemNode("*not* _em_ #1", p, Page("<b>not bold</b> & 1 < 2\r\n- not a list\r\n1. not numbered\r\n    not code\r\n[link](x) `code` \\ ~~x~~\r\n"));
+  tree.AddItemNode("ctl\x01", p, Page("nul\x01" "byte"));
+  ASSERT_TRUE(SaveLikeTheProgram(tree, doc));
+
+  const std::string html = Export("x.html");
+  EXPECT_FALSE(Has(html, "<script>"));
+  EXPECT_FALSE(Has(html, "<b>not"));
+  EXPECT_TRUE(Has(html, "<h1>&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; &amp; &quot;q&quot;</h1>"));
+  EXPECT_TRUE(Has(html, "<p>&lt;b&gt;not bold&lt;/b&gt; &amp; 1 &lt; 2</p>"));
+  EXPECT_TRUE(Has(html, "nul\uFFFDbyte")) << html;
+
+  const std::string md = Export("x.md");
+  EXPECT_TRUE(Has(md, "# \\<script\\>alert('x')\\</script\\> \\& \"q\"\n")) << md;
+  EXPECT_TRUE(Has(md, "## \\*not\\* \\_em\\_ \\#1\n")) << md;
+  EXPECT_TRUE(Has(md, "\n\\<b\\>not bold\\</b\\> \\& 1 \\< 2\n")) << md;
+  EXPECT_TRUE(Has(md, "\n\\- not a list\n")) << md;
+  EXPECT_TRUE(Has(md, "\n1\\. not numbered\n")) << md;
+  EXPECT_TRUE(Has(md, "\n&#32;&#32;&#32;&#32;not code\n")) << md;
+  EXPECT_TRUE(Has(md, "\n\\[link\\](x) \\`code\\` \\\\ \\~\\~x\\~\\~\n")) << md;
+  EXPECT_TRUE(Has(md, "## ctl\\\\x01\n")) << md;
+}
+
+TEST_F(ExportTest, MarkdownHasHeadingsByDepthEmphasisAndLists) {
+  EXPECT_EQ(Export("out.md"),
+            "# Work\n\n## Plan\n\n**Bold** and *italic*\n\ncentred red\n\n- first point\n"
+            "- second point\n\n### Steps\n\none\n\ntwo\n\n## Notes\n\n# Home\n");
+}
+
+// Blanks at the edges of an emphasised run stay outside its markers, where Markdown wants them.
+TEST(ExportMarkdown, KeepsBlanksOutsideTheMarkers) {
+  rtf::TRichText text;
+  rtf::TParagraph para;
+  rtf::TRun a{"a", {}};
+  rtf::TRun b{" bold ", {}};
+  b.format.bold = true;
+  rtf::TRun c{"both", {}};
+  c.format.bold = true;
+  c.format.italic = true;
+  c.format.strikeOut = true;
+  para.runs = {a, b, c};
+  text.paragraphs = {para};
+  TDocTree tree;
+  tree.AddItemNode("i", tree.AddProjectNode("p"), Page(rtf::WriteRtf(text)));
+  std::ostringstream out;
+
+  ExportMarkdown(tree, out);
+
+  EXPECT_TRUE(Has(out.str(), "\na **bold** ~~***both***~~\n")) << out.str();
+}
+
+TEST_F(ExportTest, NeverOverwritesTheDocument) {
+  const std::string before = ReadFile(doc);
+  const std::string linked = scratch.Path("linked.txt");
+  ASSERT_EQ(link(doc.c_str(), linked.c_str()), 0);
+  const std::string sameFolder = scratch.Dir() + "/./doc.nvd.txt";
+  std::filesystem::rename(linked, scratch.Path("doc.nvd.txt"));
+
+  for (const std::string& out : {scratch.Path("doc.nvd.txt"), sameFolder}) {
+    SCOPED_TRACE(out);
+    const auto r = RunIn({"export", doc, out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("is the document itself; it is not overwritten"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(ReadFile(doc), before);
+}
+
+TEST_F(ExportTest, ReplacesOutOnlyWhenTheExportSucceeds) {
+  const std::string out = scratch.Write("out.txt", "old contents");
+  chmod(out.c_str(), 0640);
+
+  EXPECT_EQ(RunIn({"export", scratch.Path("missing.nvd"), out}).status, 1);
+  EXPECT_EQ(ReadFile(out), "old contents");
+
+  Export("out.txt");
+  EXPECT_EQ(ReadFile(out).rfind("Work\n", 0), 0u);
+  struct stat st;
+  ASSERT_EQ(stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);  // the file keeps its permissions
+  // Nothing is left beside it.
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(scratch.Dir())) files += e.is_regular_file();
+  EXPECT_EQ(files, 2);
+}
+
+TEST_F(ExportTest, AnEncryptedDocumentExportsWithItsPassPhrase) {
+  TDocTree tree;
+  BuildSample(tree);
+  const std::string secret = scratch.Path("secret.nvd");
+  ASSERT_TRUE(SaveLikeTheProgram(tree, secret, "s3cret"));
+  const std::string pass = scratch.Write("pass", "s3cret\n");
+  const std::string plainText = Export("plain.txt");
+
+  const auto r = RunIn({"export", "--pass-phrase-file", pass, secret, scratch.Path("secret.txt")});
+
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(scratch.Path("secret.txt")), plainText);
+}
+
+TEST_F(ExportTest, AnOutputThatCannotBeWrittenIsAnError) {
+  const auto r = RunIn({"export", doc, scratch.Path("no/such/folder/out.md")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot create a file in"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace nv::nvd
