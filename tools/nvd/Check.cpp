@@ -364,7 +364,8 @@ int CheckDocument(const std::string& path, const TPassPhraseOptions& passPhrase,
         PrintError(io, "Incorrect pass phrase entered.");
         return kExitWrongPassPhrase;
       }
-      encryption.fPassword = std::move(entered);
+      encryption.fPassword.assign(entered);
+      SecureWipe(entered);
       decipher = true;
     } else {
       notes.push_back("the enciphered captions and pages were not deciphered");

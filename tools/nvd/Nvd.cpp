@@ -212,6 +212,14 @@ bool SameFile(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
+bool SyncFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = fsync(fd) == 0;
+  close(fd);
+  return ok;
+}
+
 // Writes `write`'s output into `out` completely or not at all: into a temporary file beside
 // it that replaces it at the end. A special file (a pipe, a device) is written directly.
 bool WriteOutput(const std::string& out, const std::function<void(std::ostream&)>& write,
@@ -264,7 +272,7 @@ bool WriteOutput(const std::string& out, const std::function<void(std::ostream&)
     file.flush();
     const bool ok = static_cast<bool>(file);
     file.close();
-    if (!ok || file.fail()) {
+    if (!ok || file.fail() || !SyncFile(temporary)) {
       const int error = errno;
       unlink(temporary.c_str());
       PrintError(io, "cannot write " + FileError(out, error ? error : EIO));

@@ -141,7 +141,9 @@ int ObtainPassPhrase(const TPassPhraseOptions& options, const std::string& promp
       }
     }
   }
-  passPhrase = ArgumentToAnsi(raw);
+  std::string converted = ArgumentToAnsi(raw);
+  passPhrase.assign(converted);
+  SecureWipe(converted);
   SecureWipe(raw);
   return kExitOk;
 }
@@ -197,7 +199,8 @@ int OpenDocument(const std::string& path, const TOpenOptions& options, TNvdIo& i
       PrintError(io, "Incorrect pass phrase entered.");
       return kExitWrongPassPhrase;
     }
-    doc.encryption.fPassword = std::move(passPhrase);
+    doc.encryption.fPassword.assign(passPhrase);
+    SecureWipe(passPhrase);
     doc.encryption.chkEncrypt = true;
   } else {
     doc.encryption.chkEncrypt = false;
