@@ -57,7 +57,8 @@ bool TDocumentCommands::Guarded(const std::function<void()>& step) {
 
 void TDocumentCommands::TakePendingText(bool closing) {
   const bool pending = closing ? fWindow.fModified : fWindow.Memo1->document()->isModified();
-  if (fWindow.Memo1->hasFocus() && pending) {
+  // The pane is the window's active control even while another window is active.
+  if (fWindow.focusWidget() == fWindow.Memo1 && pending) {
     fWindow.CommitPage();
     fWindow.SetModified(true);
   }

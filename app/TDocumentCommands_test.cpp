@@ -386,7 +386,14 @@ class TDocumentCommandsTest : public QObject {
     QCOMPARE(h.Window().FileName(), Path("readonly.nvd"));
   }
 
+  void textTypedInThePaneAndSavedAtOnceIsInTheFile_data() {
+    QTest::addColumn<bool>("otherWindowActive");
+    QTest::newRow("window active") << false;
+    // The pane stays the window's active control while another window has the focus.
+    QTest::newRow("other window active") << true;
+  }
   void textTypedInThePaneAndSavedAtOnceIsInTheFile() {
+    QFETCH(bool, otherWindowActive);
     TMainWindowHarness h;
     TDocNode* p = h.Window().Tree().AddProjectNode("P");
     TDocNode* item = h.Window().Tree().AddItemNode("I", p, std::make_unique<TPage>());
@@ -395,6 +402,12 @@ class TDocumentCommandsTest : public QObject {
     QVERIFY(memo->isVisible());
     memo->setFocus();
     QTest::keyClicks(memo, "typed just now");
+    QWidget other;
+    if (otherWindowActive) {
+      other.show();
+      QApplication::setActiveWindow(&other);
+      QVERIFY(!memo->hasFocus());
+    }
     h.Runner().Then(ChooseFile(Path("typed.nvd")));
     QVERIFY(h.Trigger("btnSave"));
     QVERIFY(!h.Window().Modified());
