@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/rtf/RtfReader.h"
 #include "editor/rtf/RtfWriter.h"
 #include "platform/text/AnsiText.h"
 
@@ -36,8 +37,10 @@ std::string FindOnPath(const std::string& program) {
   return {};
 }
 
-// Runs pandoc on the RTF (given on its standard input) and returns its HTML, or none.
-std::optional<std::string> PandocHtml(const std::string& pandoc, const std::string& rtf) {
+// Runs pandoc to convert `input` (given on its standard input) from one format to another,
+// and returns what it writes, or none when it fails.
+std::optional<std::string> Pandoc(const std::string& pandoc, const std::string& input, const char* from,
+                                  const char* to) {
   int in[2];
   int out[2];
   if (pipe(in) != 0) return std::nullopt;
@@ -55,16 +58,16 @@ std::optional<std::string> PandocHtml(const std::string& pandoc, const std::stri
     close(in[1]);
     close(out[0]);
     close(out[1]);
-    const char* argv[] = {pandoc.c_str(), "-f", "rtf", "-t", "html", "--wrap=none", nullptr};
+    const char* argv[] = {pandoc.c_str(), "-f", from, "-t", to, "-s", "--wrap=none", nullptr};
     execv(pandoc.c_str(), const_cast<char* const*>(argv));
     _exit(127);
   }
   close(in[0]);
   close(out[1]);
-  // The RTF is small enough for the pipe, but write it all before reading.
+  // Pandoc reads all its input before it writes.
   size_t written = 0;
-  while (written < rtf.size()) {
-    const ssize_t n = write(in[1], rtf.data() + written, rtf.size() - written);
+  while (written < input.size()) {
+    const ssize_t n = write(in[1], input.data() + written, input.size() - written);
     if (n <= 0) break;
     written += static_cast<size_t>(n);
   }
@@ -75,7 +78,7 @@ std::optional<std::string> PandocHtml(const std::string& pandoc, const std::stri
   close(out[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || written != rtf.size()) return std::nullopt;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || written != input.size()) return std::nullopt;
   return html;
 }
 
@@ -209,6 +212,12 @@ std::vector<Paragraph> FromHtml(const std::string& html) {
           if (spanUnderline.back()) --underline;
           spanUnderline.pop_back();
         }
+      } else if (name == "head" || name == "style" || name == "title") {
+        // A standalone document's head holds no page text.
+        if (!closing) {
+          const size_t close = html.find("</" + name, i);
+          i = close == std::string::npos ? html.size() : close;
+        }
       } else if (name == "br") {
         current.push_back({"|", styles()});
       } else if (name == "p" || name == "div" || name == "li" || name == "blockquote" ||
@@ -326,7 +335,7 @@ class PandocReadsOurRtf : public ::testing::TestWithParam<Case> {};
 TEST_P(PandocReadsOurRtf, SameTextAndStyles) {
   const TRichText& model = GetParam().model;
   const std::string rtf = WriteRtf(model);
-  const auto html = PandocHtml(gPandoc, rtf);
+  const auto html = Pandoc(gPandoc, rtf, "rtf", "html");
   ASSERT_TRUE(html) << "pandoc failed on:\n" << rtf;
   std::vector<Paragraph> expected = FromModel(model);
   std::vector<Paragraph> actual = FromHtml(*html);
@@ -339,6 +348,22 @@ TEST_P(PandocReadsOurRtf, SameTextAndStyles) {
     if (bullets[i]) DropBulletMarker(actual[i]);
   }
   EXPECT_EQ(Canonical(actual), Canonical(expected)) << rtf << "\n" << *html;
+}
+
+// The other way round: the RTF that pandoc writes, read by our reader.
+TEST(OurReaderReadsPandocRtf, SameTextAndStyles) {
+  const char* pages[] = {
+      "<p>Hello <strong>bold</strong> <em>it <u>both</u></em> end</p>",
+      "<p>caf&#xE9; &#x41F;&#x440;&#x438; &#x65E5;&#x672C; &#x1F600; &amp; {x} \\y</p>",
+      "<p>two<br/>lines</p><p><strong><em>all</em></strong> end</p><p>third <u>under</u></p>",
+  };
+  for (const char* page : pages) {
+    const auto rtf = Pandoc(gPandoc, page, "html", "rtf");
+    ASSERT_TRUE(rtf) << page;
+    const auto doc = ReadRtf(*rtf);
+    ASSERT_TRUE(doc) << *rtf;
+    EXPECT_EQ(Canonical(FromModel(*doc)), Canonical(FromHtml(page))) << *rtf;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, PandocReadsOurRtf, ::testing::ValuesIn(Cases()),
