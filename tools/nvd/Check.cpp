@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "cipher/SecureWipe.h"
+#include "document/crypt/PassPhraseCheck.h"
 #include "document/io/TDocIoContext.h"
 #include "document/io/TDocReader.h"
 #include "platform/cfb/CompoundFile.h"
@@ -345,6 +346,7 @@ int CheckDocument(const std::string& path, const TPassPhraseOptions& passPhrase,
   }
   bool decipher = false;
   TEncryptionState encryption;
+  TBlowfish blowfishForCheck;
   if (encrypted) {
     const bool digestValid = structure.passwordText && IsDigest(*structure.passwordText);
     if (!structure.hasPassword) {
@@ -359,13 +361,15 @@ int CheckDocument(const std::string& path, const TPassPhraseOptions& passPhrase,
       const int status = ObtainPassPhrase(passPhrase, "Pass phrase for " + OneLine(name) + ": ",
                                           false, io, entered);
       if (status != kExitOk) return status;
-      if (entered.empty() || DigestPassPhrase(entered) != *structure.passwordText) {
-        SecureWipe(entered);
+      encryption.fPassword.assign(entered);
+      SecureWipe(entered);
+      encryption.chkEncrypt = true;
+      if (encryption.fPassword.empty() ||
+          DigestPassPhrase(encryption.fPassword) != *structure.passwordText ||
+          !PassPhraseDeciphers(path, encryption, blowfishForCheck)) {
         PrintError(io, "Incorrect pass phrase entered.");
         return kExitWrongPassPhrase;
       }
-      encryption.fPassword.assign(entered);
-      SecureWipe(entered);
       decipher = true;
     } else {
       notes.push_back("the enciphered captions and pages were not deciphered");

@@ -11,7 +11,8 @@
 #include <filesystem>
 
 #include "cipher/SecureWipe.h"
-#include "document/io/TDocWriter.h"
+#include "document/crypt/PassPhraseCheck.h"
+#include "document/save/DocumentFile.h"
 #include "platform/cfb/CompoundFile.h"
 #include "tools/nvd/NvdText.h"
 
@@ -83,19 +84,7 @@ bool ReadPassPhraseFile(const std::string& path, std::string& bytes, std::string
   return true;
 }
 
-mode_t NewFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
 
-bool SyncPath(const std::string& path, int flags) {
-  const int fd = open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = fsync(fd) == 0;
-  close(fd);
-  return ok;
-}
 
 }  // namespace
 
@@ -193,13 +182,17 @@ int OpenDocument(const std::string& path, const TOpenOptions& options, TNvdIo& i
                          passPhrase);
     if (status != kExitOk) return status;
     // An empty pass phrase never enciphered a document: no digest is taken as its check.
-    if (passPhrase.empty() || DigestPassPhrase(passPhrase) != digest) {
+    doc.encryption.fPassword.assign(passPhrase);
+    // The digest ignores bytes of 128 and above: the first project's caption tells pass
+    // phrases apart that differ only there, as the program does.
+    if (passPhrase.empty() || DigestPassPhrase(passPhrase) != digest ||
+        !PassPhraseDeciphers(path, doc.encryption, doc.blowfish)) {
+      SecureWipe(doc.encryption.fPassword);
       SecureWipe(passPhrase);
       doc.encryption.chkEncrypt = false;
       PrintError(io, "Incorrect pass phrase entered.");
       return kExitWrongPassPhrase;
     }
-    doc.encryption.fPassword.assign(passPhrase);
     SecureWipe(passPhrase);
     doc.encryption.chkEncrypt = true;
   } else {
@@ -233,89 +226,20 @@ TSummaryState LoadSummary(const std::string& path, TSummaryInformation& summary)
 
 bool SaveNewDocument(TDocTree& tree, TEncryptionState& encryption, TSummaryInformation& summary,
                      const std::string& path, bool force, TNvdIo& io) {
-  namespace fs = std::filesystem;
-  std::string target = path;
-  mode_t mode = NewFileMode();
   struct stat st;
-  if (lstat(path.c_str(), &st) == 0) {
-    if (!force) {
-      PrintError(io, OneLine(path) + ": already exists; give --force to replace it");
-      return false;
-    }
-    // Replace the file a link points to, not the link.
-    if (S_ISLNK(st.st_mode)) {
-      std::error_code ec;
-      const fs::path resolved = fs::canonical(path, ec);
-      if (!ec) target = resolved.string();
-    }
-    if (stat(target.c_str(), &st) == 0) {
-      if (S_ISDIR(st.st_mode)) {
-        PrintError(io, OneLine(path) + ": is a folder");
-        return false;
-      }
-      mode = st.st_mode & 07777;
-    }
-  } else if (errno != ENOENT) {
-    PrintError(io, FileError(path, errno));
+  if (!force && lstat(path.c_str(), &st) == 0) {
+    PrintError(io, OneLine(path) + ": already exists; give --force to replace it");
     return false;
   }
-
-  fs::path folder = fs::path(target).parent_path();
-  if (folder.empty()) folder = ".";
-  std::string temporary =
-      (folder / ("." + fs::path(target).filename().string() + ".XXXXXX")).string();
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) {
-    PrintError(io, "cannot create a file in " + FileError(folder.string(), errno));
-    return false;
-  }
-  close(fd);
-
-  auto fail = [&](const std::string& text) {
-    unlink(temporary.c_str());
-    PrintError(io, text);
-    return false;
-  };
-  const std::string name = OneLine(path);
-
   TStderrMessageBox box(io.err);
-  if (!StoreEncryptionFlag(temporary, encryption, box)) {
-    return fail(name + ": the document could not be written; nothing was changed");
-  }
   TBlowfish blowfish;
   TNoProgress progress;
   TDocIoContext context{tree, encryption, blowfish, box, progress, {}, nullptr};
-  if (!SaveResources(context, temporary)) {
-    return fail(name + ": the tree could not be written completely; nothing was changed");
+  const TSaveResult result = SaveDocumentFile({path, context, encryption, &summary});
+  if (!result.saved) {
+    PrintError(io, Flatten(result.error));
+    return false;
   }
-  try {
-    summary.CreateInFile(temporary);
-  } catch (const std::exception& e) {
-    return fail(name + ": the summary information could not be written (" + Flatten(e.what()) +
-                "); nothing was changed");
-  }
-  if (chmod(temporary.c_str(), mode) != 0 || !SyncPath(temporary, O_RDONLY)) {
-    return fail(name + ": the document could not be made durable; nothing was changed");
-  }
-
-  if (force) {
-    if (rename(temporary.c_str(), target.c_str()) != 0) {
-      return fail("cannot replace " + FileError(path, errno));
-    }
-  } else if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) !=
-             0) {
-    const int error = errno;
-    if (error == EEXIST) return fail(name + ": already exists; give --force to replace it");
-    if (error != EINVAL && error != ENOSYS) return fail("cannot create " + FileError(path, error));
-    // A file system without the flag: a hard link refuses an existing name as well.
-    if (link(temporary.c_str(), target.c_str()) != 0) {
-      const int linkError = errno;
-      if (linkError == EEXIST) return fail(name + ": already exists; give --force to replace it");
-      return fail("cannot create " + FileError(path, linkError));
-    }
-    unlink(temporary.c_str());
-  }
-  SyncPath(folder.string(), O_RDONLY | O_DIRECTORY);
   return true;
 }
 

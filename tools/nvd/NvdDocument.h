@@ -85,10 +85,10 @@ enum class TSummaryState { Loaded, Missing, Unreadable };
 // Reads the summary information of `path` without write access (the file may be read-only).
 TSummaryState LoadSummary(const std::string& path, TSummaryInformation& summary);
 
-// Writes `tree` as a new document at `path` in the order of File > Save (encryption flag,
-// tree, summary information) into a temporary file beside it, flushes it and renames it into
-// place. Refuses to replace an existing file unless `force`. On failure prints one error line,
-// leaves any earlier file untouched and removes the temporary file.
+// Writes `tree` as a new document at `path` as File > Save does (SaveDocumentFile: encryption
+// flag, tree and summary information into a temporary file beside it, flushed, then renamed
+// into place). Refuses to replace an existing file unless `force`. On failure prints one
+// error line and leaves any earlier file untouched.
 bool SaveNewDocument(TDocTree& tree, TEncryptionState& encryption,
                      TSummaryInformation& summary, const std::string& path, bool force,
                      TNvdIo& io);

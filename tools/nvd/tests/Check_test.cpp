@@ -280,19 +280,26 @@ TEST_F(CheckTest, ListsEveryProblemOfADamagedFile) {
   }
 }
 
-TEST_F(CheckTest, EnciphedTextsThatDoNotDecipherAreProblems) {
+TEST_F(CheckTest, EncipheredTextsThatDoNotDecipherAreProblems) {
+  TEncryptionState key;
+  key.chkEncrypt = true;
+  key.fPassword = "key";
+  TBlowfish blowfish;
+  TScriptedMessageBox box;
   TRawDoc d;
   d.Stream("ENCRYPTED", Txt("TRUE")).Stream("PASSWORD", Txt(DigestPassPhrase("key")));
-  d.Stream("PROJECTS", I32(1) + Txt("P")).Stream("PROJECT0/DATA", Txt("P") + I32(1));
+  d.Stream("PROJECTS", I32(2) + Txt("P") + Txt("Q"));
+  d.Stream("PROJECT0/DATA", Txt(EncryptString(blowfish, key, box, "P")) + I32(1));
   d.Stream("PROJECT0/NODE0/DATA", Item("item", 0, {"plain, not enciphered"}));
+  d.Stream("PROJECT1/DATA", Txt("Q, not enciphered") + I32(0));
   ASSERT_TRUE(d.Save(doc));
   const std::string pass = scratch.Write("pass", "key");
 
   const auto r = RunIn({"check", "--pass-phrase-file", pass, doc});
 
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("PROJECT0/DATA: Error decrypting sting."), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.out.find("PROJECT0/NODE0/DATA: Error decrypting sting."), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("PROJECT1/DATA: Error decrypting sting."), std::string::npos) << r.out;
 }
 
 TEST_F(CheckTest, AWrongPassPhraseIsStatusTwo) {

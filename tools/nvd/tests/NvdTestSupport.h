@@ -21,6 +21,7 @@
 #include "document/crypt/DocCrypt.h"
 #include "document/io/TDocReader.h"
 #include "document/io/TDocWriter.h"
+#include "document/save/DocumentFile.h"
 #include "document/model/TDocTree.h"
 #include "editor/rtf/RtfWriter.h"
 #include "platform/cfb/CompoundFile.h"
@@ -106,8 +107,8 @@ inline TRunResult RunIn(const std::vector<std::string>& args) {
   return RunIn(args, none);
 }
 
-// Saves `tree` to `path` by the calls of File > Save: the encryption flag, the tree, then the
-// summary information. `passPhrase` empty: unencrypted.
+// Saves `tree` to `path` with the program's own File > Save code: the encryption flag, the
+// tree, then the summary information. `passPhrase` empty: unencrypted.
 inline bool SaveLikeTheProgram(TDocTree& tree, const std::string& path,
                                const std::string& passPhrase = "",
                                TSummaryInformation summary = {}) {
@@ -118,10 +119,8 @@ inline bool SaveLikeTheProgram(TDocTree& tree, const std::string& path,
   TNoProgress progress;
   TBlowfish blowfish;
   TDocIoContext context{tree, state, blowfish, box, progress, {}, nullptr};
-  if (!StoreEncryptionFlag(path, state, box)) return false;
-  if (!SaveResources(context, path)) return false;
-  summary.CreateInFile(path);
-  return box.shown().empty();
+  const TSaveResult result = SaveDocumentFile({path, context, state, &summary});
+  return result.saved && box.shown().empty();
 }
 
 // Every element of a compound file: "S path" for a storage, "path=<bytes>" for a stream, in

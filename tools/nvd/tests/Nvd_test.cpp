@@ -217,6 +217,24 @@ TEST_F(NvdTest, PassPhrasesFollowTheTextRule) {
   }
 }
 
+// The stored digest ignores bytes of 128 and above; such a pass phrase is refused all the same
+// because the first project's caption does not decipher under it.
+TEST_F(NvdTest, APassPhraseThatMatchesOnlyTheDigestIsRefused) {
+  TDocTree tree;
+  BuildSample(tree);
+  const std::string file = scratch.Path("accent.nvd");
+  ASSERT_TRUE(SaveLikeTheProgram(tree, file, "k\xE9y"));
+  ASSERT_EQ(DigestPassPhrase("k\xE8y"), DigestPassPhrase("k\xE9y"));
+  const std::string pass = scratch.Write("pass", "k\xE8y\n");
+  for (const char* command : {"tree", "check"}) {
+    SCOPED_TRACE(command);
+    const auto r = RunIn({command, "--pass-phrase-file", pass, file});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "nvd: Incorrect pass phrase entered.\n");
+  }
+}
+
 TEST_F(NvdTest, InfoPrintsTheSummaryInformationAndTheCounts) {
   TDocTree tree;
   BuildSample(tree);
