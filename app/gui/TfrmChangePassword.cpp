@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "app/gui/SecretText.h"
+#include "platform/widgets/DialogControls.h"
 #include "platform/text/QtText.h"
 
 namespace nv {
@@ -17,30 +18,14 @@ TfrmChangePassword::TfrmChangePassword(QWidget* owner, TMessageBox& messages)
   setFixedSize(297, 166);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-  auto* label1 = new QLabel(QStringLiteral("Password"), this);
-  label1->setGeometry(16, 12, 120, 16);
-  ctlPassword1 = new QLineEdit(this);
-  ctlPassword1->setObjectName(QStringLiteral("ctlPassword1"));
-  ctlPassword1->setGeometry(16, 30, 265, 22);
-  label1->setBuddy(ctlPassword1);
-  auto* label2 = new QLabel(QStringLiteral("Confirm Password"), this);
-  label2->setGeometry(16, 58, 120, 16);
-  ctlPassword2 = new QLineEdit(this);
-  ctlPassword2->setObjectName(QStringLiteral("ctlPassword2"));
-  ctlPassword2->setGeometry(16, 76, 265, 22);
-  label2->setBuddy(ctlPassword2);
-  chkHide = new QCheckBox(QStringLiteral("Hide Typing"), this);
-  chkHide->setObjectName(QStringLiteral("chkHide"));
-  chkHide->setGeometry(16, 104, 160, 20);
-  chkHide->setChecked(true);
-
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setGeometry(125, 132, 75, 25);
+  NewLabel(this, nullptr, QStringLiteral("Password"), QRect(16, 12, 120, 16))
+      ->setBuddy(ctlPassword1 = NewEdit(this, "ctlPassword1", QRect(16, 30, 265, 22)));
+  NewLabel(this, nullptr, QStringLiteral("Confirm Password"), QRect(16, 58, 120, 16))
+      ->setBuddy(ctlPassword2 = NewEdit(this, "ctlPassword2", QRect(16, 76, 265, 22)));
+  chkHide = NewCheckBox(this, "chkHide", QStringLiteral("Hide Typing"), QRect(16, 104, 160, 20), true);
+  btnOK = NewButton(this, "btnOK", QStringLiteral("OK"), QRect(125, 132, 75, 25));
   btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  btnCancel->setGeometry(206, 132, 75, 25);
+  btnCancel = NewButton(this, "btnCancel", QStringLiteral("Cancel"), QRect(206, 132, 75, 25));
 
   chkHideClick();
   connect(chkHide, &QCheckBox::toggled, this, &TfrmChangePassword::chkHideClick);

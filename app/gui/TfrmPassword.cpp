@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "app/gui/SecretText.h"
+#include "platform/widgets/DialogControls.h"
 #include "platform/text/QtText.h"
 
 namespace nv {
@@ -19,27 +20,13 @@ TfrmPassword::TfrmPassword(QWidget* owner, std::function<void(int)> showHelp)
   setFixedSize(352, 124);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-  auto* label = new QLabel(QStringLiteral("Pass Phrase"), this);
-  label->setGeometry(16, 16, 80, 16);
-  ctlPassword = new QLineEdit(this);
-  ctlPassword->setObjectName(QStringLiteral("ctlPassword"));
-  ctlPassword->setGeometry(16, 34, 320, 22);
-  label->setBuddy(ctlPassword);
-  chkHide = new QCheckBox(QStringLiteral("Hide Typing"), this);
-  chkHide->setObjectName(QStringLiteral("chkHide"));
-  chkHide->setGeometry(16, 62, 160, 20);
-  chkHide->setChecked(true);
-
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setGeometry(100, 90, 75, 25);
+  NewLabel(this, nullptr, QStringLiteral("Pass Phrase"), QRect(16, 16, 80, 16))
+      ->setBuddy(ctlPassword = NewEdit(this, "ctlPassword", QRect(16, 34, 320, 22)));
+  chkHide = NewCheckBox(this, "chkHide", QStringLiteral("Hide Typing"), QRect(16, 62, 160, 20), true);
+  btnOK = NewButton(this, "btnOK", QStringLiteral("OK"), QRect(100, 90, 75, 25));
   btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  btnCancel->setGeometry(181, 90, 75, 25);
-  btnHelp = new QPushButton(QStringLiteral("&Help"), this);
-  btnHelp->setObjectName(QStringLiteral("btnHelp"));
-  btnHelp->setGeometry(262, 90, 75, 25);
+  btnCancel = NewButton(this, "btnCancel", QStringLiteral("Cancel"), QRect(181, 90, 75, 25));
+  btnHelp = NewButton(this, "btnHelp", QStringLiteral("&Help"), QRect(262, 90, 75, 25));
 
   chkHideClick();
   connect(chkHide, &QCheckBox::toggled, this, &TfrmPassword::chkHideClick);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "document/io/TProblemTee.h"
+#include "document/io/TStorageGuard.h"
 
 namespace nv {
 
@@ -42,18 +43,6 @@ std::string Range(const char* prefix, int32_t from, int32_t to) {
   std::string first = prefix + std::to_string(from);
   return from == to ? first : first + " to " + prefix + std::to_string(to);
 }
-
-// Frees the open file on every way out of a scope, errors included.
-class TStorageGuard {
- public:
-  explicit TStorageGuard(std::unique_ptr<TStructuredStorage>& storage) : fStorage(storage) {}
-  ~TStorageGuard() { fStorage.reset(); }
-  TStorageGuard(const TStorageGuard&) = delete;
-  TStorageGuard& operator=(const TStorageGuard&) = delete;
-
- private:
-  std::unique_ptr<TStructuredStorage>& fStorage;
-};
 
 }  // namespace
 

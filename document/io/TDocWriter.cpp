@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "document/io/TProblemTee.h"
+#include "document/io/TStorageGuard.h"
 
 namespace nv {
 
@@ -17,18 +18,6 @@ std::string TooDeepText() {
 }
 
 std::string NodeName(int index) { return "NODE" + std::to_string(index); }
-
-// Frees the open file on every way out of a scope, errors included.
-class TStorageGuard {
- public:
-  explicit TStorageGuard(std::unique_ptr<TStructuredStorage>& storage) : fStorage(storage) {}
-  ~TStorageGuard() { fStorage.reset(); }
-  TStorageGuard(const TStorageGuard&) = delete;
-  TStorageGuard& operator=(const TStorageGuard&) = delete;
-
- private:
-  std::unique_ptr<TStructuredStorage>& fStorage;
-};
 
 }  // namespace
 

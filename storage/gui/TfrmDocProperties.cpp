@@ -6,24 +6,16 @@
 #include <QPushButton>
 
 #include "platform/text/QtText.h"
+#include "platform/widgets/DialogControls.h"
 #include "storage/summary/TSummaryInformation.h"
 
 namespace nv {
 namespace {
 
-QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, QRect place) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(QString::fromLatin1(name));
-  label->setGeometry(place);
+QLabel* NewRightLabel(QWidget* parent, const char* name, const QString& text, QRect place) {
+  QLabel* label = NewLabel(parent, name, text, place);
   label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   return label;
-}
-
-QLineEdit* NewEdit(QWidget* parent, const char* name, QRect place) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setGeometry(place);
-  return edit;
 }
 
 }  // namespace
@@ -37,30 +29,26 @@ TfrmDocProperties::TfrmDocProperties(QWidget* owner, TSummaryInformation& summar
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
   // Labels sit left of their fields, right-aligned and vertically centred on them.
-  NewLabel(this, "Label4", QStringLiteral("Title"), QRect(8, 8, 56, 21))->setBuddy(
+  NewRightLabel(this, "Label4", QStringLiteral("Title"), QRect(8, 8, 56, 21))->setBuddy(
       ctlTitle = NewEdit(this, "ctlTitle", QRect(70, 8, 270, 21)));
-  NewLabel(this, "Label1", QStringLiteral("Author"), QRect(8, 40, 56, 21))->setBuddy(
+  NewRightLabel(this, "Label1", QStringLiteral("Author"), QRect(8, 40, 56, 21))->setBuddy(
       ctlAuthor = NewEdit(this, "ctlAuthor", QRect(70, 40, 270, 21)));
-  NewLabel(this, "Label3", QStringLiteral("Subject"), QRect(8, 72, 56, 21))->setBuddy(
+  NewRightLabel(this, "Label3", QStringLiteral("Subject"), QRect(8, 72, 56, 21))->setBuddy(
       ctlSubject = NewEdit(this, "ctlSubject", QRect(70, 72, 270, 21)));
-  NewLabel(this, "Label2", QStringLiteral("Keywords"), QRect(4, 104, 60, 21))->setBuddy(
+  NewRightLabel(this, "Label2", QStringLiteral("Keywords"), QRect(4, 104, 60, 21))->setBuddy(
       ctlKeywords = NewEdit(this, "ctlKeywords", QRect(70, 104, 270, 21)));
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->setGeometry(70, 138, 270, 89);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setTabChangesFocus(true);
-  auto* comments = NewLabel(this, "Label5", QStringLiteral("Comments"), QRect(4, 138, 60, 16));
+  auto* comments = NewRightLabel(this, "Label5", QStringLiteral("Comments"), QRect(4, 138, 60, 16));
   comments->setAlignment(Qt::AlignRight | Qt::AlignTop);
   comments->setBuddy(Memo1);
 
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setGeometry(91, 240, 75, 25);
+  btnOK = NewButton(this, "btnOK", QStringLiteral("OK"), QRect(91, 240, 75, 25));
   btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  btnCancel->setGeometry(195, 240, 75, 25);
+  btnCancel = NewButton(this, "btnCancel", QStringLiteral("Cancel"), QRect(195, 240, 75, 25));
   connect(btnOK, &QPushButton::clicked, this, &TfrmDocProperties::btnOKClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
