@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libssl-dev
                 libgtest-dev libgmock-dev libbenchmark-dev)
-test_packages=(clang libclang-rt-14-dev python3 python3-olefile libgsf-bin pandoc unrtf)
+test_packages=(clang libclang-rt-14-dev python3 python3-olefile libgsf-bin pandoc)
 
 packages=("${build_packages[@]}")
 if [[ "${1:-}" == "test" ]]; then
