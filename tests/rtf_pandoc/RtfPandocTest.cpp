@@ -1,7 +1,8 @@
 // Our RTF read by a reader we did not write: pandoc converts it to HTML, and the text and the
-// bold, italic and underlined runs must be those of the model we wrote. Pandoc drops colours,
-// alignment, indents and bullets, so those are not compared here. Exits with 77 (skipped)
-// when pandoc is not installed.
+// bold, italic and underlined runs must be those of the model we wrote; and the RTF that pandoc
+// writes, read by our reader, must give the text and runs of pandoc's input. Pandoc drops
+// colours, alignment, indents and bullets, so those are not compared here. Exits with 77
+// (skipped) when pandoc is not installed.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
