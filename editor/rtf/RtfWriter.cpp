@@ -1,5 +1,6 @@
 #include "editor/rtf/RtfWriter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string_view>
@@ -13,6 +14,7 @@ namespace nv::rtf {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
+constexpr int kMaxSizeHalfPoints = 3276;  // what rich-edit controls and our reader take
 
 struct FontKey {
   std::string_view name;
@@ -193,7 +195,8 @@ class Writer {
   void WriteFormat(const TCharFormat& f) {
     const int font = FontIndex(f);
     if (font != fState.font) Word("\\f", fState.font = font);
-    if (f.sizeHalfPoints != fState.size) Word("\\fs", fState.size = f.sizeHalfPoints);
+    const int size = std::clamp(f.sizeHalfPoints, 1, kMaxSizeHalfPoints);
+    if (size != fState.size) Word("\\fs", fState.size = size);
     const int colour = ColourIndex(f.colour);
     if (colour != fState.colour) Word("\\cf", fState.colour = colour);
     if (f.bold != fState.bold) Word((fState.bold = f.bold) ? "\\b" : "\\b0");

@@ -63,6 +63,7 @@ TEST(RtfWriter, EscapesCharacters) {
       {"tab and breaks", "a\tb\u2028c\nd\r\ne", kAnsiCharset, "a\\tab b\\line c\\line d\\line e"},
       {"control bytes", std::string("a\0b\x7f", 4), kAnsiCharset, "a\\'00b\\'7f"},
       {"space after control word", " x", kAnsiCharset, " x"},
+      {"invalid utf-8 as windows-1252", "a\xff\xc3", kAnsiCharset, "a\\'ff\\'c3"},
   };
   for (const auto& c : cases) {
     TCharFormat f;
@@ -77,6 +78,21 @@ TEST(RtfWriter, EscapesCharacters) {
     if (body.starts_with(' ')) body.erase(0, 1);  // the delimiter of \fs24
     EXPECT_EQ(body, c.expected) << c.name;
   }
+}
+
+TEST(RtfWriter, SizeOutOfRangeIsClamped) {
+  TRichText doc;
+  TCharFormat tiny;
+  tiny.sizeHalfPoints = 0;
+  TCharFormat huge;
+  huge.sizeHalfPoints = 100000;
+  doc.paragraphs.push_back(Para({{"a", tiny}, {"b", huge}}));
+  const auto back = ReadRtf(WriteRtf(doc));
+  ASSERT_TRUE(back);
+  const auto& runs = back->paragraphs.at(0).runs;
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].format.sizeHalfPoints, 1);
+  EXPECT_EQ(runs[1].format.sizeHalfPoints, 3276);
 }
 
 TEST(RtfWriter, OutputIsSevenBitAscii) {
