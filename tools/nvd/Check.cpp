@@ -90,6 +90,7 @@ class TStructureCheck {
   bool hasPassword = false;
   bool hasSummary = false;
   bool summaryReadable = false;
+  bool projectsStream = false;
   std::optional<int32_t> projectCount;
   std::vector<std::string> projectCaptions;  // from PROJECTS, when they are all there
 
@@ -99,7 +100,7 @@ class TStructureCheck {
   }
   bool ReadAll(const StoragePtr& parent, const STATSTG& element, const std::string& where,
                std::string& bytes);
-  void Node(const StoragePtr& storage, const std::string& where, bool project, int level);
+  void Node(const StoragePtr& storage, const std::string& where, int level);
   void Unexpected(const std::string& where, const STATSTG& element);
   static std::string Child(const std::string& where, const std::u16string& name) {
     return where.empty() ? Utf16ToUtf8(name) : where + "/" + Utf16ToUtf8(name);
@@ -151,6 +152,7 @@ void TStructureCheck::Root(const StoragePtr& root) {
   // PROJECTS first: its count says which PROJECT storages belong to the document.
   for (const STATSTG& e : elements) {
     if (e.type != STGTY_STREAM || !SameName(e.name, "PROJECTS")) continue;
+    projectsStream = true;
     std::string bytes;
     if (!ReadAll(root, e, "PROJECTS", bytes)) continue;
     TValues values(bytes);
@@ -207,6 +209,11 @@ void TStructureCheck::Root(const StoragePtr& root) {
       if (values.Left() == 0 || !text.empty()) (isFlag ? encryptedText : passwordText) = text;
     } else {
       const int64_t index = IndexOf(e.name, "PROJECT");
+      if (index >= 0 && !projectCount && !projectsStream) {
+        projectsStream = true;  // said once
+        Problem("PROJECTS", "missing, while the file holds project storages; the program shows "
+                            "no projects");
+      }
       if (index < 0 || !projectCount || index >= *projectCount) {
         Unexpected(where, e);
         continue;
@@ -217,13 +224,12 @@ void TStructureCheck::Root(const StoragePtr& root) {
         Problem(where, "the storage cannot be opened: " + SysErrorMessage(hr));
         continue;
       }
-      Node(storage, where, true, 0);
+      Node(storage, where, 0);
     }
   }
 }
 
-void TStructureCheck::Node(const StoragePtr& storage, const std::string& where, bool project,
-                           int level) {
+void TStructureCheck::Node(const StoragePtr& storage, const std::string& where, int level) {
   std::vector<STATSTG> elements;
   HRESULT hr = storage->EnumElements(&elements);
   if (Failed(hr)) {
@@ -240,7 +246,6 @@ void TStructureCheck::Node(const StoragePtr& storage, const std::string& where, 
     int32_t count = 0;
     if (values.Text(caption) && values.Integer(count)) children = count;
   }
-  (void)project;
   for (const STATSTG& e : elements) {
     const std::string at = Child(where, e.name);
     if (e.type == STGTY_STREAM) {
@@ -260,7 +265,7 @@ void TStructureCheck::Node(const StoragePtr& storage, const std::string& where, 
       Problem(at, "the storage cannot be opened: " + SysErrorMessage(hr));
       continue;
     }
-    Node(child, at, false, level + 1);
+    Node(child, at, level + 1);
   }
 }
 

@@ -251,6 +251,13 @@ TEST_F(CheckTest, ListsEveryProblemOfADamagedFile) {
                      {"PROJECTS: caption 0 \"Q\" differs from PROJECT0's \"P\""}});
   }
   {
+    TRawDoc d;
+    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECT0/DATA", Txt("P") + I32(0));
+    cases.push_back({"projects without PROJECTS", d,
+                     {"PROJECTS: missing, while the file holds project storages",
+                      "PROJECT0: a storage that the document layout does not have"}});
+  }
+  {
     TRawDoc d = OneProject(0);
     d.Stream("\x05SummaryInformation", "not a property set");
     cases.push_back({"summary information that cannot be read", d,
