@@ -77,10 +77,13 @@ void TPaneBinding::CommitPage() {
   if (!page) return;
   page->SetText(editor::DocumentToRtf(*fWindow.Memo1->document()));
   fWindow.fCurrentPage = nullptr;
+  fEdited = false;
 }
 
+bool TPaneBinding::MustCommit() const { return PaneIsActive() || fEdited; }
+
 void TPaneBinding::ShowPage(TPage* page) {
-  if (PaneIsActive()) CommitPage();
+  if (MustCommit()) CommitPage();
   if (page) {
     FillPane(*page);
   } else {
@@ -93,16 +96,22 @@ void TPaneBinding::ShowPage(TPage* page) {
 void TPaneBinding::FillPane(const TPage& page) {
   QTextEdit* memo = fWindow.Memo1;
   memo->setReadOnly(false);
+  fFilling = true;
   editor::FillDocumentFromPage(*memo->document(), page.Text());
   // The fill is the pane's change: bind, and show that nothing can be undone.
   Memo1Change();
+  fFilling = false;
+  fEdited = false;
 }
 
 void TPaneBinding::EmptyPane() {
   QTextEdit* memo = fWindow.Memo1;
+  fFilling = true;
   memo->clear();
   memo->document()->clearUndoRedoStacks();
   Memo1Change();
+  fFilling = false;
+  fEdited = false;
   fWindow.fCurrentPage = nullptr;
 }
 
@@ -124,7 +133,7 @@ void TPaneBinding::UpdatePane() {
     EnablePaneTools();
     ShowPage(node->Page());
   } else {
-    if (PaneIsActive()) CommitPage();
+    if (MustCommit()) CommitPage();
     MakeIdle();
   }
 }
@@ -164,6 +173,7 @@ void TPaneBinding::Memo1Change() {
   fTools.btnUndo->setEnabled(fWindow.Memo1->document()->isUndoAvailable());
   if (mnuUndo) mnuUndo->setEnabled(fTools.btnUndo->isEnabled());
   fWindow.fCurrentPage = SelectedPage();
+  if (!fFilling) fEdited = true;
 }
 
 void TPaneBinding::Memo1Exit() { CommitPage(); }
@@ -241,7 +251,7 @@ bool TPaneBinding::eventFilter(QObject* watched, QEvent* event) {
 void TPaneBinding::mnuHideTextClick(bool checked) {
   // The action has already flipped its check mark.
   if (checked) {
-    if (PaneIsActive()) CommitPage();
+    if (MustCommit()) CommitPage();
     fWindow.Memo1->setVisible(false);
   } else {
     fWindow.Memo1->setVisible(true);
@@ -251,7 +261,7 @@ void TPaneBinding::mnuHideTextClick(bool checked) {
 void TPaneBinding::mnuToggleMemoClick() {
   if (!fWindow.fMemoHidden) {
     fWindow.fMemoHidden = true;
-    if (PaneIsActive()) CommitPage();
+    if (MustCommit()) CommitPage();
     fWindow.Memo1->setVisible(false);
     mnuToggleMemo->setText(kShowText);
     fWindow.fStatusPanels[3]->setText(kMemoHidden);

@@ -41,6 +41,10 @@ class TPaneBinding final : public QObject, private TDocTreeObserver {
   // selection (the next item's page, or idle), so the emptied pane never reaches a page.
   void PaneAfterDelete();
 
+  // The pane has the focus, or was edited since it was last filled or committed: what it
+  // holds must reach its page before it is refilled, hidden or unbound, even where the
+  // platform delivered no focus change (a window that was never activated).
+  bool MustCommit() const;
   // The page that the next commit writes into, or none.
   TPage* CurrentPage() const;
   // The pane holds the keyboard focus within the window.
@@ -77,6 +81,8 @@ class TPaneBinding final : public QObject, private TDocTreeObserver {
   QAction* mnuHideText;
   QAction* mnuToggleMemo;
   QAction* mnuUndo;
+  bool fFilling = false;  // the pane is being filled or emptied, not edited
+  bool fEdited = false;
 };
 
 }  // namespace nv

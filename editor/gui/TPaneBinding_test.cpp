@@ -126,6 +126,35 @@ class TPaneBindingTest : public QObject {
     QVERIFY(h.Window().Modified());
   }
 
+  void aNewItemKeepsWhatIsTypedIntoIt() {
+    TMainWindowHarness h;
+    const TSample s = BuildSample(h);
+    ClickNode(h, s.work);
+    h.Runner().Then(TitleStep("ctlItem", QStringLiteral("Fresh")));
+    QVERIFY(h.Trigger("btnNewItem"));
+    TDocNode* fresh = s.work->Child(2);
+    QTest::keyClicks(Memo(h), QStringLiteral("Typed at once"));
+    ClickNode(h, s.plan);
+    QCOMPARE(ShownText(*fresh->Page()), QStringLiteral("Typed at once"));
+    ClickNode(h, fresh);
+    QCOMPARE(Memo(h)->toPlainText(), QStringLiteral("Typed at once"));
+  }
+
+  // As in a window that never became active: the keys reach the pane, focus events do not.
+  void anEditReachesItsPageWithoutFocusEvents() {
+    TMainWindowHarness h;
+    const TSample s = BuildSample(h);
+    ClickNode(h, s.plan);
+    Memo(h)->moveCursor(QTextCursor::End);
+    QTest::keyClicks(Memo(h), QStringLiteral(" one"));
+    ClickNode(h, s.notes);
+    QCOMPARE(ShownText(*s.plan->Page()), QStringLiteral("plan text one"));
+    Memo(h)->moveCursor(QTextCursor::End);
+    QTest::keyClicks(Memo(h), QStringLiteral(" two"));
+    ClickNode(h, s.work);  // a project: the pane is emptied after the commit
+    QCOMPARE(ShownText(*s.notes->Page()), QStringLiteral("notes text two"));
+  }
+
   void typingThenNewProjectFromTheToolBarKeepsTheText() {
     TMainWindowHarness h;
     const TSample s = BuildSample(h);

@@ -189,7 +189,8 @@ void TTreeEditing::SortAfterRename(TDocNode* node) {
 
 void TTreeEditing::MoveSubtree(TDocNode* node, TDocNode* target) {
   if (!node || (target && target->IsSelfOrDescendantOf(node))) return;
-  // The move leaves the pane unbound.
+  // The move leaves the pane unbound; an edit in it reaches its page first.
+  if (fWindow.fPaneBinding->MustCommit()) fWindow.fPaneBinding->CommitPage();
   fWindow.fCurrentPage = nullptr;
 
   struct TJob {
