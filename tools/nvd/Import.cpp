@@ -115,8 +115,15 @@ bool TImporter::Run(std::string& error) {
 
 // The entries of `folder` that become nodes, in the byte order of their names.
 bool TImporter::List(const std::string& folder, std::vector<TEntry>& entries) {
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return Fail("cannot read the folder " + FileError(folder, errno));
+  // A folder listed as a folder is not followed should it have become a link since.
+  const bool top = folder == fRoot;
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (top ? 0 : O_NOFOLLOW));
+  DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
+  if (!dir) {
+    const int error = errno;
+    if (fd >= 0) close(fd);
+    return Fail("cannot read the folder " + FileError(folder, error));
+  }
   std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, closedir);
   errno = 0;
   while (const dirent* d = readdir(dir)) {

@@ -49,11 +49,13 @@ bool ReadPassPhraseFile(const std::string& path, std::string& bytes, std::string
     return false;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  // A pipe serves as well, as in --pass-phrase-file <(command).
+  if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) {
     close(fd);
-    error = "the pass phrase file " + path + " is not a regular file";
+    error = "the pass phrase file " + OneLine(path) + " is not a regular file or a pipe";
     return false;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   bytes.reserve(static_cast<size_t>(st.st_size) + 1);
   char buffer[4096];
   for (;;) {
@@ -68,7 +70,7 @@ bool ReadPassPhraseFile(const std::string& path, std::string& bytes, std::string
     if (n == 0) break;
     bytes.append(buffer, static_cast<size_t>(n));
     if (bytes.size() > kMaxPassPhraseFile) {
-      error = "the pass phrase file " + path + " is too large to hold a pass phrase";
+      error = "the pass phrase file " + OneLine(path) + " is too large to hold a pass phrase";
       close(fd);
       SecureWipe(buffer, sizeof buffer);
       return false;

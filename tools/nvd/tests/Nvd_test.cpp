@@ -202,6 +202,23 @@ TEST_F(NvdTest, EncryptedDocumentsNeedTheirPassPhrase) {
   }
 }
 
+// Scripts may hand the pass phrase over through a pipe, as in --pass-phrase-file <(command).
+TEST_F(NvdTest, APassPhraseFileMayBeAPipe) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "Pass phrase\n", 12), 12);
+  close(fds[1]);
+
+  const auto r = RunIn({"tree", "--pass-phrase-file", "/dev/fd/" + std::to_string(fds[0]), secret});
+  close(fds[0]);
+
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kSampleTree);
+  const auto folder = RunIn({"tree", "--pass-phrase-file", scratch.Dir(), secret});
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_NE(folder.err.find("is not a regular file or a pipe"), std::string::npos) << folder.err;
+}
+
 // The key is the pass phrase as 8-bit system text: "é" typed in UTF-8 is the byte E9.
 TEST_F(NvdTest, PassPhrasesFollowTheTextRule) {
   TDocTree tree;
