@@ -203,7 +203,6 @@ TPaneToolBars CreatePaneToolBars(QMainWindow& host) {
   QAction* btnPrint = Tool(*rtf, "btnPrint", QStringLiteral("Print"), Printer());
   out.btnUndo = Tool(*rtf, "btnUndo", QStringLiteral("Undo"), Undo());
   out.btnUndo->setEnabled(false);
-  rtf->addSeparator();
   QAction* btnLeft = Tool(*rtf, "btnLeft", QStringLiteral("Left Justify"), Lines(0));
   QAction* btnCentre = Tool(*rtf, "btnCentre", QStringLiteral("Centre Text"), Lines(2));
   QAction* btnRight = Tool(*rtf, "btnRight", QStringLiteral("Right Justify"), Lines(1));
@@ -214,7 +213,6 @@ TPaneToolBars CreatePaneToolBars(QMainWindow& host) {
     action->setData(value);
     alignment->addAction(action);
   }
-  rtf->addSeparator();
   QAction* btnBold = Tool(*rtf, "btnBold", QStringLiteral("Bold"), Letter(QStringLiteral("B"), true, false, false));
   QAction* btnItalic =
       Tool(*rtf, "btnItalic", QStringLiteral("Italic"), Letter(QStringLiteral("I"), true, true, false));
@@ -223,7 +221,6 @@ TPaneToolBars CreatePaneToolBars(QMainWindow& host) {
   // No hint: an action without text shows no tool tip.
   QAction* btnBullet = Tool(*rtf, "btnBullet", QString(), Bullets());
   for (QAction* toggle : {btnBold, btnItalic, btnUnderline, btnBullet}) toggle->setCheckable(true);
-  rtf->addSeparator();
   QAction* btnDateStamp = Tool(*rtf, "btnDateStamp", QStringLiteral("Date stamp"), Calendar());
 
   auto* cmbFont = new QComboBox;

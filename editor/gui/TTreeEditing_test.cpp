@@ -161,6 +161,20 @@ class TTreeEditingTest : public QObject {
     QCOMPARE(dialog.Title(), QStringLiteral("Typed"));
   }
 
+  void comingBackToTheItemDialogKeepsWhatWasTyped() {
+    TMainWindowHarness h;
+    TfrmItem dialog(&h.Window());
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Half"));
+    QApplication::setActiveWindow(&h.Window());
+    QTRY_VERIFY(!dialog.isActiveWindow());
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QCOMPARE(dialog.Title(), QStringLiteral("Half"));
+  }
+
   void escapeCancelsATitleDialog() {
     TMainWindowHarness h;
     TfrmProject dialog(&h.Window());
