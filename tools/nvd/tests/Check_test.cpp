@@ -309,6 +309,106 @@ TEST_F(CheckTest, EncipheredTextsThatDoNotDecipherAreProblems) {
   EXPECT_NE(r.out.find("PROJECT1/DATA: Error decrypting sting."), std::string::npos) << r.out;
 }
 
+// The remaining files of the reader's tests, through check, tree and show.
+TEST_F(CheckTest, TheReadersOtherFixtures) {
+  TEncryptionState key;
+  key.chkEncrypt = true;
+  key.fPassword = "key";
+  TBlowfish blowfish;
+  TScriptedMessageBox box;
+  auto enc = [&](std::string_view text) { return EncryptString(blowfish, key, box, text); };
+  const std::string pass = scratch.Write("pass", "key\n");
+  auto chain = [](int depth) {
+    TRawDoc d;
+    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(1) + Txt("P"));
+    d.Stream("PROJECT0/DATA", Txt("P") + I32(2));
+    std::string path = "PROJECT0";
+    for (int level = 1; level <= depth; ++level) {
+      path += "/NODE0";
+      d.Stream(path + "/DATA", Item("L" + std::to_string(level), level < depth ? 1 : 0, {}));
+    }
+    d.Stream("PROJECT0/NODE1/DATA", Item("sibling", 0, {}));
+    return d;
+  };
+  struct Case {
+    const char* name;
+    TRawDoc doc;
+    std::vector<std::string> command;  // run with the file appended
+    int status;
+    std::vector<std::string> parts;  // of the output (or of the errors, for status 2)
+  };
+  std::vector<Case> cases;
+  {
+    TRawDoc d = OneProject(3);
+    d.Stream("PROJECT0/NODE0/DATA", Item("zero", 0, {}));
+    d.Stream("PROJECT0/NODE1/DATA", Item("three", 0, {"a", "", "c"}));
+    d.Stream("PROJECT0/NODE2/DATA", Txt("negative") + I32(0) + I32(-4));
+    cases.push_back({"any page-string count: check", d, {"check"}, 1,
+                     {"PROJECT0/NODE2/DATA: the page-string count is negative (-4)\n"}});
+    cases.push_back({"any page-string count: tree", d, {"tree"}, 1, {"P\n  zero\n  three\n  negative\n"}});
+  }
+  {
+    TRawDoc d = OneProject(2);
+    d.Stream("PROJECT0/NODE0/DATA", Item("zero", 0, {}));
+    d.Stream("PROJECT0/NODE1/DATA", Item("three", 0, {"a", "", "c"}));
+    cases.push_back({"three page strings", d, {"show", "#0/1"}, 0, {"a\n\nc\n"}});
+  }
+  {
+    TRawDoc d;
+    d.Stream("ENCRYPTED", Txt("FALSE"));
+    cases.push_back({"no PROJECTS stream", d, {"check"}, 0, {": sound, 0 projects"}});
+  }
+  {
+    // PROJECTS holds another first caption than the project: no pass phrase is accepted, as
+    // in the program.
+    TRawDoc d;
+    d.Stream("ENCRYPTED", Txt("TRUE")).Stream("PASSWORD", Txt(DigestPassPhrase("key")));
+    d.Stream("PROJECTS", I32(1) + Txt("clear, and never read"));
+    d.Stream("PROJECT0/DATA", Txt(enc("Project")) + I32(1));
+    d.Stream("PROJECT0/NODE0/DATA", Item("Item", 0, {enc("page\r\n"), ""}));
+    cases.push_back({"an encrypted file whose clear caption differs: check", d,
+                     {"check", "--pass-phrase-file", pass}, 2, {"nvd: Incorrect pass phrase entered.\n"}});
+    cases.push_back({"an encrypted file whose clear caption differs: tree", d,
+                     {"tree", "--pass-phrase-file", pass}, 2, {"nvd: Incorrect pass phrase entered.\n"}});
+  }
+  {
+    TRawDoc d;
+    d.Stream("ENCRYPTED", Txt("TRUE")).Stream("PASSWORD", Txt(DigestPassPhrase("key")));
+    d.Stream("PROJECTS", I32(2));
+    d.Stream("PROJECT0/DATA", Txt(enc("A")) + I32(3) + "extra");
+    d.Stream("PROJECT0/NODE0/DATA", Item("bad cipher", 0, {"not enciphered"}));
+    d.Stream("PROJECT0/NODE1/DATA", Txt("cut") + I32(0) + I32(1) + I32(99) + "x");
+    d.Stream("PROJECT5/DATA", Txt(enc("beyond")) + I32(0));
+    cases.push_back({"problems in an encrypted file", d, {"check", "--pass-phrase-file", pass}, 1,
+                     {"PROJECT0/DATA: 5 bytes left over after the values\n",
+                      "PROJECT0/NODE0/DATA: Error decrypting sting.\n",
+                      "PROJECT0/NODE1/DATA: Not all data read from stream.\n",
+                      "file: PROJECT1 missing\n",
+                      "PROJECT5: a storage that the document layout does not have",
+                      "PROJECTS: holds 0 of the 2 project captions it counts\n"}});
+  }
+  cases.push_back({"nested down to the deepest level", chain(kMaxNodeLevel), {"check"}, 0,
+                   {": sound, 1 project, 1001 items"}});
+  cases.push_back({"nested below the deepest level", chain(kMaxNodeLevel + 1), {"check"}, 1,
+                   {"The document holds items nested deeper than 1000 levels; they were not read."}});
+
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(doc);
+    ASSERT_TRUE(c.doc.Save(doc));
+    std::vector<std::string> args = c.command;
+    args.insert(args.begin() + 1, doc);
+
+    const auto r = RunIn(args);
+
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    for (const std::string& part : c.parts) {
+      const std::string& where = c.status == 2 ? r.err : r.out;
+      EXPECT_NE(where.find(part), std::string::npos) << part << "\n" << r.out << r.err;
+    }
+  }
+}
+
 TEST_F(CheckTest, AWrongPassPhraseIsStatusTwo) {
   TDocTree tree;
   BuildSample(tree);
