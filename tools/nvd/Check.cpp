@@ -269,6 +269,12 @@ void TStructureCheck::Node(const StoragePtr& storage, const std::string& where, 
   }
 }
 
+// A stored text quoted in a problem line, cut short when long.
+std::string Quoted(const std::string& text) {
+  constexpr size_t kShown = 40;
+  return "\"" + (text.size() <= kShown ? text : text.substr(0, kShown) + "...") + "\"";
+}
+
 bool IsDigest(const std::string& text) {
   if (text.size() != 32) return false;
   for (const char c : text) {
@@ -344,8 +350,8 @@ int CheckDocument(const std::string& path, const TPassPhraseOptions& passPhrase,
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     encrypted = upper == "TRUE";
     if (!encrypted && upper != "FALSE") {
-      problems.push_back({"ENCRYPTED", "holds \"" + *structure.encryptedText +
-                                           "\", neither TRUE nor FALSE; the program reads the "
+      problems.push_back({"ENCRYPTED", "holds " + Quoted(*structure.encryptedText) +
+                                           ", neither TRUE nor FALSE; the program reads the "
                                            "document as unencrypted"});
     }
   }
@@ -399,10 +405,10 @@ int CheckDocument(const std::string& path, const TPassPhraseOptions& passPhrase,
       structure.projectCaptions.size() == static_cast<size_t>(tree.Count())) {
     for (int i = 0; i < tree.Count(); ++i) {
       if (structure.projectCaptions[static_cast<size_t>(i)] != tree.Child(i)->Caption()) {
-        problems.push_back({"PROJECTS", "caption " + std::to_string(i) + " \"" +
-                                            structure.projectCaptions[static_cast<size_t>(i)] +
-                                            "\" differs from PROJECT" + std::to_string(i) +
-                                            "'s \"" + tree.Child(i)->Caption() + "\""});
+        problems.push_back({"PROJECTS", "caption " + std::to_string(i) + " " +
+                                            Quoted(structure.projectCaptions[static_cast<size_t>(i)]) +
+                                            " differs from PROJECT" + std::to_string(i) + "'s " +
+                                            Quoted(tree.Child(i)->Caption())});
       }
     }
   }
