@@ -173,7 +173,8 @@ void TPaneBinding::Memo1Change() {
   fTools.btnUndo->setEnabled(fWindow.Memo1->document()->isUndoAvailable());
   if (mnuUndo) mnuUndo->setEnabled(fTools.btnUndo->isEnabled());
   fWindow.fCurrentPage = SelectedPage();
-  if (!fFilling) fEdited = true;
+  // An edit from the keyboard or the mouse while the pane holds the focus.
+  if (!fFilling && PaneIsActive()) fEdited = true;
 }
 
 void TPaneBinding::Memo1Exit() { CommitPage(); }

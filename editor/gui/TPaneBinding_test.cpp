@@ -140,19 +140,28 @@ class TPaneBindingTest : public QObject {
     QCOMPARE(Memo(h)->toPlainText(), QStringLiteral("Typed at once"));
   }
 
-  // As in a window that never became active: the keys reach the pane, focus events do not.
+  // As in a window that was never activated (no window manager): the focus moves and the
+  // keys arrive, but no focus events are delivered.
   void anEditReachesItsPageWithoutFocusEvents() {
     TMainWindowHarness h;
     const TSample s = BuildSample(h);
     ClickNode(h, s.plan);
-    Memo(h)->moveCursor(QTextCursor::End);
+    QApplication::setActiveWindow(nullptr);
+    QTRY_VERIFY(!h.Window().isActiveWindow());
+    EnterPane(h);
     QTest::keyClicks(Memo(h), QStringLiteral(" one"));
     ClickNode(h, s.notes);
     QCOMPARE(ShownText(*s.plan->Page()), QStringLiteral("plan text one"));
-    Memo(h)->moveCursor(QTextCursor::End);
+    EnterPane(h);
     QTest::keyClicks(Memo(h), QStringLiteral(" two"));
     ClickNode(h, s.work);  // a project: the pane is emptied after the commit
     QCOMPARE(ShownText(*s.notes->Page()), QStringLiteral("notes text two"));
+    // Programmatic changes while the pane does not have the focus are no edits.
+    ClickNode(h, s.garden);
+    FocusTree(h);
+    Memo(h)->clear();
+    ClickNode(h, s.plan);
+    QCOMPARE(ShownText(*s.garden->Page()), QStringLiteral("garden text"));
   }
 
   void typingThenNewProjectFromTheToolBarKeepsTheText() {
