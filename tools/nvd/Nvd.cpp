@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -12,7 +14,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <sstream>
 
 #include "document/crypt/DocCrypt.h"
 #include "editor/rtf/RtfReader.h"
@@ -48,7 +49,7 @@ constexpr const char* kGeneralHelp =
     "\n"
     "Encrypted documents need their pass phrase: it is read from the terminal without echo,\n"
     "or from the file named by --pass-phrase-file FILE (its final line end is not part of it).\n"
-    "It is never taken from the command line or the environment.\n"
+    "It is never taken from the command line, the environment or standard input.\n"
     "\n"
     "Exit status: 0 success, 1 failure (for check: a damaged file), 2 incorrect pass phrase,\n"
     "64 wrong usage.\n";
