@@ -86,7 +86,8 @@ const TCommand kCommands[] = {
      "  .html  one page with a heading per node by depth and the pages' formatting (bold,\n"
      "         italic, underline, strike-out, colours, alignment, bullets)\n"
      "  .md    Markdown with a heading per node by depth, emphasis and bullet lists\n"
-     "OUT is replaced if it exists (never FILE itself); it is written completely or not at all.\n"},
+     "OUT is replaced if it exists (never FILE itself); it is written completely or not at all.\n"
+     "A new OUT of an encrypted document is readable by its owner only.\n"},
     {"import", 2, "DIR and FILE", {"--encrypt", "--force"}, true,
      "Usage: nvd import [--encrypt [--pass-phrase-file F]] [--force] DIR FILE\n"
      "Creates the document FILE from the folder DIR. Each folder directly in DIR becomes a\n"
@@ -222,9 +223,11 @@ bool SyncFile(const std::string& path) {
 }
 
 // Writes `write`'s output into `out` completely or not at all: into a temporary file beside
-// it that replaces it at the end. A special file (a pipe, a device) is written directly.
+// it that replaces it at the end. A special file (a pipe, a device) is written directly. A new
+// file is readable by its owner only when `private`, else as the umask allows; a replaced file
+// keeps its permissions.
 bool WriteOutput(const std::string& out, const std::function<void(std::ostream&)>& write,
-                 TNvdIo& io) {
+                 bool privateFile, TNvdIo& io) {
   namespace fs = std::filesystem;
   std::string target = out;
   struct stat st;
@@ -263,7 +266,7 @@ bool WriteOutput(const std::string& out, const std::function<void(std::ostream&)
   if (!exists) {
     const mode_t mask = umask(0);
     umask(mask);
-    mode = 0666 & ~mask;
+    mode = (privateFile ? 0600 : 0666) & ~mask;
   }
   fchmod(fd, mode);
   close(fd);
@@ -328,7 +331,8 @@ int Export(const TArguments& a, TNvdIo& io) {
           case TExportFormat::Markdown: ExportMarkdown(doc.tree, stream); break;
         }
       },
-      io);
+      // The clear text of an encrypted document is not left readable by others.
+      doc.encryption.chkEncrypt, io);
   if (!written) return kExitFailed;
   return Finish(io, path, doc);
 }

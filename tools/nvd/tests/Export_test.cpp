@@ -190,6 +190,15 @@ TEST_F(ExportTest, AnEncryptedDocumentExportsWithItsPassPhrase) {
 
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFile(scratch.Path("secret.txt")), plainText);
+  // Its clear text is readable by its owner only; the unencrypted export as the umask says.
+  struct stat st;
+  ASSERT_EQ(stat(scratch.Path("secret.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const mode_t mask = umask(022);
+  EXPECT_EQ(RunIn({"export", doc, scratch.Path("open.txt")}).status, 0);
+  umask(mask);
+  ASSERT_EQ(stat(scratch.Path("open.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
 TEST_F(ExportTest, AnOutputThatCannotBeWrittenIsAnError) {
