@@ -13,7 +13,7 @@
 namespace nv {
 
 const std::array<const char*, 16> kPaneToolNames = {
-    "btnOpenMemo", "btnMemoSave", "btnPrint",     "btnLeft", "btnCentre",   "btnRight",
+    "btnOpenMemo", "btnMemoSave", "btnPrint",     "btnLeft",   "btnCentre",    "btnRight",
     "btnBold",     "btnItalic",   "btnUnderline", "btnBullet", "btnDateStamp", "cmbFont",
     "ctlFontSize", "btnCut",      "btnCopy",      "btnPaste"};
 
@@ -198,7 +198,8 @@ TPaneToolBars CreatePaneToolBars(QMainWindow& host) {
   format->setIconSize(QSize(16, 16));
   host.addToolBar(Qt::TopToolBarArea, format);
 
-  QAction* btnOpenMemo = Tool(*rtf, "btnOpenMemo", QStringLiteral("Load file into memo"), OpenFile());
+  QAction* btnOpenMemo =
+      Tool(*rtf, "btnOpenMemo", QStringLiteral("Load file into memo"), OpenFile());
   QAction* btnMemoSave = Tool(*rtf, "btnMemoSave", QStringLiteral("Save memo to disk"), SaveFile());
   QAction* btnPrint = Tool(*rtf, "btnPrint", QStringLiteral("Print"), Printer());
   out.btnUndo = Tool(*rtf, "btnUndo", QStringLiteral("Undo"), Undo());
@@ -213,11 +214,12 @@ TPaneToolBars CreatePaneToolBars(QMainWindow& host) {
     action->setData(value);
     alignment->addAction(action);
   }
-  QAction* btnBold = Tool(*rtf, "btnBold", QStringLiteral("Bold"), Letter(QStringLiteral("B"), true, false, false));
-  QAction* btnItalic =
-      Tool(*rtf, "btnItalic", QStringLiteral("Italic"), Letter(QStringLiteral("I"), true, true, false));
-  QAction* btnUnderline =
-      Tool(*rtf, "btnUnderline", QStringLiteral("Underline"), Letter(QStringLiteral("U"), false, false, true));
+  QAction* btnBold = Tool(*rtf, "btnBold", QStringLiteral("Bold"),
+                          Letter(QStringLiteral("B"), true, false, false));
+  QAction* btnItalic = Tool(*rtf, "btnItalic", QStringLiteral("Italic"),
+                            Letter(QStringLiteral("I"), true, true, false));
+  QAction* btnUnderline = Tool(*rtf, "btnUnderline", QStringLiteral("Underline"),
+                               Letter(QStringLiteral("U"), false, false, true));
   // No hint: an action without text shows no tool tip.
   QAction* btnBullet = Tool(*rtf, "btnBullet", QString(), Bullets());
   for (QAction* toggle : {btnBold, btnItalic, btnUnderline, btnBullet}) toggle->setCheckable(true);
@@ -241,9 +243,9 @@ TPaneToolBars CreatePaneToolBars(QMainWindow& host) {
   QAction* btnCopy = Tool(*format, "btnCopy", QStringLiteral("Copy"), Copy());
   QAction* btnPaste = Tool(*format, "btnPaste", QStringLiteral("Paste"), Paste());
 
-  out.tools = {btnOpenMemo, btnMemoSave, btnPrint,  btnLeft,      btnCentre,   btnRight,
+  out.tools = {btnOpenMemo, btnMemoSave, btnPrint,     btnLeft,   btnCentre,    btnRight,
                btnBold,     btnItalic,   btnUnderline, btnBullet, btnDateStamp, cmbFont,
-               ctlFontSize, btnCut,      btnCopy,   btnPaste};
+               ctlFontSize, btnCut,      btnCopy,      btnPaste};
   return out;
 }
 

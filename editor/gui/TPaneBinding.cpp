@@ -238,7 +238,8 @@ bool TPaneBinding::eventFilter(QObject* watched, QEvent* event) {
         if (WithinWindow(static_cast<QFocusEvent*>(event)->reason())) Memo1Exit();
         break;
       case QEvent::KeyPress:
-        if (!fWindow.Memo1->isReadOnly() && ProducesCharacter(*static_cast<QKeyEvent*>(event))) Memo1KeyPress();
+        if (!fWindow.Memo1->isReadOnly() && ProducesCharacter(*static_cast<QKeyEvent*>(event)))
+          Memo1KeyPress();
         break;
       default:
         break;

@@ -1,3 +1,5 @@
+#include "editor/gui/TPaneBinding.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QActionGroup>
@@ -8,7 +10,6 @@
 #include <QTextCursor>
 #include <QToolBar>
 
-#include "editor/gui/TPaneBinding.h"
 #include "editor/gui/testing/EditorTestSupport.h"
 #include "editor/rtf/RtfReader.h"
 
@@ -22,7 +23,8 @@ QStringList ToolNames(QToolBar* bar) {
   for (QAction* a : bar->actions()) {
     if (a->isSeparator()) continue;
     QWidget* widget = bar->widgetForAction(a);
-    out << (widget && !qobject_cast<QAbstractButton*>(widget) ? widget->objectName() : a->objectName());
+    out << (widget && !qobject_cast<QAbstractButton*>(widget) ? widget->objectName()
+                                                              : a->objectName());
   }
   return out;
 }
@@ -36,7 +38,9 @@ bool IsEnabled(TMainWindowHarness& h, const char* name) {
 QString PaneTools(TMainWindowHarness& h) {
   int on = 0;
   for (const char* name : kPaneToolNames) on += IsEnabled(h, name) ? 1 : 0;
-  return on == 16 ? QStringLiteral("16 on") : on == 0 ? QStringLiteral("16 off") : QStringLiteral("%1 on").arg(on);
+  return on == 16  ? QStringLiteral("16 on")
+         : on == 0 ? QStringLiteral("16 off")
+                   : QStringLiteral("%1 on").arg(on);
 }
 
 QTextEdit* Memo(TMainWindowHarness& h) { return h.Control<QTextEdit>("Memo1"); }
@@ -62,18 +66,29 @@ class TPaneBindingTest : public QObject {
     auto* format = h.Control<QToolBar>("MemoFormatBar");
     QCOMPARE(rtf->windowTitle(), QStringLiteral("Memo Toolbar"));
     QCOMPARE(format->windowTitle(), QStringLiteral("Memo Format Bar"));
-    QCOMPARE(ToolNames(rtf), (QStringList{"btnOpenMemo", "btnMemoSave", "btnPrint", "btnUndo", "btnLeft", "btnCentre",
-                                          "btnRight", "btnBold", "btnItalic", "btnUnderline", "btnBullet",
-                                          "btnDateStamp"}));
-    QCOMPARE(ToolNames(format), (QStringList{"cmbFont", "ctlFontSize", "btnCut", "btnCopy", "btnPaste"}));
+    QCOMPARE(ToolNames(rtf),
+             (QStringList{"btnOpenMemo", "btnMemoSave", "btnPrint", "btnUndo", "btnLeft",
+                          "btnCentre", "btnRight", "btnBold", "btnItalic", "btnUnderline",
+                          "btnBullet", "btnDateStamp"}));
+    QCOMPARE(ToolNames(format),
+             (QStringList{"cmbFont", "ctlFontSize", "btnCut", "btnCopy", "btnPaste"}));
     QVERIFY(format->y() > rtf->y());  // the second row
 
-    const QList<std::pair<const char*, QString>> hints = {
-        {"btnOpenMemo", "Load file into memo"}, {"btnMemoSave", "Save memo to disk"}, {"btnPrint", "Print"},
-        {"btnUndo", "Undo"}, {"btnLeft", "Left Justify"}, {"btnCentre", "Centre Text"},
-        {"btnRight", "Right Justify"}, {"btnBold", "Bold"}, {"btnItalic", "Italic"},
-        {"btnUnderline", "Underline"}, {"btnBullet", ""}, {"btnDateStamp", "Date stamp"},
-        {"btnCut", "Cut selected text"}, {"btnCopy", "Copy"}, {"btnPaste", "Paste"}};
+    const QList<std::pair<const char*, QString>> hints = {{"btnOpenMemo", "Load file into memo"},
+                                                          {"btnMemoSave", "Save memo to disk"},
+                                                          {"btnPrint", "Print"},
+                                                          {"btnUndo", "Undo"},
+                                                          {"btnLeft", "Left Justify"},
+                                                          {"btnCentre", "Centre Text"},
+                                                          {"btnRight", "Right Justify"},
+                                                          {"btnBold", "Bold"},
+                                                          {"btnItalic", "Italic"},
+                                                          {"btnUnderline", "Underline"},
+                                                          {"btnBullet", ""},
+                                                          {"btnDateStamp", "Date stamp"},
+                                                          {"btnCut", "Cut selected text"},
+                                                          {"btnCopy", "Copy"},
+                                                          {"btnPaste", "Paste"}};
     for (const auto& [name, hint] : hints) QCOMPARE(h.Control<QAction>(name)->toolTip(), hint);
     auto* font = h.Control<QComboBox>("cmbFont");
     QCOMPARE(font->toolTip(), QStringLiteral("Font"));
@@ -179,7 +194,8 @@ class TPaneBindingTest : public QObject {
   void aPlainTextPageBecomesOneRtfLineAfterFocusInAndOut() {
     TMainWindowHarness h;
     const TSample s = BuildSample(h);
-    TDocNode* item = h.Window().Tree().AddItemNode("Lines", s.work, PageOf({"line one", "line two"}));
+    TDocNode* item =
+        h.Window().Tree().AddItemNode("Lines", s.work, PageOf({"line one", "line two"}));
     h.Window().SetModified(false);
     ClickNode(h, item);
     QCOMPARE(Memo(h)->toPlainText(), QStringLiteral("line one\nline two"));

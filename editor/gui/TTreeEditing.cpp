@@ -27,8 +27,10 @@ namespace nv {
 namespace {
 
 const QString kNodeMime = QStringLiteral("application/x-norvane-tree-node");
-constexpr const char* kNewProjectHidden = "Memo Pane is hidden.\nYou must unhide it before adding a new Project.";
-constexpr const char* kNewItemHidden = "Memo Pane is hidden.\nYou must unhide it before adding a new Item.";
+constexpr const char* kNewProjectHidden =
+    "Memo Pane is hidden.\nYou must unhide it before adding a new Project.";
+constexpr const char* kNewItemHidden =
+    "Memo Pane is hidden.\nYou must unhide it before adding a new Item.";
 constexpr const char* kDeleteQuestion = "Delete this Item and any sub Projects/Items?";
 
 // Paints the drop target of a running drag as highlighted.
@@ -52,7 +54,9 @@ class TDropHighlightDelegate final : public QStyledItemDelegate {
 }  // namespace
 
 TTreeEditing::TTreeEditing(TfrmDocView& window)
-    : QObject(&window), fWindow(window), fDragRunner([](QDrag& drag) { drag.exec(Qt::MoveAction); }) {
+    : QObject(&window),
+      fWindow(window),
+      fDragRunner([](QDrag& drag) { drag.exec(Qt::MoveAction); }) {
   setObjectName(QStringLiteral("TreeEditing"));
   fCollator = QCollator(QLocale());
   fCollator.setCaseSensitivity(Qt::CaseSensitive);
@@ -73,7 +77,8 @@ TTreeEditing::TTreeEditing(TfrmDocView& window)
   connect(tree, &QWidget::customContextMenuRequested, this,
           [this, tree](const QPoint& pos) { TVPopup->popup(tree->viewport()->mapToGlobal(pos)); });
 
-  auto connectAll = [this](std::initializer_list<const char*> names, void (TTreeEditing::*handler)()) {
+  auto connectAll = [this](std::initializer_list<const char*> names,
+                           void (TTreeEditing::*handler)()) {
     for (const char* name : names) {
       if (auto* action = fWindow.findChild<QAction*>(QString::fromLatin1(name)))
         connect(action, &QAction::triggered, this, handler);
@@ -137,7 +142,8 @@ void TTreeEditing::mnuNewItemClick() {
 void TTreeEditing::mnuDelItemClick() {
   TDocNode* selected = fWindow.fTree.Selected();
   if (fWindow.focusWidget() != fWindow.TV1 || !selected) return;
-  if (fWindow.MessageBox().Show(TMsgKind::Warning, kDeleteQuestion, TMsgButtons::OkCancel) != TMsgResult::Ok)
+  if (fWindow.MessageBox().Show(TMsgKind::Warning, kDeleteQuestion, TMsgButtons::OkCancel) !=
+      TMsgResult::Ok)
     return;
   fWindow.fTree.Delete(selected);
   fWindow.fPaneBinding->PaneAfterDelete();
@@ -155,7 +161,8 @@ void TTreeEditing::mnuSortedClick() {
   fWindow.findChild<QAction*>(QStringLiteral("mnuUnsorted"))->setChecked(false);
   // The check mark says renames sort again, so the mode follows it.
   fSortByCaption = true;
-  fWindow.fTree.SortAll([this](const std::string& a, const std::string& b) { return CompareCaptions(a, b); });
+  fWindow.fTree.SortAll(
+      [this](const std::string& a, const std::string& b) { return CompareCaptions(a, b); });
 }
 
 void TTreeEditing::mnuUnsortedClick() {
@@ -177,7 +184,9 @@ void TTreeEditing::TV1Edited(TDocNode* node, const std::string& caption) {
 }
 
 void TTreeEditing::SortAfterRename(TDocNode* node) {
-  auto compare = [this](const std::string& a, const std::string& b) { return CompareCaptions(a, b); };
+  auto compare = [this](const std::string& a, const std::string& b) {
+    return CompareCaptions(a, b);
+  };
   if (node->IsProject()) {
     fWindow.fTree.SortAll(compare);
   } else {
@@ -244,7 +253,9 @@ bool TTreeEditing::TV1MouseMove(const QMouseEvent& event) {
     return false;
   }
   // Below the threshold the press is still an ordinary click; the view must not drag-select.
-  if ((event.position().toPoint() - fPressPos).manhattanLength() >= QApplication::startDragDistance()) StartDrag();
+  if ((event.position().toPoint() - fPressPos).manhattanLength() >=
+      QApplication::startDragDistance())
+    StartDrag();
   return true;
 }
 

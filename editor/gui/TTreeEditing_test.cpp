@@ -1,3 +1,5 @@
+#include "editor/gui/TTreeEditing.h"
+
 #include <QAction>
 #include <QDrag>
 #include <QLabel>
@@ -8,7 +10,6 @@
 #include <optional>
 
 #include "editor/gui/TPaneBinding.h"
-#include "editor/gui/TTreeEditing.h"
 #include "editor/gui/TfrmItem.h"
 #include "editor/gui/TfrmProject.h"
 #include "editor/gui/testing/EditorTestSupport.h"
@@ -36,14 +37,17 @@ QStringList FocusChain(QWidget* first, int count) {
   return out;
 }
 
-void SendMouse(QWidget* widget, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
-  QMouseEvent event(type, QPointF(pos), QPointF(widget->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint pos, Qt::MouseButton button,
+               Qt::MouseButtons buttons) {
+  QMouseEvent event(type, QPointF(pos), QPointF(widget->mapToGlobal(pos)), button, buttons,
+                    Qt::NoModifier);
   QApplication::sendEvent(widget, &event);
 }
 
 // Presses `button` at `from`, moves by `by` with the button held, releases. Returns whether
 // a drag ran.
-bool PressAndMove(TMainWindowHarness& h, QPoint from, QPoint by, Qt::MouseButton button = Qt::LeftButton) {
+bool PressAndMove(TMainWindowHarness& h, QPoint from, QPoint by,
+                  Qt::MouseButton button = Qt::LeftButton) {
   bool dragged = false;
   auto* editing = h.Window().findChild<TTreeEditing*>();
   editing->SetDragRunner([&dragged](QDrag&) { dragged = true; });
@@ -71,8 +75,8 @@ void DragAlong(TMainWindowHarness& h, const TDocNode* node, std::vector<QPoint> 
   });
   const QPoint from = CaptionPoint(h, node);
   QTest::mousePress(viewport, Qt::LeftButton, {}, from);
-  SendMouse(viewport, QEvent::MouseMove, from + QPoint(0, 2 * QApplication::startDragDistance()), Qt::NoButton,
-            Qt::LeftButton);
+  SendMouse(viewport, QEvent::MouseMove, from + QPoint(0, 2 * QApplication::startDragDistance()),
+            Qt::NoButton, Qt::LeftButton);
 }
 
 QPoint EmptySpace(TMainWindowHarness& h) {
@@ -113,12 +117,15 @@ class TTreeEditingTest : public QObject {
 
   void commandsHaveTheirControls() {
     TMainWindowHarness h;
-    QCOMPARE(EntriesOf(h.Control<QMenu>("TVPopup")), (QStringList{"New Project", "New Item", "-", "&Hide Text"}));
-    for (const char* name : {"popNewProj", "popNewItem", "mnuToggleMemo"}) QVERIFY(h.Control<QAction>(name));
+    QCOMPARE(EntriesOf(h.Control<QMenu>("TVPopup")),
+             (QStringList{"New Project", "New Item", "-", "&Hide Text"}));
+    for (const char* name : {"popNewProj", "popNewItem", "mnuToggleMemo"})
+      QVERIFY(h.Control<QAction>(name));
     QStringList tools;
     for (QAction* a : h.Control<QToolBar>("TVToolbar")->actions())
       if (!a->isSeparator()) tools << a->objectName();
-    QCOMPARE(tools.mid(3, 4), (QStringList{"btnNewProject", "btnNewItem", "btnRenameNode", "btnDelItem"}));
+    QCOMPARE(tools.mid(3, 4),
+             (QStringList{"btnNewProject", "btnNewItem", "btnRenameNode", "btnDelItem"}));
   }
 
   void projectDialogHasItsCaptionSizeLabelAndTabOrder() {
@@ -191,9 +198,12 @@ class TTreeEditingTest : public QObject {
   void newProjectUsesTheTitle_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("title") << "Work" << "Work";
-    QTest::newRow("empty") << "" << "NEW PROJECT";
-    QTest::newRow("blanks") << "   " << "   ";
+    QTest::newRow("title") << "Work"
+                           << "Work";
+    QTest::newRow("empty") << ""
+                           << "NEW PROJECT";
+    QTest::newRow("blanks") << "   "
+                            << "   ";
     QTest::newRow("accented") << QString::fromUtf8("Caf\u00e9") << QString::fromUtf8("Caf\u00e9");
   }
 
@@ -240,9 +250,15 @@ class TTreeEditingTest : public QObject {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("tool bar") << "btnNewItem" << "Seeds" << "Seeds";
-    QTest::newRow("menu, empty") << "mnuNewItem" << "" << "NEW ITEM";
-    QTest::newRow("pop-up, blanks") << "popNewItem" << "  " << "  ";
+    QTest::newRow("tool bar") << "btnNewItem"
+                              << "Seeds"
+                              << "Seeds";
+    QTest::newRow("menu, empty") << "mnuNewItem"
+                                 << ""
+                                 << "NEW ITEM";
+    QTest::newRow("pop-up, blanks") << "popNewItem"
+                                    << "  "
+                                    << "  ";
   }
 
   void newItemNestsUnderTheSelectedNodeWhenTheTreeHasTheFocus() {
@@ -420,9 +436,15 @@ class TTreeEditingTest : public QObject {
     TMainWindowHarness h;
     TDocTree& tree = h.Window().Tree();
     TDocNode* z = tree.AddProjectNode("zeta");
-    for (const char* c : {"Beta", "alpha", "\xC9" "clair", "Alpha", "apple"}) tree.AddItemNode(c, z, PageOf({}));
+    for (const char* c : {"Beta", "alpha",
+                          "\xC9"
+                          "clair",
+                          "Alpha", "apple"})
+      tree.AddItemNode(c, z, PageOf({}));
     tree.AddProjectNode("Banana");
-    tree.AddProjectNode("\xC9" "clair");
+    tree.AddProjectNode(
+        "\xC9"
+        "clair");
     tree.AddProjectNode("apple");
     h.Window().SetModified(false);
     auto* sorted = h.Control<QAction>("mnuSorted");
@@ -441,7 +463,8 @@ class TTreeEditingTest : public QObject {
     QCOMPARE(top, (QStringList{"apple", "Banana", QString::fromUtf8("\u00c9clair"), "zeta"}));
     QStringList items;
     for (int i = 0; i < z->Count(); ++i) items << text::FromAnsi(z->Child(i)->Caption());
-    QCOMPARE(items, (QStringList{"alpha", "Alpha", "apple", "Beta", QString::fromUtf8("\u00c9clair")}));
+    QCOMPARE(items,
+             (QStringList{"alpha", "Alpha", "apple", "Beta", QString::fromUtf8("\u00c9clair")}));
     QVERIFY(!h.Window().Modified());
 
     // Sorted checked again: renames sort again.
@@ -462,7 +485,8 @@ class TTreeEditingTest : public QObject {
     QVERIFY(!PressAndMove(h, CaptionPoint(h, s.plan), QPoint(0, threshold / 2)));
     QVERIFY(!PressAndMove(h, CaptionPoint(h, s.work), far));  // projects never
     QVERIFY(!PressAndMove(h, CaptionPoint(h, s.plan), far, Qt::RightButton));
-    const QPoint rightOfCaption(h.Control<QTreeView>("TV1")->viewport()->width() - 4, CaptionPoint(h, s.plan).y());
+    const QPoint rightOfCaption(h.Control<QTreeView>("TV1")->viewport()->width() - 4,
+                                CaptionPoint(h, s.plan).y());
     QVERIFY(!PressAndMove(h, rightOfCaption, far));
     QVERIFY(!PressAndMove(h, EmptySpace(h), far));
     QCOMPARE(h.Window().Tree().TotalCount(), 5);

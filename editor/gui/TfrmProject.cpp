@@ -55,7 +55,8 @@ void CentreOnScreen(QWidget& dialog) {
   if (!screen) return;
   const QRect area = screen->availableGeometry();
   const QSize own = dialog.frameGeometry().size();
-  dialog.move(area.left() + (area.width() - own.width()) / 2, area.top() + (area.height() - own.height()) / 2);
+  dialog.move(area.left() + (area.width() - own.width()) / 2,
+              area.top() + (area.height() - own.height()) / 2);
 }
 
 }  // namespace nv

@@ -72,13 +72,17 @@ inline QPoint CaptionPoint(TMainWindowHarness& h, const TDocNode* node) {
 
 // Clicks the node's caption as the user would: the tree takes the focus, then selects.
 inline void ClickNode(TMainWindowHarness& h, const TDocNode* node) {
-  QTest::mouseClick(h.Control<QTreeView>("TV1")->viewport(), Qt::LeftButton, {}, CaptionPoint(h, node));
+  QTest::mouseClick(h.Control<QTreeView>("TV1")->viewport(), Qt::LeftButton, {},
+                    CaptionPoint(h, node));
 }
 
-inline void FocusTree(TMainWindowHarness& h) { h.Control<QTreeView>("TV1")->setFocus(Qt::MouseFocusReason); }
+inline void FocusTree(TMainWindowHarness& h) {
+  h.Control<QTreeView>("TV1")->setFocus(Qt::MouseFocusReason);
+}
 
 // A dialog step: types `title` into the field `field`, then closes the dialog with `result`.
-inline TScriptedRunner::Step TitleStep(const char* field, const QString& title, int result = QDialog::Accepted) {
+inline TScriptedRunner::Step TitleStep(const char* field, const QString& title,
+                                       int result = QDialog::Accepted) {
   return [field, title, result](QDialog& dialog) {
     auto* edit = dialog.findChild<QLineEdit*>(QString::fromLatin1(field));
     if (!edit) return int(QDialog::Rejected);
