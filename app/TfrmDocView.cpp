@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -273,10 +276,20 @@ void TfrmDocView::FormCreate() {
   } else {
     Timer1->stop();
   }
+  FillFontList();
   Memo1->clear();
   SetModified(false);
   Memo1->document()->setDefaultFont(QFont(fMemoFontName, fMemoFontSize));
   TV1->setFont(QFont(fTreeFontName, fTreeFontSize));
+  // Until the pane shows a selection, its tool bar shows the default font.
+  findChild<QComboBox*>(QStringLiteral("cmbFont"))->setCurrentText(fMemoFontName);
+  findChild<QSpinBox*>(QStringLiteral("ctlFontSize"))->setValue(fMemoFontSize);
+}
+
+void TfrmDocView::FillFontList() {
+  auto* box = findChild<QComboBox*>(QStringLiteral("cmbFont"));
+  box->addItems(QFontDatabase::families());
+  box->model()->sort(0);
 }
 
 void TfrmDocView::LoadSettings() {

@@ -99,6 +99,8 @@ class TfrmDocView : public QMainWindow {
   void FormShow();
   void FormDestroy();
   void LoadSettings();
+  // Fills the font box with the screen's font families, sorted.
+  void FillFontList();
 
   void CreateControls();
   void CreateMenus();

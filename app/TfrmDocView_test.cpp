@@ -1,4 +1,7 @@
+#include <QComboBox>
+#include <QFontDatabase>
 #include <QLabel>
+#include <QSpinBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTextEdit>
@@ -39,6 +42,9 @@ class TfrmDocViewTest : public QObject {
     for (int i = 0; i < 4; ++i) QCOMPARE(w.StatusPanelText(i), QString());
     QVERIFY(!w.Modified());
     QVERIFY(!h.Control<QAction>("mnuDocumentProperties")->isEnabled());
+    QCOMPARE(h.Control<QSpinBox>("ctlFontSize")->value(), 8);
+    QCOMPARE(h.Control<QComboBox>("cmbFont")->currentText(), QStringLiteral("Arial"));
+    QCOMPARE(h.Control<QComboBox>("cmbFont")->count(), QFontDatabase::families().size());
   }
 
   void statusPanelsFollowTheModifiedFlagAndTheName() {
