@@ -14,9 +14,7 @@ namespace nv {
 TfrmChangePassword::TfrmChangePassword(QWidget* owner, TMessageBox& messages)
     : QDialog(owner), fMessages(messages) {
   setObjectName(QStringLiteral("frmChangePassword"));
-  setWindowTitle(QStringLiteral("Change Password"));
-  setFixedSize(297, 166);
-  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  MakeFixedDialog(*this, QStringLiteral("Change Password"), QSize(297, 166));
 
   NewLabel(this, nullptr, QStringLiteral("Password"), QRect(16, 12, 120, 16))
       ->setBuddy(ctlPassword1 = NewEdit(this, "ctlPassword1", QRect(16, 30, 265, 22)));

@@ -16,9 +16,7 @@ namespace nv {
 TfrmPassword::TfrmPassword(QWidget* owner, std::function<void(int)> showHelp)
     : QDialog(owner), fShowHelp(std::move(showHelp)) {
   setObjectName(QStringLiteral("frmPassword"));
-  setWindowTitle(QStringLiteral("Pass phrase"));
-  setFixedSize(352, 124);
-  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  MakeFixedDialog(*this, QStringLiteral("Pass phrase"), QSize(352, 124));
 
   NewLabel(this, nullptr, QStringLiteral("Pass Phrase"), QRect(16, 16, 80, 16))
       ->setBuddy(ctlPassword = NewEdit(this, "ctlPassword", QRect(16, 34, 320, 22)));

@@ -8,12 +8,13 @@
 #include <QVBoxLayout>
 
 #include "editor/gui/TfrmProject.h"
+#include "platform/widgets/DialogControls.h"
 
 namespace nv {
 
 TfrmItem::TfrmItem(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("frmItem"));
-  setWindowTitle(QStringLiteral("Add New Item"));
+  MakeFixedDialog(*this, QStringLiteral("Add New Item"), QSize(259, 101));
 
   btnOK = new QPushButton(QStringLiteral("OK"));
   btnOK->setObjectName(QStringLiteral("btnOK"));
@@ -42,7 +43,6 @@ TfrmItem::TfrmItem(QWidget* owner) : QDialog(owner) {
   // The buttons come first in the tab order; FormShow puts the focus in the field.
   setTabOrder(btnOK, btnCancel);
   setTabOrder(btnCancel, ctlItem);
-  setFixedSize(259, 101);
 }
 
 QString TfrmItem::Title() const { return ctlItem->text(); }

@@ -7,11 +7,13 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "platform/widgets/DialogControls.h"
+
 namespace nv {
 
 TfrmProject::TfrmProject(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("frmProject"));
-  setWindowTitle(QStringLiteral("New Project"));
+  MakeFixedDialog(*this, QStringLiteral("New Project"), QSize(247, 112));
 
   auto* label = new QLabel(QStringLiteral("Project Title"));
   ctlProject = new QLineEdit;
@@ -40,7 +42,6 @@ TfrmProject::TfrmProject(QWidget* owner) : QDialog(owner) {
   setTabOrder(ctlProject, btnOK);
   setTabOrder(btnOK, btnCancel);
   ctlProject->setFocus();
-  setFixedSize(247, 112);
 }
 
 QString TfrmProject::Title() const { return ctlProject->text(); }

@@ -1,6 +1,7 @@
 #include "platform/widgets/DialogControls.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,6 +17,13 @@ T* Placed(T* control, const char* name, QRect place) {
 }
 
 }  // namespace
+
+void MakeFixedDialog(QDialog& dialog, const QString& caption, QSize size) {
+  dialog.setWindowTitle(caption);
+  dialog.setFixedSize(size);
+  dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                        Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+}
 
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, QRect place) {
   return Placed(new QLabel(text, parent), name, place);

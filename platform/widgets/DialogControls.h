@@ -2,15 +2,20 @@
 #pragma once
 
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 class QCheckBox;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
 
 namespace nv {
+
+// A dialog with a fixed border: `caption`, a client area of `size`, and only a close button.
+void MakeFixedDialog(QDialog& dialog, const QString& caption, QSize size);
 
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, QRect place);
 QLineEdit* NewEdit(QWidget* parent, const char* name, QRect place);

@@ -24,9 +24,7 @@ TfrmDocProperties::TfrmDocProperties(QWidget* owner, TSummaryInformation& summar
                                      std::function<void()> onModified)
     : QDialog(owner), fSummary(summary), fOnModified(std::move(onModified)) {
   setObjectName(QStringLiteral("frmDocProperties"));
-  setWindowTitle(QStringLiteral("Document Properties"));
-  setFixedSize(362, 275);
-  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  MakeFixedDialog(*this, QStringLiteral("Document Properties"), QSize(362, 275));
 
   // Labels sit left of their fields, right-aligned and vertically centred on them.
   NewRightLabel(this, "Label4", QStringLiteral("Title"), QRect(8, 8, 56, 21))->setBuddy(
