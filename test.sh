@@ -1,17 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the release build with the GUI tests,
-# then the AddressSanitizer/UndefinedBehaviorSanitizer build with the short fuzz runs.
+# Installs what is missing, builds, and runs every test: the release build, then the
+# AddressSanitizer/UndefinedBehaviorSanitizer build, GUI tests included, with the short fuzz runs.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh test
 
 jobs=$(nproc)
 
-configure() {  # dir, then cmake options
+configure() {  # dir, then cmake options; quick when they have not changed
   local dir=$1; shift
-  if [[ ! -f "$dir/build.ninja" ]]; then
-    cmake -S . -B "$dir" -G Ninja "$@"
-  fi
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
 }
 
 configure build/release -DCMAKE_BUILD_TYPE=Release
@@ -20,6 +18,6 @@ ctest --test-dir build/release --output-on-failure -j "$jobs"
 
 configure build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DNV_SANITIZE=ON -DNV_FUZZ=ON -DNV_GUI=OFF -DNV_BENCH=OFF
+  -DNV_SANITIZE=ON -DNV_FUZZ=ON -DNV_GUI=ON -DNV_BENCH=OFF
 cmake --build build/sanitize -j "$jobs"
 ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
