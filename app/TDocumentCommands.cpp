@@ -73,6 +73,10 @@ QString TDocumentCommands::AskSaveFileName() {
 }
 
 bool TDocumentCommands::SaveSteps(bool withSummary, bool askAgain) {
+  // A save that does not reach the file keeps the box and the key the document had, so that
+  // the next save does not write it in the clear or under a pass phrase meant for a copy.
+  const bool boxBefore = fWindow.chkEncrypt->isChecked();
+  std::string passwordBefore = fWindow.fPassword;
   if (!fWindow.chkEncrypt->isChecked()) {
     WipeSecret(fWindow.fPassword);
   } else if (askAgain || fWindow.fPassword.empty()) {
@@ -92,11 +96,16 @@ bool TDocumentCommands::SaveSteps(bool withSummary, bool askAgain) {
     result = SaveDocumentFile({LocalPath(fWindow.fFileName), io, state,
                                withSummary ? &fWindow.fSummaryInfo : nullptr});
   }
-  fWindow.chkEncrypt->setChecked(state.chkEncrypt);
   if (!result.saved) {
+    fWindow.chkEncrypt->setChecked(boxBefore);
+    WipeSecret(fWindow.fPassword);
+    fWindow.fPassword = passwordBefore;
+    WipeSecret(passwordBefore);
     fWindow.MessageBox().Show(TMsgKind::Error, result.error, TMsgButtons::Ok);
     return false;
   }
+  WipeSecret(passwordBefore);
+  fWindow.chkEncrypt->setChecked(state.chkEncrypt);
   return true;
 }
 

@@ -365,6 +365,54 @@ class TDocumentCommandsTest : public QObject {
     QVERIFY(h.Runner().Unexpected().isEmpty());
   }
 
+  // A save that fails must not leave a new key or an unticked box behind: the next File > Save
+  // would write the document under a pass phrase meant for the copy, or in the clear.
+  void aFailedSaveKeepsTheEncryptionOfTheDocument_data() {
+    QTest::addColumn<bool>("saveAs");
+    QTest::addColumn<bool>("cancelNewPassPhrase");
+    QTest::newRow("Save As, new pass phrase") << true << false;
+    QTest::newRow("Save As, new pass phrase cancelled") << true << true;
+    QTest::newRow("Save, flag not stored") << false << false;
+  }
+  void aFailedSaveKeepsTheEncryptionOfTheDocument() {
+    QFETCH(bool, saveAs);
+    QFETCH(bool, cancelNewPassPhrase);
+    MakeFile(Path("secret.nvd"), "Old");
+    TMainWindowHarness h;
+    h.Runner().Then(EnterPassPhrase("Old"));
+    h.Window().Commands().OpenDocument(Path("secret.nvd"));
+    QCOMPARE(h.Window().Tree().Count(), 1);
+    h.Window().SetModified(true);
+    h.Runner().AnswerRemainingMessages(QMessageBox::Ok);
+    {
+      // Every write fails, as on a full disk: the flag itself cannot be stored.
+      cfb::TScopedByteStoreFactory faulty(std::make_shared<cfb::TFaultyFileFactory>(
+          std::make_shared<cfb::TPosixFileFactory>(), cfb::TFaultPlan{1, -1}));
+      if (saveAs) {
+        h.Runner().Then(ChooseFile(Path("copy.nvd")));
+        h.Runner().Then(cancelNewPassPhrase ? Cancel() : EnterNewPassPhrase("New", "New"));
+        QVERIFY(h.Trigger("mnuSaveAs"));
+      } else {
+        QVERIFY(h.Trigger("mnuSave"));
+      }
+      QVERIFY(h.Runner().Done());
+      QVERIFY(h.Runner().Messages().last().startsWith("The document could not be saved to"));
+    }
+    QVERIFY(h.Window().Modified());
+    QCOMPARE(h.Window().FileName(), Path("secret.nvd"));
+    QVERIFY(Encrypted(h));
+
+    QVERIFY(h.Trigger("mnuSave"));
+    QVERIFY(!h.Window().Modified());
+    QCOMPARE(nv::testing::StreamBytes(Path("secret.nvd").toStdString(), "ENCRYPTED"),
+             nv::testing::Txt("TRUE"));
+    TMainWindowHarness reader;
+    reader.Runner().Then(EnterPassPhrase("Old"));
+    reader.Window().Commands().OpenDocument(Path("secret.nvd"));
+    QVERIFY(reader.Runner().Messages().isEmpty());
+    QCOMPARE(reader.Window().Tree().Count(), 1);
+  }
+
   void aReadOnlyDocumentIsStillRead() {
     // Files that refuse to be opened for writing, as a read-only file does.
     class TReadOnlyFiles final : public cfb::TByteStoreFactory {
