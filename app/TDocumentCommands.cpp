@@ -217,12 +217,17 @@ void TDocumentCommands::OpenFromCommandLine(const QString& path) {
 }
 
 void TDocumentCommands::ReadDocument(const QString& path, bool bracket) {
+  // A step that fails leaves the document unnamed: its tree is not the file's.
   try {
-    LoadSummaryInfo();
+    ReadDocumentSteps(path, bracket);
   } catch (...) {
     ForgetFileName();
     throw;
   }
+}
+
+void TDocumentCommands::ReadDocumentSteps(const QString& path, bool bracket) {
+  LoadSummaryInfo();
   TEncryptionState state;
   state.chkEncrypt = fWindow.chkEncrypt->isChecked();
   std::string storedDigest;

@@ -50,6 +50,7 @@ class TDocumentCommands {
   // Reads the tree of fFileName (pass phrase checked first when encrypted) and names the
   // document after it; a file that was not read leaves the document unnamed.
   void ReadDocument(const QString& path, bool bracket);
+  void ReadDocumentSteps(const QString& path, bool bracket);
   void LoadTree(const QString& path, bool bracket);
   // The document is unnamed again, so that no save replaces the unread file.
   void ForgetFileName();

@@ -241,6 +241,24 @@ class TDocumentCommandsTest : public QObject {
     if (projects) QCOMPARE(h.Window().Tree().Child(0)->Child(0)->Page()->Lines().front(), std::string("x\r\n"));
   }
 
+  // A pass phrase of bytes above 127 only has the digest of the empty text, so an empty entry
+  // passes the digest check; it is no key and must be refused like any wrong pass phrase.
+  void anEmptyPassPhraseIsRefusedAlsoWhereItsDigestMatches() {
+    MakeFile(Path("high.nvd"), QString::fromUtf8("éé"));
+    TMainWindowHarness h;
+    h.Runner().Then(EnterPassPhrase(""));
+    h.Runner().AnswerRemainingMessages(QMessageBox::Ok);
+    h.Window().Commands().OpenDocument(Path("high.nvd"));
+    QCOMPARE(h.Runner().Messages(), QStringList{"Incorrect pass phrase entered."});
+    QVERIFY(h.Window().FileName().isEmpty());
+    QVERIFY(!Encrypted(h));
+
+    TMainWindowHarness right;
+    right.Runner().Then(EnterPassPhrase(QString::fromUtf8("éé")));
+    right.Window().Commands().OpenDocument(Path("high.nvd"));
+    QCOMPARE(right.Window().Tree().Count(), 1);
+  }
+
   void saveAsOfAnEncryptedDocumentAsksAgainButSaveDoesNot() {
     MakeFile(Path("secret.nvd"), "Secret");
     TMainWindowHarness h;

@@ -50,7 +50,10 @@ TPassPhraseCheck TPassPhraseHandling::AskPassPhraseAtOpen(
     WipeSecret(fWindow.fPassword);
     return TPassPhraseCheck::Cancelled;
   }
-  if (DigestPassPhrase(dialog.PassPhrase()) != storedDigest || !deciphers(dialog.PassPhrase())) {
+  // An empty pass phrase never enciphered a document, though it shares its digest with every
+  // pass phrase made only of bytes above 127.
+  if (dialog.PassPhrase().empty() || DigestPassPhrase(dialog.PassPhrase()) != storedDigest ||
+      !deciphers(dialog.PassPhrase())) {
     fWindow.MessageBox().Show(TMsgKind::Error, "Incorrect pass phrase entered.", TMsgButtons::Ok);
     WipeSecret(fWindow.fPassword);
     fWindow.chkEncrypt->setChecked(false);

@@ -23,7 +23,8 @@ class TPassPhraseHandling {
   // A new pass phrase for the next save: OK sets fPassword and ticks the box.
   void ChangePassword1Click();
   // Asks for the pass phrase of an encrypted file and checks it against `storedDigest`, then
-  // with `deciphers` (the digest alone cannot tell some pass phrases apart).
+  // with `deciphers` (the digest alone cannot tell some pass phrases apart); an empty entry is
+  // refused.
   // Accepted: fPassword is set and the box ticked. Refused: "Incorrect pass phrase entered.",
   // fPassword emptied, the box unticked. Cancelled: fPassword empty, the box as it was.
   TPassPhraseCheck AskPassPhraseAtOpen(const std::string& storedDigest,
