@@ -297,9 +297,9 @@ bool TDocumentCommands::FormCloseQuery() {
     if (answer == TMsgResult::Cancel) {
       mayClose = false;
     } else if (answer == TMsgResult::Yes) {
-      // A save that failed keeps the window open with the changes; one cancelled in its
-      // dialog closes all the same.
-      mayClose = SaveDocument() != TSaveOutcome::Failed;
+      // Only a save that reached the file closes: one that failed or was cancelled in its
+      // dialog keeps the window open with the changes.
+      mayClose = SaveDocument() == TSaveOutcome::Saved;
     }
   });
   return mayClose;

@@ -360,6 +360,16 @@ class TDocumentCommandsTest : public QObject {
       QVERIFY(h.Window().close());
       QVERIFY(QFileInfo::exists(Path("closing.nvd")));
     }
+    {  // Yes, then cancelling the Save dialog: nothing was saved, so the window stays open.
+      TMainWindowHarness h;
+      AddContent(h.Window());
+      h.Runner().ThenAnswer(QMessageBox::Yes);
+      h.Runner().Then(Cancel());
+      QVERIFY(!h.Window().close());
+      QVERIFY(h.Runner().Done());
+      QVERIFY(h.Window().Modified());
+      QCOMPARE(h.Window().Tree().Count(), 1);
+    }
   }
 
   void aSaveThatFailsPartWayKeepsTheOldFileAndTheChanges() {
