@@ -38,9 +38,10 @@ void WalkAll(const StoragePtr& root) {
   }
 }
 
-void Modify(const StoragePtr& root) {
+// True when the changes were committed.
+bool Modify(const StoragePtr& root) {
   std::vector<STATSTG> children;
-  if (Failed(root->EnumElements(&children))) return;
+  if (Failed(root->EnumElements(&children))) return false;
   static const std::vector<uint8_t> data(5000, 0x5A);
   for (size_t i = 0; i < children.size() && i < 4; ++i) {
     if (children[i].type != STGTY_STREAM) continue;
@@ -56,7 +57,7 @@ void Modify(const StoragePtr& root) {
     added->Write(data.data(), static_cast<uint32_t>(data.size()), nullptr);
   }
   added.reset();
-  root->Commit(STGC_DEFAULT);
+  return root->Commit(STGC_DEFAULT) == S_OK;
 }
 
 }  // namespace
@@ -73,13 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto store = std::make_shared<cfb::TMemoryByteStore>(bytes);
     StoragePtr root;
     if (Succeeded(StgOpenStorageOnStore(store, kReadWrite, &root))) {
-      Modify(root);
+      const bool committed = Modify(root);
       root.reset();
       StoragePtr again;
-      if (Succeeded(StgOpenStorageOnStore(std::make_shared<cfb::TMemoryByteStore>(store->Bytes()), STGM_READ,
-                                          &again))) {
-        WalkAll(again);
-      }
+      const HRESULT hr =
+          StgOpenStorageOnStore(std::make_shared<cfb::TMemoryByteStore>(store->Bytes()), STGM_READ, &again);
+      // A file this engine committed must open again.
+      if (committed && Failed(hr)) __builtin_trap();
+      if (Succeeded(hr)) WalkAll(again);
     }
   }
   return 0;
