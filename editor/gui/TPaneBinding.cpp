@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -239,6 +240,12 @@ bool TPaneBinding::eventFilter(QObject* watched, QEvent* event) {
         break;
       case QEvent::KeyPress:
         if (!fWindow.Memo1->isReadOnly() && ProducesCharacter(*static_cast<QKeyEvent*>(event)))
+          Memo1KeyPress();
+        break;
+      case QEvent::InputMethod:
+        // Characters composed by an input method come without key presses of their own.
+        if (!fWindow.Memo1->isReadOnly() &&
+            !static_cast<QInputMethodEvent*>(event)->commitString().isEmpty())
           Memo1KeyPress();
         break;
       default:

@@ -246,6 +246,25 @@ class TPaneBindingTest : public QObject {
     QCOMPARE(h.Window().Modified(), marks);
   }
 
+  // Text composed through an input method (dead keys, compose, CJK) arrives without key
+  // presses that produce it.
+  void inputMethodTextMarksTheDocumentModified() {
+    TMainWindowHarness h;
+    const TSample s = BuildSample(h);
+    ClickNode(h, s.plan);
+    EnterPane(h);
+    QInputMethodEvent preedit(QStringLiteral("n"), {});
+    QApplication::sendEvent(Memo(h), &preedit);
+    QVERIFY(!h.Window().Modified());  // still being composed
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("\u00E9\u65E5"));
+    QApplication::sendEvent(Memo(h), &commit);
+    QCOMPARE(Memo(h)->toPlainText(), QStringLiteral("plan text\u00E9\u65E5"));
+    QVERIFY(h.Window().Modified());
+    ClickNode(h, s.notes);
+    QCOMPARE(ShownText(*s.plan->Page()), QStringLiteral("plan text\u00E9\u65E5"));
+  }
+
   void anEditByDeleteStillReachesThePage() {
     TMainWindowHarness h;
     const TSample s = BuildSample(h);
