@@ -55,6 +55,7 @@ TPaneBinding::TPaneBinding(TfrmDocView& window)
   connect(popup, &QMenu::aboutToShow, this, &TPaneBinding::TVPopupPopup);
 
   window.Memo1->installEventFilter(this);
+  window.Memo1->viewport()->installEventFilter(this);
   connect(window.Memo1, &QTextEdit::textChanged, this, &TPaneBinding::Memo1Change);
   window.fTree.AddObserver(this);
   DisablePaneTools();
@@ -230,6 +231,12 @@ bool TPaneBinding::ProducesCharacter(const QKeyEvent& event) {
 }
 
 bool TPaneBinding::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == fWindow.Memo1->viewport() && event->type() == QEvent::Drop &&
+      !fWindow.Memo1->isReadOnly()) {
+    // Text dropped from elsewhere is an edit, whichever control holds the focus.
+    fEdited = true;
+    fWindow.SetModified(true);
+  }
   if (watched == fWindow.Memo1) {
     switch (event->type()) {
       case QEvent::FocusIn:

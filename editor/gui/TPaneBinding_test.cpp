@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QSpinBox>
 #include <QTextCursor>
 #include <QToolBar>
@@ -263,6 +264,26 @@ class TPaneBindingTest : public QObject {
     QVERIFY(h.Window().Modified());
     ClickNode(h, s.notes);
     QCOMPARE(ShownText(*s.plan->Page()), QStringLiteral("plan text\u00E9\u65E5"));
+  }
+
+  // Text dragged in from another program while the tree holds the focus.
+  void aDropIntoThePaneReachesItsPage() {
+    TMainWindowHarness h;
+    const TSample s = BuildSample(h);
+    ClickNode(h, s.plan);
+    FocusTree(h);
+    QWidget* viewport = Memo(h)->viewport();
+    QMimeData mime;
+    mime.setText(QStringLiteral("dropped "));
+    const QPointF start(2, 2);  // before the first character
+    QDragEnterEvent enter(start.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &enter);
+    QDropEvent drop(start, Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &drop);
+    QVERIFY(Memo(h)->toPlainText().contains(QStringLiteral("dropped")));
+    QVERIFY(h.Window().Modified());
+    ClickNode(h, s.notes);
+    QVERIFY(ShownText(*s.plan->Page()).contains(QStringLiteral("dropped")));
   }
 
   void anEditByDeleteStillReachesThePage() {
