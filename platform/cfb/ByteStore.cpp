@@ -143,7 +143,8 @@ HRESULT TPosixFileFactory::Open(const std::string& path, TStoreMode mode, bool e
                                 std::shared_ptr<TByteStore>* out) {
   out->reset();
   if (path.empty() || path.find('\0') != std::string::npos) return STG_E_INVALIDNAME;
-  int flags = O_CLOEXEC;
+  // O_NONBLOCK: opening a named pipe must not wait for its other end; it is refused below.
+  int flags = O_CLOEXEC | O_NONBLOCK;
   switch (mode) {
     case TStoreMode::Peek:
     case TStoreMode::OpenRead: flags |= O_RDONLY; break;
@@ -164,7 +165,7 @@ HRESULT TPosixFileFactory::Open(const std::string& path, TStoreMode mode, bool e
     return FromErrno(error, false);
   }
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return STG_E_ACCESSDENIED;
   }

@@ -1,6 +1,7 @@
 #include "platform/cfb/ByteStore.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,6 +104,36 @@ TEST(PosixFiles, CreateOpenAndCheckResults) {
   EXPECT_EQ(std::filesystem::file_size(path) % 512, 0u);
   EXPECT_EQ(StgCreateDocfile(path, STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READ, &root), STG_E_INVALIDFLAG);
   EXPECT_EQ(StgCreateDocfile(path, kCreate | STGM_TRANSACTED, &root), STG_E_INVALIDFLAG);
+}
+
+// A name that is not a regular file (a named pipe, a folder) fails at once with every entry
+// point; a pipe without a writer must not leave the caller waiting.
+TEST(PosixFiles, OnlyRegularFilesAreOpened) {
+  TempDir dir;
+  const std::string pipe = dir.File("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string folder = dir.File("folder");
+  std::filesystem::create_directory(folder);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(10);  // a call that waits for a writer ends the child by SIGALRM
+    int failures = 0;
+    for (const std::string& path : {pipe, folder}) {
+      StoragePtr root;
+      failures += StgIsStorageFile(path) != STG_E_ACCESSDENIED;
+      failures += StgOpenStorage(path, kOpenRead, &root) != STG_E_ACCESSDENIED;
+      failures += StgOpenStorage(path, kOpenRW, &root) != STG_E_ACCESSDENIED;
+      failures += StgCreateDocfile(path, kCreate, &root) != STG_E_ACCESSDENIED;
+      failures += root != nullptr;
+    }
+    ::_exit(failures == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "a call waited on the pipe";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 }
 
 // ---- faults ----
