@@ -69,6 +69,7 @@ TLoadResult TDocReader::LoadResources(const std::string& path) {
   fDamaged = false;
   fTooDeepReported = false;
   fPath.clear();
+  fTee->ForgetShown();
   const int messagesBefore = fTee->Count();
   fStorage = std::make_unique<TStructuredStorage>(*fTee);
   TStorageGuard guard(fStorage);

@@ -265,6 +265,35 @@ TEST_F(ReaderTest, HugeCountsEndWithWhatIsStored) {
   EXPECT_LT(problems.size(), 10u);
 }
 
+// A damaged file repeats the same fault many times; each message is shown once per read, not
+// once per element, and every element still counts as a problem.
+TEST_F(ReaderTest, ShowsEachMessageOncePerRead) {
+  Encrypt("key");
+  constexpr int kProjects = 40;
+  constexpr int kStrings = 300;
+  TRawDoc d;
+  d.Stream("ENCRYPTED", Txt("TRUE")).Stream("PROJECTS", I32(kProjects));
+  for (int i = 0; i < kProjects; ++i) {
+    d.Stream(Numbered("PROJECT", i) + "/DATA", Txt(Enc("P")) + I32(1));
+    // Page strings that are no enciphered text, then one cut short.
+    std::string bytes = Txt(Numbered("n", i)) + I32(0) + I32(kStrings + 1);
+    for (int k = 0; k < kStrings; ++k) bytes += Txt("x");
+    d.Stream(Numbered("PROJECT", i) + "/NODE0/DATA", bytes + I32(99) + "cut");
+  }
+  ASSERT_TRUE(d.Save("doc.nvd"));
+  std::vector<TDocProblem> problems;
+  context.problems = &problems;
+
+  EXPECT_EQ(Load(), TLoadResult::Damaged);
+
+  EXPECT_EQ(box.texts(), (std::vector<std::string>{"Error decrypting sting.", "Not all data read from stream."}));
+  EXPECT_EQ(tree.TotalCount(), 2 * kProjects);
+  EXPECT_GE(problems.size(), static_cast<size_t>(kProjects * (kStrings + 1)));
+  box.Clear();
+  EXPECT_EQ(Load(), TLoadResult::Damaged);
+  EXPECT_EQ(box.texts().size(), 2u);  // a new read shows them again
+}
+
 TEST_F(ReaderTest, FilesWithoutATree) {
   struct Case {
     const char* name;

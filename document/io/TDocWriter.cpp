@@ -47,6 +47,7 @@ bool TDocWriter::Open(const std::string& path) {
   fComplete = true;
   fTooDeepReported = false;
   fPath.clear();
+  fTee->ForgetShown();
   fStorage = std::make_unique<TStructuredStorage>(*fTee);
   if (!fStorage->OpenDocFile(path, TStructuredStorage::ModeOpenWrite)) {
     Problem("the file cannot be opened for writing: " + SysErrorMessage(fStorage->LastResult));

@@ -1,8 +1,10 @@
-// A message box that passes every message on unchanged and also notes it as a problem of the
-// element being worked on.
+// A message box that notes every message as a problem of the element being worked on and
+// passes it on, each text once: a damaged file or a full disk repeats the same fault for every
+// element, and the user would have to dismiss one box per element.
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,17 +23,22 @@ class TProblemTee final : public TMessageBox {
   TMsgResult Show(TMsgKind kind, const std::string& text, TMsgButtons buttons) override {
     ++fCount;
     if (fProblems) fProblems->push_back({fWhere(), text});
+    // Only a box with nothing to choose is left out when repeated.
+    if (buttons == TMsgButtons::Ok && !fShown.insert(text).second) return TMsgResult::Ok;
     return fInner.Show(kind, text, buttons);
   }
 
-  // Number of messages shown so far.
+  // Number of messages raised so far, repeated ones included.
   int Count() const { return fCount; }
+  // The next message of every text is shown again.
+  void ForgetShown() { fShown.clear(); }
 
  private:
   TMessageBox& fInner;
   std::function<std::string()> fWhere;
   std::vector<TDocProblem>* fProblems;
   int fCount = 0;
+  std::set<std::string> fShown;
 };
 
 // Joins element names into "PROJECT0/NODE1/DATA".
