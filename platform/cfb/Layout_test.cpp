@@ -26,11 +26,16 @@ constexpr uint32_t kCreate = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE
 constexpr uint32_t kOpenRW = STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
 constexpr uint32_t kOpenR = STGM_SHARE_EXCLUSIVE | STGM_READ;
 
-// Returns the problems found in a version 3 file; empty when it is sound.
+// Returns the problems found in a version 3 or 4 file; empty when it is sound.
 std::vector<std::string> Problems(const std::vector<uint8_t>& b) {
   std::vector<std::string> out;
   auto bad = [&](const std::string& what) { out.push_back(what); };
-  constexpr uint32_t ss = 512, per = 128;
+  if (b.size() < kHeaderSize) {
+    bad("no header");
+    return out;
+  }
+  const bool v4 = Get16(b.data() + header::kMajorVersion) == 4;
+  const uint32_t ss = v4 ? 4096 : 512, per = ss / 4;
   if (b.size() < ss || b.size() % ss != 0) {
     bad("file size " + std::to_string(b.size()) + " is not a whole number of sectors");
     return out;
@@ -39,13 +44,19 @@ std::vector<std::string> Problems(const std::vector<uint8_t>& b) {
   const uint32_t sectors = static_cast<uint32_t>(b.size() / ss - 1);
   if (std::memcmp(h, kSignature, 8) != 0) bad("signature");
   if (Get16(h + header::kMinorVersion) != kMinorVersion) bad("minor version");
-  if (Get16(h + header::kMajorVersion) != 3) bad("major version");
+  if (Get16(h + header::kMajorVersion) != (v4 ? 4 : 3)) bad("major version");
   if (Get16(h + header::kByteOrder) != kByteOrder) bad("byte order");
-  if (Get16(h + header::kSectorShift) != 9 || Get16(h + header::kMiniSectorShift) != 6) bad("shifts");
+  if (Get16(h + header::kSectorShift) != (v4 ? 12 : 9) || Get16(h + header::kMiniSectorShift) != 6) bad("shifts");
+  for (uint32_t i = kHeaderSize; i < ss; ++i) {
+    if (h[i] != 0) {
+      bad("header sector not zero after the header");
+      break;
+    }
+  }
   for (uint32_t i = 0x22; i < 0x28; ++i) {
     if (h[i] != 0) bad("reserved header bytes");
   }
-  if (Get32(h + header::kNumDirSectors) != 0) bad("directory sector count of a version 3 file");
+
   if (Get32(h + header::kTransaction) != 0) bad("transaction signature");
   if (Get32(h + header::kMiniCutoff) != kMiniStreamCutoff) bad("mini stream cutoff");
   auto sector = [&](uint32_t id) { return b.data() + (uint64_t{id} + 1) * ss; };
@@ -136,6 +147,7 @@ std::vector<std::string> Problems(const std::vector<uint8_t>& b) {
       id = fat[id];
     }
   }
+  if (Get32(h + header::kNumDirSectors) != (v4 ? dirChain.size() : 0)) bad("directory sector count");
   std::vector<uint8_t> dir;
   for (uint32_t s : dirChain) dir.insert(dir.end(), sector(s), sector(s) + ss);
   const size_t entries = dir.size() / kDirEntrySize;
@@ -206,7 +218,7 @@ std::vector<std::string> Problems(const std::vector<uint8_t>& b) {
       storage(id);
     } else if (type == kTypeStream) {
       if (Get32(p + dirent::kChild) != kNoStream) bad("stream with a child");
-      if (size > 0xFFFFFFFFull) bad("stream size over 32 bits");
+      if (!v4 && size > 0xFFFFFFFFull) bad("stream size over 32 bits in a version 3 file");
       if (Get64(p + dirent::kCreated) != 0 || Get64(p + dirent::kModified) != 0) bad("stream with times");
       if (size == 0) {
         if (start != kEndOfChain) bad("empty stream does not start at ENDOFCHAIN");
@@ -263,14 +275,19 @@ std::string Report(const std::vector<std::string>& problems) {
 // A random edit session: streams created, grown, shrunk across the mini-stream cutoff, replaced
 // and destroyed in nested storages, the file committed and reopened for writing between rounds.
 TEST(Layout, EveryCommittedStateIsSoundAndReadsBackAsModelled) {
-  for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+  for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
     SCOPED_TRACE(seed);
+    const bool v4 = seed > 6;  // sessions on a version 4 file written by hand
     std::mt19937 rng(seed);
     auto pick = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
     const std::vector<uint32_t> sizes = {0, 1, 64, 100, 4095, 4096, 4097, 5000, 20000, 70000};
     std::map<std::u16string, std::vector<uint8_t>> model;  // "S/name" or "name"
     auto store = testing::NewStore();
-    {
+    if (v4) {
+      store = std::make_shared<TMemoryByteStore>(testing::Version4File());
+      model[u"SMALL"] = Bytes(100, 1);
+      model[u"BIGGER"] = Bytes(5000, 2);
+    } else {
       StoragePtr root;
       ASSERT_EQ(StgCreateDocfileOnStore(store, kCreate, &root), S_OK);
     }
