@@ -67,11 +67,6 @@ TPage* TPaneBinding::CurrentPage() const { return fWindow.fCurrentPage; }
 
 bool TPaneBinding::PaneIsActive() const { return fWindow.focusWidget() == fWindow.Memo1; }
 
-TPage* TPaneBinding::SelectedPage() const {
-  const TDocNode* node = fWindow.fTree.Selected();
-  return node && !node->IsProject() ? node->Page() : nullptr;
-}
-
 // ---- Commit and fill ------------------------------------------------------------------
 
 void TPaneBinding::CommitPage() {
@@ -95,10 +90,11 @@ void TPaneBinding::ShowPage(TPage* page) {
   }
 }
 
-void TPaneBinding::FillPane(const TPage& page) {
+void TPaneBinding::FillPane(TPage& page) {
   QTextEdit* memo = fWindow.Memo1;
   memo->setReadOnly(false);
   fFilling = true;
+  fShownPage = &page;
   editor::FillDocumentFromPage(*memo->document(), page.Text());
   // The fill is the pane's change: bind, and show that nothing can be undone.
   Memo1Change();
@@ -109,6 +105,7 @@ void TPaneBinding::FillPane(const TPage& page) {
 void TPaneBinding::EmptyPane() {
   QTextEdit* memo = fWindow.Memo1;
   fFilling = true;
+  fShownPage = nullptr;
   memo->clear();
   memo->document()->clearUndoRedoStacks();
   Memo1Change();
@@ -164,17 +161,19 @@ void TPaneBinding::DisablePaneTools() { SetPaneToolsEnabled(false); }
 void TPaneBinding::SelectionChanged(TDocNode* selected) { TV1Change(selected); }
 
 void TPaneBinding::NodeLeaving(TDocNode* node) {
-  if (node->Page() && node->Page() == fWindow.fCurrentPage) fWindow.fCurrentPage = nullptr;
+  if (!node->Page()) return;
+  if (node->Page() == fWindow.fCurrentPage) fWindow.fCurrentPage = nullptr;
+  if (node->Page() == fShownPage) fShownPage = nullptr;
 }
 
 void TPaneBinding::TV1Change(TDocNode*) { UpdatePane(); }
 
-void TPaneBinding::Memo1Enter() { fWindow.fCurrentPage = SelectedPage(); }
+void TPaneBinding::Memo1Enter() { fWindow.fCurrentPage = fShownPage; }
 
 void TPaneBinding::Memo1Change() {
   fTools.btnUndo->setEnabled(fWindow.Memo1->document()->isUndoAvailable());
   if (mnuUndo) mnuUndo->setEnabled(fTools.btnUndo->isEnabled());
-  fWindow.fCurrentPage = SelectedPage();
+  fWindow.fCurrentPage = fShownPage;
   // An edit from the keyboard or the mouse while the pane holds the focus.
   if (!fFilling && PaneIsActive()) fEdited = true;
 }

@@ -69,11 +69,10 @@ class TPaneBinding final : public QObject, private TDocTreeObserver {
   void SelectionChanged(TDocNode* selected) override;
   void NodeLeaving(TDocNode* node) override;
 
-  TPage* SelectedPage() const;
   // Empties the pane and leaves it bound to nothing.
   void EmptyPane();
   void MakeIdle();
-  void FillPane(const TPage& page);
+  void FillPane(TPage& page);
   void SetPaneToolsEnabled(bool enabled);
 
   TfrmDocView& fWindow;
@@ -81,6 +80,9 @@ class TPaneBinding final : public QObject, private TDocTreeObserver {
   QAction* mnuHideText;
   QAction* mnuToggleMemo;
   QAction* mnuUndo;
+  // The page the pane was last filled from, while it lives: the pane binds to it, so that what
+  // it holds never reaches the page of an item selected while it was hidden.
+  TPage* fShownPage = nullptr;
   bool fFilling = false;  // the pane is being filled or emptied, not edited
   bool fEdited = false;
 };

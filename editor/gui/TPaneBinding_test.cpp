@@ -338,6 +338,23 @@ class TPaneBindingTest : public QObject {
     QCOMPARE(ShownText(*s.plan->Page()), QStringLiteral("plan text!"));
   }
 
+  // The Edit menu's commands act on the pane while it is hidden, when it may still hold the
+  // page of the item selected before.
+  void aHiddenPaneNeverWritesIntoThePageSelectedSince() {
+    TMainWindowHarness h;
+    const TSample s = BuildSample(h);
+    ClickNode(h, s.plan);
+    QVERIFY(h.Trigger("mnuToggleMemo"));
+    ClickNode(h, s.notes);
+    Memo(h)->moveCursor(QTextCursor::End);
+    Memo(h)->insertPlainText(QStringLiteral(" pasted"));  // as Edit > Paste does
+    h.Window().CommitPage();                             // as a save does
+    QCOMPARE(ShownText(*s.notes->Page()), QStringLiteral("notes text"));
+    QCOMPARE(ShownText(*s.plan->Page()), QStringLiteral("plan text pasted"));
+    QVERIFY(h.Trigger("mnuToggleMemo"));
+    QCOMPARE(Memo(h)->toPlainText(), QStringLiteral("notes text"));
+  }
+
   void showTextWithAProjectSelectedKeepsThePaneHidden() {
     TMainWindowHarness h;
     const TSample s = BuildSample(h);
