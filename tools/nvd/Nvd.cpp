@@ -202,7 +202,7 @@ int Show(const TArguments& a, TNvdIo& io) {
       const std::string stored = StoredPage(*page);
       io.out << (rtf::IsRtf(stored) ? stored : text::AnsiToUtf8(stored));
     } else {
-      io.out << PagePlainText(*page);
+      io.out << ForTerminal(PagePlainText(*page));
     }
   }
   return Finish(io, path, doc);

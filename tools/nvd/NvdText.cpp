@@ -6,15 +6,19 @@
 
 namespace nv::nvd {
 
-std::string OneLine(std::string_view ansi) {
-  const std::string utf8 = text::AnsiToUtf8(ansi);
+namespace {
+
+// `utf8` with its control characters (C0, DEL, C1) written as \xHH; with `keepLines`, line
+// feeds and tabs stay as they are.
+std::string EscapeControls(std::string_view utf8, bool keepLines) {
   std::string out;
   out.reserve(utf8.size());
   static const char kHex[] = "0123456789ABCDEF";
   for (size_t pos = 0; pos < utf8.size();) {
     const size_t start = pos;
     const char32_t cp = text::DecodeUtf8(utf8, pos);
-    if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
+    const bool kept = keepLines && (cp == '\n' || cp == '\t');
+    if (!kept && (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0))) {
       out += "\\x";
       out += kHex[(cp >> 4) & 0xF];
       out += kHex[cp & 0xF];
@@ -24,6 +28,12 @@ std::string OneLine(std::string_view ansi) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string OneLine(std::string_view ansi) { return EscapeControls(text::AnsiToUtf8(ansi), false); }
+
+std::string ForTerminal(std::string_view utf8) { return EscapeControls(utf8, true); }
 
 std::string ArgumentToAnsi(std::string_view argument) {
   return text::IsValidUtf8(argument) ? text::Utf8ToAnsi(argument) : std::string(argument);

@@ -13,6 +13,10 @@ namespace nv::nvd {
 // \xHH, so a caption never breaks the line it stands on or drives the terminal.
 std::string OneLine(std::string_view ansi);
 
+// UTF-8 text of several lines for a terminal: control characters other than line feeds and
+// tabs are written as \xHH, so a page cannot drive the terminal it is shown on.
+std::string ForTerminal(std::string_view utf8);
+
 // A text typed on the terminal or given in an argument (UTF-8 when valid, else taken byte for
 // byte) as 8-bit system text, by the text rule.
 std::string ArgumentToAnsi(std::string_view argument);

@@ -83,6 +83,31 @@ TEST_F(NvdTest, ShowPrintsThePageOfAnItemAsPlainText) {
   }
 }
 
+// A page's text must not drive the terminal it is printed on: control characters other than
+// line ends and tabs are written as \xHH, as in captions.
+TEST_F(NvdTest, ShowWritesControlCharactersOfAPageAsEscapes) {
+  TDocTree tree;
+  TDocNode* p = tree.AddProjectNode("P");
+  tree.AddItemNode("plain", p, Page("red\x1B[31m\tbell\x07\r\nnext"));
+  tree.AddItemNode("rtf", p, Page("{\\rtf1 osc\\'1b]0;title\\'07\\par}"));
+  const std::string file = scratch.Path("t.nvd");
+  ASSERT_TRUE(SaveLikeTheProgram(tree, file));
+  struct Case {
+    const char* path;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"P/plain", "red\\x1B[31m\tbell\\x07\nnext\n"},
+      {"P/rtf", "osc\\x1B]0;title\\x07\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto r = RunIn({"show", file, c.path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.text);
+  }
+}
+
 TEST_F(NvdTest, ShowRtfPrintsTheStoredPage) {
   const auto r = RunIn({"show", "--rtf", plain, "Work/Plan"});
 
