@@ -67,19 +67,18 @@ int CodePageOfCharset(int charset, int documentCodePage) {
 bool IsCp1252Charset(int charset) { return charset == 0 || charset == 1 || charset == 2; }
 
 TCodePageDecoder::~TCodePageDecoder() {
-  for (const Entry& e : fDescriptors) {
-    if (e.cd != reinterpret_cast<iconv_t>(-1)) iconv_close(e.cd);
+  for (const auto& [codePage, cd] : fDescriptors) {
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
   }
 }
 
 iconv_t TCodePageDecoder::Descriptor(int codePage) {
-  for (const Entry& e : fDescriptors) {
-    if (e.codePage == codePage) return e.cd;
-  }
-  iconv_t cd = reinterpret_cast<iconv_t>(-1);
-  if (codePage > 0 && codePage < 100000) cd = iconv_open("UTF-8", IconvName(codePage).c_str());
-  fDescriptors.push_back({codePage, cd});
-  return cd;
+  // Numbers that name no code page are not remembered, so hostile input cannot grow the map
+  // beyond the code pages there are.
+  if (codePage <= 0 || codePage >= 100000) return reinterpret_cast<iconv_t>(-1);
+  const auto [it, added] = fDescriptors.try_emplace(codePage, reinterpret_cast<iconv_t>(-1));
+  if (added) it->second = iconv_open("UTF-8", IconvName(codePage).c_str());
+  return it->second;
 }
 
 size_t TCodePageDecoder::Decode(int codePage, std::string_view bytes, std::string& out) {

@@ -5,7 +5,7 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
+#include <unordered_map>
 
 namespace nv::rtf {
 
@@ -35,11 +35,8 @@ class TCodePageDecoder {
  private:
   iconv_t Descriptor(int codePage);
 
-  struct Entry {
-    int codePage;
-    iconv_t cd;
-  };
-  std::vector<Entry> fDescriptors;
+  // Every code page asked for, with its descriptor or none (-1) when iconv does not know it.
+  std::unordered_map<int, iconv_t> fDescriptors;
 };
 
 }  // namespace nv::rtf
