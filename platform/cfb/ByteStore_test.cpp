@@ -19,8 +19,8 @@ using testing::Bytes;
 using testing::ReadAll;
 using testing::WriteStream;
 
-constexpr uint32_t kCreate = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
-constexpr uint32_t kOpenRW = STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
+using testing::kCreate;
+using testing::kOpenRW;
 constexpr uint32_t kOpenRead = STGM_READ | STGM_SHARE_DENY_WRITE;
 
 class TempDir {

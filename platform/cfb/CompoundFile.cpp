@@ -736,39 +736,19 @@ class TStorageImpl final : public IStorage {
   ~TStorageImpl() override { fFile->MarkOpen(fEntry, false); }
 
   HRESULT CreateStream(const std::u16string& name, uint32_t mode, StreamPtr* out) override {
-    if (!out) return STG_E_INVALIDPOINTER;
-    out->reset();
-    TEntry* e = nullptr;
-    HRESULT hr = CreateElement(name, mode, kTypeStream, &e);
-    if (Failed(hr)) return hr;
-    return Make<TStreamImpl>(e, mode, out);
+    return Element<TStreamImpl>(name, mode, kTypeStream, true, out);
   }
 
   HRESULT OpenStream(const std::u16string& name, uint32_t mode, StreamPtr* out) override {
-    if (!out) return STG_E_INVALIDPOINTER;
-    out->reset();
-    TEntry* e = nullptr;
-    HRESULT hr = OpenElement(name, mode, kTypeStream, &e);
-    if (Failed(hr)) return hr;
-    return Make<TStreamImpl>(e, mode, out);
+    return Element<TStreamImpl>(name, mode, kTypeStream, false, out);
   }
 
   HRESULT CreateStorage(const std::u16string& name, uint32_t mode, StoragePtr* out) override {
-    if (!out) return STG_E_INVALIDPOINTER;
-    out->reset();
-    TEntry* e = nullptr;
-    HRESULT hr = CreateElement(name, mode, kTypeStorage, &e);
-    if (Failed(hr)) return hr;
-    return Make<TStorageImpl>(e, mode, out);
+    return Element<TStorageImpl>(name, mode, kTypeStorage, true, out);
   }
 
   HRESULT OpenStorage(const std::u16string& name, uint32_t mode, StoragePtr* out) override {
-    if (!out) return STG_E_INVALIDPOINTER;
-    out->reset();
-    TEntry* e = nullptr;
-    HRESULT hr = OpenElement(name, mode, kTypeStorage, &e);
-    if (Failed(hr)) return hr;
-    return Make<TStorageImpl>(e, mode, out);
+    return Element<TStorageImpl>(name, mode, kTypeStorage, false, out);
   }
 
   HRESULT DestroyElement(const std::u16string& name) override {
@@ -838,6 +818,17 @@ class TStorageImpl final : public IStorage {
 
  private:
   bool Modifiable() const { return CanWrite(fMode) && fFile->Writable(); }
+
+  // Creates or opens a child element and hands out an object of type T for it.
+  template <class T, class Ptr>
+  HRESULT Element(const std::u16string& name, uint32_t mode, uint8_t type, bool create, Ptr* out) {
+    if (!out) return STG_E_INVALIDPOINTER;
+    out->reset();
+    TEntry* e = nullptr;
+    const HRESULT hr = create ? CreateElement(name, mode, type, &e) : OpenElement(name, mode, type, &e);
+    if (Failed(hr)) return hr;
+    return Make<T>(e, mode, out);
+  }
 
   template <class T, class Ptr>
   HRESULT Make(TEntry* e, uint32_t mode, Ptr* out) {

@@ -20,9 +20,9 @@ using testing::ReadAll;
 using testing::TRawFile;
 using testing::WriteStream;
 
-constexpr uint32_t kCreate = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
-constexpr uint32_t kOpenRW = STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
-constexpr uint32_t kOpenR = STGM_SHARE_EXCLUSIVE | STGM_READ;
+using testing::kCreate;
+using testing::kOpenRW;
+using testing::kOpenR;
 
 StoragePtr CreateRoot(const std::shared_ptr<TMemoryByteStore>& store) {
   StoragePtr root;

@@ -22,9 +22,9 @@ using testing::Bytes;
 using testing::ReadAll;
 using testing::WriteStream;
 
-constexpr uint32_t kCreate = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
-constexpr uint32_t kOpenRW = STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
-constexpr uint32_t kOpenR = STGM_SHARE_EXCLUSIVE | STGM_READ;
+using testing::kCreate;
+using testing::kOpenRW;
+using testing::kOpenR;
 
 // Returns the problems found in a version 3 or 4 file; empty when it is sound.
 std::vector<std::string> Problems(const std::vector<uint8_t>& b) {

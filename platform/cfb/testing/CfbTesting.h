@@ -13,6 +13,11 @@
 
 namespace nv::cfb::testing {
 
+// Modes the tests use: create replacing, open for reading and writing, open for reading.
+constexpr uint32_t kCreate = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
+constexpr uint32_t kOpenRW = STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
+constexpr uint32_t kOpenR = STGM_SHARE_EXCLUSIVE | STGM_READ;
+
 inline std::shared_ptr<TMemoryByteStore> NewStore() { return std::make_shared<TMemoryByteStore>(); }
 
 inline std::vector<uint8_t> Bytes(size_t n, uint8_t seed) {
