@@ -20,25 +20,6 @@ std::string TooDeepText() {
 
 std::string NodeName(int index) { return "NODE" + std::to_string(index); }
 
-// The index n of an element named `prefix` followed by n in decimal without leading zeros,
-// letters in any case as the format compares names; -1 for any other name.
-int32_t IndexedName(const std::u16string& name, std::string_view prefix) {
-  if (name.size() <= prefix.size() || name.size() > prefix.size() + 10) return -1;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char16_t c = name[i];
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-    if (c != static_cast<char16_t>(prefix[i])) return -1;
-  }
-  const size_t first = prefix.size();
-  if (name[first] == u'0' && name.size() > first + 1) return -1;
-  int64_t value = 0;
-  for (size_t i = first; i < name.size(); ++i) {
-    if (name[i] < u'0' || name[i] > u'9') return -1;
-    value = value * 10 + (name[i] - u'0');
-  }
-  return value <= INT32_MAX ? static_cast<int32_t>(value) : -1;
-}
-
 std::string Range(const char* prefix, int32_t from, int32_t to) {
   std::string first = prefix + std::to_string(from);
   return from == to ? first : first + " to " + prefix + std::to_string(to);
@@ -309,6 +290,23 @@ void TDocReader::CheckFullyRead(const StreamPtr& stream) {
   if (stat.size > position) {
     Problem(std::to_string(stat.size - position) + " bytes left over after the values");
   }
+}
+
+int32_t IndexedName(const std::u16string& name, std::string_view prefix) {
+  if (name.size() <= prefix.size() || name.size() > prefix.size() + 10) return -1;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char16_t c = name[i];
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    if (c != static_cast<char16_t>(prefix[i])) return -1;
+  }
+  const size_t first = prefix.size();
+  if (name[first] == u'0' && name.size() > first + 1) return -1;
+  int64_t value = 0;
+  for (size_t i = first; i < name.size(); ++i) {
+    if (name[i] < u'0' || name[i] > u'9') return -1;
+    value = value * 10 + (name[i] - u'0');
+  }
+  return value <= INT32_MAX ? static_cast<int32_t>(value) : -1;
 }
 
 TLoadResult LoadResources(TDocIoContext& context, const std::string& path) {

@@ -7,8 +7,10 @@
 // Items below kMaxNodeLevel are left out with a message.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/io/TDocIoContext.h"
@@ -64,6 +66,10 @@ class TDocReader {
   bool fDamaged = false;
   bool fTooDeepReported = false;
 };
+
+// The index n of an element named `prefix` followed by n in decimal without leading zeros,
+// letters in any case as the format compares names; -1 for any other name.
+int32_t IndexedName(const std::u16string& name, std::string_view prefix);
 
 // The main window's call: TDocReader(context).LoadResources(path).
 TLoadResult LoadResources(TDocIoContext& context, const std::string& path);

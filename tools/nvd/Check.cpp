@@ -21,24 +21,6 @@ namespace nv::nvd {
 
 namespace {
 
-// The index n of a name that is `prefix` followed by n in decimal without leading zeros, the
-// prefix in any letter case as the format compares names; -1 for any other name.
-int64_t IndexOf(const std::u16string& name, std::string_view prefix) {
-  if (name.size() <= prefix.size() || name.size() > prefix.size() + 10) return -1;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char16_t c = name[i];
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-    if (c != static_cast<char16_t>(prefix[i])) return -1;
-  }
-  if (name[prefix.size()] == u'0' && name.size() > prefix.size() + 1) return -1;
-  int64_t value = 0;
-  for (size_t i = prefix.size(); i < name.size(); ++i) {
-    if (name[i] < u'0' || name[i] > u'9') return -1;
-    value = value * 10 + (name[i] - u'0');
-  }
-  return value <= INT32_MAX ? value : -1;
-}
-
 bool SameName(const std::u16string& name, std::string_view ascii) {
   if (name.size() != ascii.size()) return false;
   for (size_t i = 0; i < ascii.size(); ++i) {
@@ -209,7 +191,7 @@ void TStructureCheck::Root(const StoragePtr& root) {
       }
       if (values.Left() == 0 || !text.empty()) (isFlag ? encryptedText : passwordText) = text;
     } else {
-      const int64_t index = IndexOf(e.name, "PROJECT");
+      const int32_t index = IndexedName(e.name, "PROJECT");
       if (index >= 0 && !projectCount && !projectsStream) {
         projectsStream = true;  // said once
         Problem("PROJECTS", "missing, while the file holds project storages; the program shows "
@@ -256,7 +238,7 @@ void TStructureCheck::Node(const StoragePtr& storage, const std::string& where, 
       ReadAll(storage, e, at, bytes);
       continue;
     }
-    const int64_t index = IndexOf(e.name, "NODE");
+    const int32_t index = IndexedName(e.name, "NODE");
     // Without a readable child count the reader reports the node; its storages are only read.
     if (index < 0 || (children && index >= *children)) Unexpected(at, e);
     if (level >= kMaxNodeLevel) continue;  // the reader reports the depth
@@ -286,9 +268,7 @@ bool IsDigest(const std::string& text) {
 
 void PrintProblemLines(TNvdIo& io, const std::vector<TDocProblem>& problems) {
   for (const TDocProblem& p : problems) {
-    std::string text = p.text;
-    for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, " ");
-    io.out << (p.where.empty() ? std::string("file") : OneLine(p.where)) << ": " << OneLine(text)
+    io.out << (p.where.empty() ? std::string("file") : OneLine(p.where)) << ": " << Flatten(p.text)
            << '\n';
   }
 }
@@ -296,15 +276,7 @@ void PrintProblemLines(TNvdIo& io, const std::vector<TDocProblem>& problems) {
 }  // namespace
 
 int CheckDocument(const std::string& path, const TPassPhraseOptions& passPhrase, TNvdIo& io) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) {
-    PrintError(io, FileError(path, errno));
-    return kExitFailed;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    PrintError(io, OneLine(path) + ": is a folder, not a document");
-    return kExitFailed;
-  }
+  if (!IsDocumentPath(path, io)) return kExitFailed;
   std::vector<TDocProblem> problems;
   std::vector<std::string> notes;
   auto finish = [&](const std::string& counts) {

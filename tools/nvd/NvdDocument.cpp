@@ -21,12 +21,6 @@ namespace {
 // A pass phrase file is a few bytes; anything far larger is a mistake.
 constexpr size_t kMaxPassPhraseFile = 64 * 1024;
 
-std::string Flatten(const std::string& text) {
-  std::string out = text;
-  for (size_t at; (at = out.find("\r\n")) != std::string::npos;) out.replace(at, 2, " ");
-  return OneLine(out);
-}
-
 // Notes each message of ReadEncryptionFlag as a problem of the file.
 class TProblemBox final : public TMessageBox {
  public:
@@ -88,6 +82,12 @@ bool ReadPassPhraseFile(const std::string& path, std::string& bytes, std::string
 
 }  // namespace
 
+std::string Flatten(const std::string& text) {
+  std::string out = text;
+  for (size_t at; (at = out.find("\r\n")) != std::string::npos;) out.replace(at, 2, " ");
+  return OneLine(out);
+}
+
 TMsgResult TStderrMessageBox::Show(TMsgKind, const std::string& text, TMsgButtons buttons) {
   fErr << "nvd: " << Flatten(text) << '\n';
   return buttons == TMsgButtons::YesNo || buttons == TMsgButtons::YesNoCancel ? TMsgResult::Yes
@@ -145,17 +145,22 @@ void PrintProblems(TNvdIo& io, const std::string& path,
   }
 }
 
-int OpenDocument(const std::string& path, const TOpenOptions& options, TNvdIo& io,
-                 TOpenedDocument& doc) {
+bool IsDocumentPath(const std::string& path, TNvdIo& io) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
     PrintError(io, FileError(path, errno));
-    return kExitFailed;
+    return false;
   }
   if (S_ISDIR(st.st_mode)) {
     PrintError(io, OneLine(path) + ": is a folder, not a document");
-    return kExitFailed;
+    return false;
   }
+  return true;
+}
+
+int OpenDocument(const std::string& path, const TOpenOptions& options, TNvdIo& io,
+                 TOpenedDocument& doc) {
+  if (!IsDocumentPath(path, io)) return kExitFailed;
   const HRESULT kind = StgIsStorageFile(path);
   if (kind == S_FALSE) {
     PrintError(io, OneLine(path) + ": not a Norvane document (not a compound file)");

@@ -49,6 +49,12 @@ int ObtainPassPhrase(const TPassPhraseOptions& options, const std::string& promp
 // "nvd: <text>" with the text on one line.
 void PrintError(TNvdIo& io, const std::string& text);
 
+// A stored text on one line: its CR LF line breaks as blanks, then as OneLine writes it.
+std::string Flatten(const std::string& text);
+
+// True when `path` names something that is not a folder; else prints why not.
+bool IsDocumentPath(const std::string& path, TNvdIo& io);
+
 // An error line naming a file, from errno.
 std::string FileError(const std::string& path, int error);
 
