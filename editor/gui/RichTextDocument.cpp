@@ -46,6 +46,9 @@ constexpr double kMaxTwips = 32767;
 constexpr int kMaxHalfPoints = 32767;
 // Distinct character formats remembered while filling; more only cost a conversion each.
 constexpr size_t kFormatCacheSize = 64;
+// Paragraphs per QTextList while filling. Adding a block to a list costs time in the list's
+// length, so a long run of bullets goes into several lists, which show the same.
+constexpr int kMaxListBlocks = 256;
 
 QFont::StyleHint StyleHintOf(TFontFamily family) {
   switch (family) {
@@ -249,7 +252,7 @@ void FillDocument(QTextDocument& doc, const TRichText& text) {
     }
     if (!para.format.bullet) {
       list = nullptr;
-    } else if (list) {
+    } else if (list && list->count() < kMaxListBlocks) {
       list->add(cursor.block());
     } else {
       list = cursor.createList(listFormat);

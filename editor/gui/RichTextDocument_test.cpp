@@ -100,6 +100,7 @@ class TRichTextDocumentTest : public QObject {
   void roundTripsThroughRtf();
   void showsFormattingInQt();
   void bulletsFormOneListPerSequence();
+  void longBulletListsSurvive();
   void plainTextPageShowsAsText();
   void keepsUnicodeBeyondWindows1252();
   void emptyDocumentWritesEmptyRtf();
@@ -216,6 +217,22 @@ void TRichTextDocumentTest::bulletsFormOneListPerSequence() {
   b = b.next();
   QVERIFY(b.textList() != nullptr && b.textList() != first);
   QCOMPARE(first->count(), 2);
+}
+
+// A page that is one long list (a pasted log, a checklist): every paragraph stays a bullet
+// with its own text, however the document groups the blocks into lists.
+void TRichTextDocumentTest::longBulletListsSurvive() {
+  const TParagraphFormat bullet{.leftIndent = 200, .firstLineIndent = -200, .bullet = true};
+  TRichText text;
+  for (int i = 0; i < 2000; ++i)
+    text.paragraphs.push_back(Para({{"entry " + std::to_string(i), kArial}}, bullet));
+  text.paragraphs.push_back(Para({{"after", kArial}}));
+  QTextDocument doc;
+  FillDocument(doc, text);
+  QCOMPARE(doc.blockCount(), 2001);
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+    QCOMPARE(b.textList() != nullptr, b.next().isValid());
+  COMPARE_TEXT(DocumentToRichText(doc), text);
 }
 
 void TRichTextDocumentTest::plainTextPageShowsAsText() {
