@@ -21,20 +21,36 @@ bool PassPhraseDeciphers(const std::string& path, const TEncryptionState& state,
 
   StreamPtr projects;
   int32_t count = 0;
-  std::string clearCaption;
   if (!storage.OpenStream(storage.RootStorage, "PROJECTS", kRead, projects) ||
-      !storage.ReadInteger(projects, count) || count < 1 ||
-      !storage.ReadString(projects, clearCaption)) {
+      !storage.ReadInteger(projects, count)) {
     return true;
   }
-  StoragePtr project;
-  StreamPtr data;
-  std::string enciphered;
-  if (!storage.OpenStorage("PROJECT0", kRead, storage.RootStorage, project) ||
-      !storage.OpenStream(project, "DATA", kRead, data) || !storage.ReadString(data, enciphered)) {
-    return true;
+  // Every clear caption read costs at least four bytes of PROJECTS, whatever the count says.
+  // A wrong key deciphers one block in 256 to the empty text, so empty captions only count
+  // when there is no other.
+  bool compared = false;
+  bool emptyMatched = false;
+  bool emptyCompared = false;
+  std::string clearCaption;
+  for (int32_t n = 0; n < count && storage.ReadString(projects, clearCaption); ++n) {
+    StoragePtr project;
+    StreamPtr data;
+    std::string enciphered;
+    if (!storage.OpenStorage("PROJECT" + std::to_string(n), kRead, storage.RootStorage, project) ||
+        !storage.OpenStream(project, "DATA", kRead, data) || !storage.ReadString(data, enciphered)) {
+      continue;
+    }
+    const bool matches = DecryptString(fBlowfish, state, silent, enciphered) == clearCaption;
+    if (clearCaption.empty()) {
+      emptyCompared = true;
+      emptyMatched = emptyMatched || matches;
+      continue;
+    }
+    if (matches) return true;
+    compared = true;
   }
-  return DecryptString(fBlowfish, state, silent, enciphered) == clearCaption;
+  if (compared) return false;
+  return !emptyCompared || emptyMatched;
 }
 
 }  // namespace nv

@@ -1,7 +1,7 @@
 // A second check of a pass phrase whose digest matched. The stored digest ignores every byte
-// of value 128 or more, so pass phrases that differ only there share it; deciphering the first
-// project's caption and comparing it with its clear copy in PROJECTS tells them apart before
-// a tree read under the wrong key could be saved back over the document.
+// of value 128 or more, so pass phrases that differ only there share it; deciphering the
+// project captions and comparing them with their clear copies in PROJECTS tells them apart
+// before a tree read under the wrong key could be saved back over the document.
 #pragma once
 
 #include <string>
@@ -11,9 +11,10 @@
 
 namespace nv {
 
-// False only when the document file `path` has a first project whose enciphered caption does
-// not decipher, under state.fPassword, to its clear copy. A file without projects, or one too
-// damaged to compare, passes: there is nothing to tell the pass phrases apart by.
+// False only when the document file `path` has project captions to compare and none of them
+// deciphers, under state.fPassword, to its clear copy (one damaged caption does not refuse the
+// right key). A file without projects, or one too damaged to compare, passes: there is
+// nothing to tell the pass phrases apart by.
 bool PassPhraseDeciphers(const std::string& path, const TEncryptionState& state, TBlowfish& fBlowfish);
 
 }  // namespace nv

@@ -49,6 +49,26 @@ TEST_F(PassPhraseCheckTest, TellsApartPassPhrasesThatShareTheirDigest) {
   EXPECT_FALSE(Check("s\xE8" "cret"));
 }
 
+// One damaged project caption must not lock the right pass phrase out of the whole document:
+// any project whose caption deciphers to its clear copy tells the right key.
+TEST_F(PassPhraseCheckTest, ADamagedFirstCaptionDoesNotRefuseTheRightPassPhrase) {
+  const std::string right = "s\xE9" "cret";
+  TEncryptionState key;
+  key.chkEncrypt = true;
+  key.fPassword = right;
+  TScriptedMessageBox messages;
+  std::string damaged = EncryptString(fBlowfish, key, messages, "Work");
+  damaged[3] = damaged[3] == 'A' ? 'B' : 'A';
+  ASSERT_TRUE(testing::TRawDoc()
+                  .Stream("PROJECTS", I32(2) + Txt("Work") + Txt("Home"))
+                  .Stream("PROJECT0/DATA", Txt(damaged) + I32(0))
+                  .Stream("PROJECT1/DATA", Txt(EncryptString(fBlowfish, key, messages, "Home")) + I32(0))
+                  .Save("doc.nvd"));
+
+  EXPECT_TRUE(Check(right));
+  EXPECT_FALSE(Check("s\xE8" "cret"));
+}
+
 TEST_F(PassPhraseCheckTest, PassesWhenThereIsNothingToCompare) {
   ASSERT_TRUE(testing::TRawDoc().Stream("ENCRYPTED", Txt("TRUE")).Save("doc.nvd"));
   EXPECT_TRUE(Check("anything"));
