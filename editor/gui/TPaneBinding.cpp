@@ -1,6 +1,7 @@
 #include "editor/gui/TPaneBinding.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
@@ -230,11 +231,18 @@ bool TPaneBinding::ProducesCharacter(const QKeyEvent& event) {
 }
 
 bool TPaneBinding::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == fWindow.Memo1->viewport() && event->type() == QEvent::Drop &&
+  if (watched == fWindow.Memo1->viewport() && event->type() == QEvent::Drop && !fDropping &&
       !fWindow.Memo1->isReadOnly()) {
-    // Text dropped from elsewhere is an edit, whichever control holds the focus.
-    fEdited = true;
-    fWindow.SetModified(true);
+    // A drop edits the pane whichever control holds the focus: like a paste from the pop-up
+    // menu it marks the document modified and reaches the page at once.
+    fDropping = true;
+    QCoreApplication::sendEvent(watched, event);  // the pane inserts the text
+    fDropping = false;
+    if (event->isAccepted()) {
+      fWindow.SetModified(true);
+      CommitPage();
+    }
+    return true;
   }
   if (watched == fWindow.Memo1) {
     switch (event->type()) {

@@ -85,6 +85,7 @@ class TPaneBinding final : public QObject, private TDocTreeObserver {
   TPage* fShownPage = nullptr;
   bool fFilling = false;  // the pane is being filled or emptied, not edited
   bool fEdited = false;
+  bool fDropping = false;  // a drop is being passed on to the pane
 };
 
 }  // namespace nv

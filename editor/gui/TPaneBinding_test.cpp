@@ -282,8 +282,12 @@ class TPaneBindingTest : public QObject {
     QApplication::sendEvent(viewport, &drop);
     QVERIFY(Memo(h)->toPlainText().contains(QStringLiteral("dropped")));
     QVERIFY(h.Window().Modified());
+    // Already in the page: a save now (which unbinds the pane) takes it along.
+    QVERIFY(ShownText(*s.plan->Page()).contains(QStringLiteral("dropped")));
+    QVERIFY(!Binding(h).CurrentPage());
     ClickNode(h, s.notes);
     QVERIFY(ShownText(*s.plan->Page()).contains(QStringLiteral("dropped")));
+    QCOMPARE(Memo(h)->toPlainText(), QStringLiteral("notes text"));
   }
 
   void anEditByDeleteStillReachesThePage() {
