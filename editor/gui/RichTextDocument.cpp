@@ -207,6 +207,11 @@ TCharFormat CharFormatOf(const QTextCharFormat& q, double defaultPointSize) {
   } else if (q.hasProperty(QTextFormat::FontPixelSize) &&
              q.intProperty(QTextFormat::FontPixelSize) > 0) {
     points = q.intProperty(QTextFormat::FontPixelSize) * 0.75;
+  } else if (q.hasProperty(QTextFormat::FontSizeAdjustment)) {
+    // HTML's relative sizes (headings, <font size>, "large"), which the document shows as
+    // these multiples of its default size.
+    constexpr double kScale[] = {0.7, 0.8, 1.0, 1.2, 1.5, 2.0, 2.4};
+    points *= kScale[std::clamp(q.intProperty(QTextFormat::FontSizeAdjustment) + 2, 0, 6)];
   }
   f.sizeHalfPoints =
       static_cast<int>(std::lround(std::clamp(points * 2, 1.0, double{kMaxHalfPoints})));

@@ -8,8 +8,9 @@
 //   family, pitch, charset  kept as char-format properties beside the face they belong to (the
 //                            family and pitch also as the QFont's style hint and fixed pitch); a
 //                            face changed in the pane is written as Nil, default pitch, ANSI
-//   size (half points)   <-> fontPointSize (points); without one, the pixel size at 96 dpi or
-//                            the default font's size
+//   size (half points)   <-> fontPointSize (points); without one, the pixel size at 96 dpi, the
+//                            default font's size scaled by an HTML relative size, or the
+//                            default font's size
 //   bold, italic, underline, strike-out, colour (foreground brush; none is the automatic colour)
 //   alignment            <-> the block's horizontal alignment
 //   leftIndent (twips)   <-> leftMargin (points); on reading, the block's indent is added

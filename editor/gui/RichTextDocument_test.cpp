@@ -107,6 +107,7 @@ class TRichTextDocumentTest : public QObject {
   void defaultFontRunsFollowTheDocumentFont();
   void faceChangedInPaneDropsOldFaceDetails();
   void readsFormattingMadeInQt();
+  void readsRelativeSizesAsShown();
   void leavesOutImages();
   void fillingIsNotUndoable();
   void typingInThePaneContinuesThePageFormat();
@@ -346,6 +347,31 @@ void TRichTextDocumentTest::readsFormattingMadeInQt() {
   const TCharFormat& px = back.paragraphs.at(0).runs.back().format;
   QCOMPARE(px.fontName, std::string("Arial"));
   QCOMPARE(px.sizeHalfPoints, 24);  // 16 pixels at 96 per inch
+}
+
+// Pasted HTML gives headings and <font size> a size relative to the document's font, which the
+// pane shows scaled; the page keeps the size shown.
+void TRichTextDocumentTest::readsRelativeSizesAsShown() {
+  const struct {
+    const char* html;
+    int halfPoints;  // at a default font of 10 points
+  } cases[] = {
+      {"<h1>x</h1>", 40},
+      {"<h3>x</h3>", 24},
+      {"<p><font size=5>x</font></p>", 30},
+      {"<p><font size=1>x</font></p>", 14},
+      {"<p><span style='font-size:large'>x</span></p>", 24},
+      {"<p><span style='font-size:small'>x</span></p>", 16},
+      {"<p>x</p>", 20},
+  };
+  for (const auto& c : cases) {
+    QTextDocument doc;
+    doc.setDefaultFont(QFont("DejaVu Sans", 10));
+    doc.setHtml(QString::fromLatin1(c.html));
+    const TRichText back = DocumentToRichText(doc);
+    QVERIFY2(back.paragraphs.size() == 1 && back.paragraphs[0].runs.size() == 1, c.html);
+    QVERIFY2(back.paragraphs[0].runs[0].format.sizeHalfPoints == c.halfPoints, c.html);
+  }
 }
 
 void TRichTextDocumentTest::leavesOutImages() {
