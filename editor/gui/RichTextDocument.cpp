@@ -150,6 +150,13 @@ int Twips(double points) {
   return static_cast<int>(std::lround(std::clamp(points * kTwipsPerPoint, -kMaxTwips, kMaxTwips)));
 }
 
+// A list that shows numbers or letters, which a bullet would lose.
+bool IsNumbered(const QTextList& list) {
+  const QTextListFormat::Style style = list.format().style();
+  return style != QTextListFormat::ListDisc && style != QTextListFormat::ListCircle &&
+         style != QTextListFormat::ListSquare;
+}
+
 TParagraphFormat ParagraphFormatOf(const QTextBlock& block, const QTextDocument& doc) {
   const QTextBlockFormat q = block.blockFormat();
   TParagraphFormat f;
@@ -163,7 +170,7 @@ TParagraphFormat ParagraphFormatOf(const QTextBlock& block, const QTextDocument&
   }
   double left = q.leftMargin() + q.indent() * doc.indentWidth();
   if (const QTextList* list = block.textList()) {
-    f.bullet = true;
+    f.bullet = !IsNumbered(*list);
     left += list->format().indent() * doc.indentWidth();
     f.firstLineIndent = q.hasProperty(kBulletFirstLineIndentProperty)
                             ? q.intProperty(kBulletFirstLineIndentProperty)
@@ -290,6 +297,11 @@ TRichText DocumentToRichText(const QTextDocument& doc) {
   for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
     TParagraph para;
     para.format = ParagraphFormatOf(block, doc);
+    // A numbered list item keeps its number as text before a tab, as RTF's numbering text is
+    // read; it is set in the format of the item's text.
+    std::string number;
+    if (const QTextList* list = block.textList(); list && IsNumbered(*list))
+      number = (list->itemText(block) + QLatin1Char('\t')).toStdString();
     for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
       const QTextFragment fragment = it.fragment();
       if (!fragment.isValid()) continue;
@@ -306,11 +318,18 @@ TRichText DocumentToRichText(const QTextDocument& doc) {
         last = &found->second;
       }
       if (!*last) continue;
+      if (!number.empty()) {
+        para.runs.push_back(TRun{std::move(number), **last});
+        number.clear();
+      }
       const QByteArray utf8 = fragment.text().toUtf8();
       if (para.runs.empty() || !(para.runs.back().format == **last))
         para.runs.push_back(TRun{{}, **last});
       para.runs.back().text.append(utf8.constData(), static_cast<size_t>(utf8.size()));
     }
+    if (!number.empty())
+      para.runs.push_back(
+          TRun{std::move(number), CharFormatOf(block.charFormat(), defaultPointSize)});
     text.paragraphs.push_back(std::move(para));
   }
   // The empty document has one empty block: the empty page.

@@ -108,6 +108,7 @@ class TRichTextDocumentTest : public QObject {
   void faceChangedInPaneDropsOldFaceDetails();
   void readsFormattingMadeInQt();
   void readsRelativeSizesAsShown();
+  void numberedListsKeepTheirNumbers();
   void leavesOutImages();
   void fillingIsNotUndoable();
   void typingInThePaneContinuesThePageFormat();
@@ -347,6 +348,28 @@ void TRichTextDocumentTest::readsFormattingMadeInQt() {
   const TCharFormat& px = back.paragraphs.at(0).runs.back().format;
   QCOMPARE(px.fontName, std::string("Arial"));
   QCOMPARE(px.sizeHalfPoints, 24);  // 16 pixels at 96 per inch
+}
+
+// Pasted numbered lists keep their numbers, as text: the model's lists have bullets only.
+void TRichTextDocumentTest::numberedListsKeepTheirNumbers() {
+  QTextDocument doc;
+  doc.setHtml(
+      "<ol><li><b>one</b></li><li>two</li></ol><ol type=a><li>x</li></ol>"
+      "<ul><li>dot</li></ul>");
+  QTextCursor cursor(&doc);
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertBlock(QTextBlockFormat());
+  QTextListFormat roman;
+  roman.setStyle(QTextListFormat::ListUpperRoman);
+  cursor.createList(roman);  // an empty item
+  const TRichText back = DocumentToRichText(doc);
+  QCOMPARE(testing::Markup(back),
+           std::string("[li=800 fi=-200]<b>1.\tone</>\n[li=800 fi=-200]2.\ttwo\n"
+                       "[li=800 fi=-200]a.\tx\n[* li=800 fi=-200]dot\n[li=800 fi=-200]I.\t"));
+  // Stable from then on.
+  QTextDocument again;
+  FillDocumentFromPage(again, DocumentToRtf(doc));
+  COMPARE_TEXT(DocumentToRichText(again), back);
 }
 
 // Pasted HTML gives headings and <font size> a size relative to the document's font, which the
