@@ -352,7 +352,7 @@ class TPaneBindingTest : public QObject {
     ClickNode(h, s.notes);
     Memo(h)->moveCursor(QTextCursor::End);
     Memo(h)->insertPlainText(QStringLiteral(" pasted"));  // as Edit > Paste does
-    h.Window().CommitPage();                             // as a save does
+    h.Window().CommitPage();                              // as a save does
     QCOMPARE(ShownText(*s.notes->Page()), QStringLiteral("notes text"));
     QCOMPARE(ShownText(*s.plan->Page()), QStringLiteral("plan text pasted"));
     QVERIFY(h.Trigger("mnuToggleMemo"));
