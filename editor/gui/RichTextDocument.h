@@ -17,8 +17,10 @@
 //   firstLineIndent      <-> textIndent (points); in a bulleted paragraph the first line's text
 //                            lines up with the others and the bullet hangs to its left, so the
 //                            model's value is kept as a block property instead
-//   bullet               <-> membership of a QTextList (disc style on filling; any list style,
-//                            with the list's indentation added to leftIndent, on reading)
+//   bullet               <-> membership of a QTextList (disc style on filling; on reading a
+//                            disc, circle or square list, with the list's indentation added to
+//                            leftIndent; a numbered list's item is no bullet but starts with
+//                            its number and a tab)
 #pragma once
 
 #include <QTextFormat>
