@@ -1,15 +1,10 @@
 #include "app/gui/SecretText.h"
 
-#include <atomic>
+#include "cipher/SecureWipe.h"
 
 namespace nv {
 
-void WipeSecret(std::string& text) {
-  volatile char* p = text.data();
-  for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  text.clear();
-}
+void WipeSecret(std::string& text) { SecureWipe(text); }
 
 void WipeSecret(QString& text) {
   if (!text.isEmpty()) {
