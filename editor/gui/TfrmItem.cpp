@@ -1,7 +1,6 @@
 #include "editor/gui/TfrmItem.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,23 +15,12 @@ TfrmItem::TfrmItem(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("frmItem"));
   MakeFixedDialog(*this, QStringLiteral("Add New Item"), QSize(259, 101));
 
-  btnOK = new QPushButton(QStringLiteral("OK"));
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"));
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  QLayout* buttons = NewOkCancelRow(*this, btnOK, btnCancel);
   auto* label = new QLabel(QStringLiteral("Item Title"));
   ctlItem = new QLineEdit;
   ctlItem->setObjectName(QStringLiteral("ctlItem"));
   ctlItem->setFixedWidth(225);
   label->setBuddy(ctlItem);
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(16, 10, 16, 10);
   layout->addWidget(label);

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 
+class QLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -28,5 +29,9 @@ class TfrmProject final : public QDialog {
 
 // Moves `dialog` to the centre of the screen it is on.
 void CentreOnScreen(QWidget& dialog);
+
+// The right-aligned row of a title dialog's buttons: `ok` ("OK", btnOK, the default button,
+// accepts) and `cancel` ("Cancel", btnCancel, rejects).
+QLayout* NewOkCancelRow(QDialog& dialog, QPushButton*& ok, QPushButton*& cancel);
 
 }  // namespace nv
