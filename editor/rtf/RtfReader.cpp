@@ -445,6 +445,7 @@ class Reader {
         break;
       case Kw::Break:
         if (s.dest == Dest::Text && (!fPara.runs.empty() || !fMarker.empty())) EndParagraph(s);
+        fCellTab = false;  // a row's last cell has no tab after it
         break;
       case Kw::Cell:
         if (s.dest == Dest::Text) {

@@ -146,6 +146,12 @@ const Snippet kSnippets[] = {
     {"TableCells",
      R"rtf({\rtf1\ansi\pard\intbl a\cell b\cell\cell\pard\intbl{\trowd\cellx100\cellx200\cellx300\row}\pard\intbl\cell\cell\row\pard after\par})rtf",
      "a\tb\t\n\t\nafter"},
+    {"PandocTableCellsEndingInPar",  // no tab carried into the next row
+     R"rtf({\rtf1\ansi{
+\trowd\cellx4320\cellx8640\intbl{{{\pard\intbl a\par}\cell}{{\pard\intbl b\par}\cell}}\intbl\row}
+{\trowd\cellx4320\cellx8640\intbl{{{\pard\intbl 1\par}\cell}{{\pard\intbl 2\par}\cell}}\intbl\row}
+{\pard after\par}})rtf",
+     "a\n\tb\n1\n\t2\nafter"},
     {"BackslashNewlineIsParagraph", "{\\rtf1\\ansi a\\\r\nb}", "a\nb"},
     {"HexCaseAndLiteralHighBytes", "{\\rtf1\\ansi \\'E9\\'e9\xe9\\par}", "\u00E9\u00E9\u00E9"},
     {"Cp1252UnassignedBytes", R"rtf({\rtf1\ansi \'81\'80\par})rtf", "\u0081\u20AC"},
