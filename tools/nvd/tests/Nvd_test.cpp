@@ -1,6 +1,8 @@
 // nvd tree, show and info, the pass phrase of encrypted documents, and the command line.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "tools/nvd/tests/NvdTestSupport.h"
 
 namespace nv::nvd {
@@ -26,6 +28,22 @@ class NvdTest : public ::testing::Test {
     ASSERT_TRUE(SaveLikeTheProgram(again, secret, "Pass phrase"));
     passFile = scratch.Write("pass", "Pass phrase\n");
   }
+  struct TShown {
+    const char* path;
+    const char* text;
+  };
+  // Saves `tree` and expects `nvd show` to print each path's text.
+  void ExpectShows(TDocTree& tree, std::initializer_list<TShown> cases) {
+    const std::string file = scratch.Path("t.nvd");
+    ASSERT_TRUE(SaveLikeTheProgram(tree, file));
+    for (const TShown& c : cases) {
+      SCOPED_TRACE(c.path);
+      const auto r = RunIn({"show", file, c.path});
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.out, c.text);
+    }
+  }
+
   TScratch scratch;
   TDocTree sample;
   std::string plain = scratch.Path("plain.nvd");
@@ -90,22 +108,10 @@ TEST_F(NvdTest, ShowWritesControlCharactersOfAPageAsEscapes) {
   TDocNode* p = tree.AddProjectNode("P");
   tree.AddItemNode("plain", p, Page("red\x1B[31m\tbell\x07\r\nnext"));
   tree.AddItemNode("rtf", p, Page("{\\rtf1 osc\\'1b]0;title\\'07\\par}"));
-  const std::string file = scratch.Path("t.nvd");
-  ASSERT_TRUE(SaveLikeTheProgram(tree, file));
-  struct Case {
-    const char* path;
-    const char* text;
-  };
-  const Case cases[] = {
-      {"P/plain", "red\\x1B[31m\tbell\\x07\nnext\n"},
-      {"P/rtf", "osc\\x1B]0;title\\x07\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    const auto r = RunIn({"show", file, c.path});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, c.text);
-  }
+  ExpectShows(tree, {
+                        {"P/plain", "red\\x1B[31m\tbell\\x07\nnext\n"},
+                        {"P/rtf", "osc\\x1B]0;title\\x07\n"},
+                    });
 }
 
 TEST_F(NvdTest, ShowRtfPrintsTheStoredPage) {
@@ -122,23 +128,11 @@ TEST_F(NvdTest, ShowFindsCaptionsThatHoldSlashesAndBackslashes) {
   tree.AddItemNode("C:\\dir\\", p, Page("backslashes"));
   tree.AddItemNode("C:\\dir", p, Page("no trailing one"));
   tree.AddItemNode("Caf\xE9", p, Page("cp1252"));
-  const std::string file = scratch.Path("t.nvd");
-  ASSERT_TRUE(SaveLikeTheProgram(tree, file));
-  struct Case {
-    const char* path;
-    const char* text;
-  };
-  const Case cases[] = {
-      {"a\\/b/C:\\dir\\\\", "backslashes\n"},
-      {"a\\/b/C:\\dir", "no trailing one\n"},
-      {"a\\/b/Caf\xC3\xA9", "cp1252\n"},  // typed in UTF-8
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    const auto r = RunIn({"show", file, c.path});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, c.text);
-  }
+  ExpectShows(tree, {
+                        {"a\\/b/C:\\dir\\\\", "backslashes\n"},
+                        {"a\\/b/C:\\dir", "no trailing one\n"},
+                        {"a\\/b/Caf\xC3\xA9", "cp1252\n"},  // typed in UTF-8
+                    });
 }
 
 TEST_F(NvdTest, ShowNamesWhatIsWrongWithAPath) {
