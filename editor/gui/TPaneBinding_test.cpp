@@ -342,8 +342,9 @@ class TPaneBindingTest : public QObject {
     QCOMPARE(ShownText(*s.plan->Page()), QStringLiteral("plan text!"));
   }
 
-  // The Edit menu's commands act on the pane while it is hidden, when it may still hold the
-  // page of the item selected before.
+  // After the pop-up's Hide Text the pane keeps the page shown before while other items are
+  // selected; the File menu's Hide Text can make it visible again, and the Edit menu's
+  // commands act on it even while it is hidden.
   void aHiddenPaneNeverWritesIntoThePageSelectedSince() {
     TMainWindowHarness h;
     const TSample s = BuildSample(h);
@@ -355,6 +356,17 @@ class TPaneBindingTest : public QObject {
     h.Window().CommitPage();                              // as a save does
     QCOMPARE(ShownText(*s.notes->Page()), QStringLiteral("notes text"));
     QCOMPARE(ShownText(*s.plan->Page()), QStringLiteral("plan text pasted"));
+
+    ClickNode(h, s.garden);
+    QVERIFY(h.Trigger("mnuHideText"));  // checked: hidden already
+    QVERIFY(h.Trigger("mnuHideText"));  // unchecked: visible, still with the plan's text
+    QVERIFY(Memo(h)->isVisible());
+    EnterPane(h);
+    QTest::keyClicks(Memo(h), QStringLiteral(" typed"));
+    ClickNode(h, s.notes);
+    QCOMPARE(ShownText(*s.garden->Page()), QStringLiteral("garden text"));
+    QCOMPARE(ShownText(*s.plan->Page()), QStringLiteral("plan text pasted typed"));
+
     QVERIFY(h.Trigger("mnuToggleMemo"));
     QCOMPARE(Memo(h)->toPlainText(), QStringLiteral("notes text"));
   }
