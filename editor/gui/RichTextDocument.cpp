@@ -218,7 +218,7 @@ TCharFormat CharFormatOf(const QTextCharFormat& q, double defaultPointSize) {
     // HTML's relative sizes (headings, <font size>, "large"), which the document shows as
     // these multiples of its default size.
     constexpr double kScale[] = {0.7, 0.8, 1.0, 1.2, 1.5, 2.0, 2.4};
-    points *= kScale[std::clamp(q.intProperty(QTextFormat::FontSizeAdjustment) + 2, 0, 6)];
+    points *= kScale[std::clamp(q.intProperty(QTextFormat::FontSizeAdjustment), -2, 4) + 2];
   }
   f.sizeHalfPoints =
       static_cast<int>(std::lround(std::clamp(points * 2, 1.0, double{kMaxHalfPoints})));

@@ -9,6 +9,7 @@
 #include <QTextFragment>
 #include <QTextList>
 #include <QtTest>
+#include <limits>
 #include <string>
 
 #include "editor/rtf/RichTextTesting.h"
@@ -395,6 +396,13 @@ void TRichTextDocumentTest::readsRelativeSizesAsShown() {
     QVERIFY2(back.paragraphs.size() == 1 && back.paragraphs[0].runs.size() == 1, c.html);
     QVERIFY2(back.paragraphs[0].runs[0].format.sizeHalfPoints == c.halfPoints, c.html);
   }
+  // Beyond the HTML sizes: the largest.
+  QTextDocument doc;
+  doc.setDefaultFont(QFont("DejaVu Sans", 10));
+  QTextCharFormat huge;
+  huge.setProperty(QTextFormat::FontSizeAdjustment, std::numeric_limits<int>::max());
+  QTextCursor(&doc).insertText("x", huge);
+  QCOMPARE(DocumentToRichText(doc).paragraphs.at(0).runs.at(0).format.sizeHalfPoints, 48);
 }
 
 void TRichTextDocumentTest::leavesOutImages() {
