@@ -56,7 +56,9 @@ bool TDocumentCommands::Guarded(const std::function<void()>& step) {
 }
 
 void TDocumentCommands::TakePendingText(bool closing) {
-  const bool pending = closing ? fWindow.fModified : fWindow.Memo1->document()->isModified();
+  // Closing also counts the document's flag; edits that leave it clear (the Delete key) still
+  // set the pane's own flag, and closing must not drop them.
+  const bool pending = fWindow.Memo1->document()->isModified() || (closing && fWindow.fModified);
   // The pane is the window's active control even while another window is active.
   if (fWindow.focusWidget() == fWindow.Memo1 && pending) {
     fWindow.CommitPage();

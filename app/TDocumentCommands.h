@@ -34,8 +34,8 @@ class TDocumentCommands {
   void LoadSummaryInfo();
 
  private:
-  // Commits the page pane into its page when it has the focus and pending changes
-  // (`closing`: when the document is modified), and marks the document modified.
+  // Commits the page pane into its page when it has the focus and pending changes (its own
+  // modified flag, and when `closing` also the document's), and marks the document modified.
   void TakePendingText(bool closing);
   // Asks for a file name with the Save dialog; empty when cancelled.
   QString AskSaveFileName();

@@ -372,6 +372,24 @@ class TDocumentCommandsTest : public QObject {
     }
   }
 
+  void closingAsksAboutAnEditMadeWithTheDeleteKeyAlone() {
+    MakeFile(Path("doc.nvd"));
+    TMainWindowHarness h;
+    h.Window().Commands().OpenDocument(Path("doc.nvd"));
+    TDocNode* item = h.Window().Tree().Child(0)->Child(0);
+    h.Window().Tree().Select(item);
+    auto* memo = h.Control<QTextEdit>("Memo1");
+    memo->setFocus();
+    memo->moveCursor(QTextCursor::Start);
+    QTest::keyClick(memo, Qt::Key_Delete);
+    QVERIFY(!h.Window().Modified());  // the Delete key alone does not mark the document
+    h.Runner().ThenAnswer(QMessageBox::Cancel);
+    QVERIFY(!h.Window().close());
+    QCOMPARE(h.Runner().Messages(), QStringList{"Save your changes before exiting?"});
+    QVERIFY(h.Window().Modified());
+    QVERIFY(item->Page()->Text().find("x") == std::string::npos);
+  }
+
   void aSaveThatFailsPartWayKeepsTheOldFileAndTheChanges() {
     MakeFile(Path("doc.nvd"));
     const std::string before = Slurp(Path("doc.nvd"));
