@@ -90,13 +90,13 @@ bool TDocumentCommands::SaveSteps(bool withSummary, bool askAgain) {
   state.chkEncrypt = fWindow.chkEncrypt->isChecked();
   state.fPassword = fWindow.fPassword;
   TProgressBarSink progress(*fWindow.PBar1);
-  TDocIoContext io{fWindow.fTree, state, fWindow.fBlowfish, fWindow.MessageBox(), progress,
-                   [this] { fWindow.fCurrentPage = nullptr; }};
+  TDocIoContext io{fWindow.fTree,        state,    fWindow.fBlowfish,
+                   fWindow.MessageBox(), progress, [this] { fWindow.fCurrentPage = nullptr; }};
   TSaveResult result;
   {
     TWaitCursor wait;
-    result = SaveDocumentFile({LocalPath(fWindow.fFileName), io, state,
-                               withSummary ? &fWindow.fSummaryInfo : nullptr});
+    result = SaveDocumentFile(
+        {LocalPath(fWindow.fFileName), io, state, withSummary ? &fWindow.fSummaryInfo : nullptr});
   }
   if (!result.saved) {
     fWindow.chkEncrypt->setChecked(boxBefore);
@@ -155,9 +155,9 @@ void TDocumentCommands::mnuSaveAsClick() {
 bool TDocumentCommands::SaveBeforeReplacing(bool withCancel) {
   TakePendingText(false);
   if (!fWindow.fModified) return true;
-  const TMsgResult answer = fWindow.MessageBox().Show(
-      TMsgKind::Warning, "Save changes to the current document?",
-      withCancel ? TMsgButtons::YesNoCancel : TMsgButtons::OkCancel);
+  const TMsgResult answer =
+      fWindow.MessageBox().Show(TMsgKind::Warning, "Save changes to the current document?",
+                                withCancel ? TMsgButtons::YesNoCancel : TMsgButtons::OkCancel);
   if (answer == TMsgResult::Cancel) return !withCancel;  // New discards all the same
   if (answer == TMsgResult::No) return true;
   const QString path = AskSaveFileName();
@@ -191,7 +191,8 @@ void TDocumentCommands::MRU1Click(const QString& path) { OpenDocument(path); }
 void TDocumentCommands::OpenDocument(const QString& path) {
   Guarded([&] {
     if (!QFileInfo(path).isFile()) {
-      fWindow.MessageBox().Show(TMsgKind::Error, LocalPath(path) + " does not exist!", TMsgButtons::Ok);
+      fWindow.MessageBox().Show(TMsgKind::Error, LocalPath(path) + " does not exist!",
+                                TMsgButtons::Ok);
       return;
     }
     if (!SaveBeforeReplacing(true)) return;
@@ -244,7 +245,8 @@ void TDocumentCommands::ReadDocumentSteps(const QString& path, bool bracket) {
       key.fPassword = passPhrase;
       return PassPhraseDeciphers(LocalPath(path), key, fWindow.fBlowfish);
     };
-    if (fWindow.fPassPhrases->AskPassPhraseAtOpen(storedDigest, deciphers) != TPassPhraseCheck::Accepted) {
+    if (fWindow.fPassPhrases->AskPassPhraseAtOpen(storedDigest, deciphers) !=
+        TPassPhraseCheck::Accepted) {
       ForgetFileName();
       return;
     }

@@ -1,3 +1,5 @@
+#include "app/TDocumentCommands.h"
+
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -7,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/TDocumentCommands.h"
 #include "app/gui/TfrmChangePassword.h"
 #include "app/gui/TfrmPassword.h"
 #include "app/gui/testing/TScriptedRunner.h"
@@ -90,7 +91,9 @@ class TDocumentCommandsTest : public QObject {
     QVERIFY(!h.Window().Modified());
   }
 
-  static bool Encrypted(TMainWindowHarness& h) { return h.Control<QCheckBox>("chkEncrypt")->isChecked(); }
+  static bool Encrypted(TMainWindowHarness& h) {
+    return h.Control<QCheckBox>("chkEncrypt")->isChecked();
+  }
 
  private slots:
   void init() {
@@ -211,7 +214,8 @@ class TDocumentCommandsTest : public QObject {
     QTest::addColumn<bool>("boxTicked");
     QTest::addColumn<bool>("named");
     QTest::addColumn<QStringList>("messages");
-    QTest::newRow("right") << QString::fromUtf8("Secrét") << false << 1 << true << true << QStringList{};
+    QTest::newRow("right") << QString::fromUtf8("Secrét") << false << 1 << true << true
+                           << QStringList{};
     QTest::newRow("letter case") << QString::fromUtf8("secrét") << false << 0 << false << false
                                  << QStringList{"Incorrect pass phrase entered."};
     QTest::newRow("wrong") << "other" << false << 0 << false << false
@@ -238,7 +242,8 @@ class TDocumentCommandsTest : public QObject {
     QCOMPARE(Encrypted(h), boxTicked);
     // A document that was not read is unnamed, so no save can replace the file with it.
     QCOMPARE(!h.Window().FileName().isEmpty(), named);
-    if (projects) QCOMPARE(h.Window().Tree().Child(0)->Child(0)->Page()->Lines().front(), std::string("x\r\n"));
+    if (projects)
+      QCOMPARE(h.Window().Tree().Child(0)->Child(0)->Page()->Lines().front(), std::string("x\r\n"));
   }
 
   // A pass phrase of bytes above 127 only has the digest of the empty text, so an empty entry
@@ -331,9 +336,10 @@ class TDocumentCommandsTest : public QObject {
       return int(QDialog::Rejected);
     });
     QVERIFY(h.Trigger("ChangePassword1"));
-    QCOMPARE(h.Runner().Messages(),
-             (QStringList{"Please enter a password.\nClick Cancel to exit without setting a password.",
-                          "Your two passwords don't match.\nPlease retype them."}));
+    QCOMPARE(
+        h.Runner().Messages(),
+        (QStringList{"Please enter a password.\nClick Cancel to exit without setting a password.",
+                     "Your two passwords don't match.\nPlease retype them."}));
     QVERIFY(!h.Control<QCheckBox>("chkEncrypt")->isChecked());
   }
 
@@ -465,7 +471,8 @@ class TDocumentCommandsTest : public QObject {
      public:
       HRESULT Open(const std::string& path, cfb::TStoreMode mode, bool exclusive,
                    std::shared_ptr<cfb::TByteStore>* out) override {
-        if (mode != cfb::TStoreMode::Peek && mode != cfb::TStoreMode::OpenRead) return STG_E_ACCESSDENIED;
+        if (mode != cfb::TStoreMode::Peek && mode != cfb::TStoreMode::OpenRead)
+          return STG_E_ACCESSDENIED;
         return fFiles.Open(path, mode, exclusive, out);
       }
       cfb::TPosixFileFactory fFiles;

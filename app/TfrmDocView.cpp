@@ -5,14 +5,14 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFontDatabase>
-#include <QSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -82,8 +82,9 @@ void TfrmDocView::CreateControls() {
 
   chkEncrypt = new QCheckBox(QStringLiteral("Encrypt"));
   chkEncrypt->setObjectName(QStringLiteral("chkEncrypt"));
-  chkEncrypt->setToolTip(QStringLiteral(
-      "Check to save the current document encrypted.\nClear the box to save as an unencrypted document."));
+  chkEncrypt->setToolTip(
+      QStringLiteral("Check to save the current document encrypted.\nClear the box to save as an "
+                     "unencrypted document."));
   PBar1 = new QProgressBar;
   PBar1->setObjectName(QStringLiteral("PBar1"));
   PBar1->setRange(0, 100);
@@ -134,7 +135,8 @@ void TfrmDocView::CreateFileDialogs() {
   OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
   OpenDialog->setFileMode(QFileDialog::ExistingFile);
   OpenDialog->setDefaultSuffix(QStringLiteral("nvd"));
-  OpenDialog->setNameFilters({QStringLiteral("Norvane Files (*.nvd)"), QStringLiteral("All Files (*)")});
+  OpenDialog->setNameFilters(
+      {QStringLiteral("Norvane Files (*.nvd)"), QStringLiteral("All Files (*)")});
 
   SaveDialog = new QFileDialog(this, QStringLiteral("Save As"));
   SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
@@ -154,7 +156,8 @@ void TfrmDocView::ConnectCommands() {
   for (const char* name : {"mnuOpen", "btnOpen"}) Connect(name, &TDocumentCommands::mnuOpenClick);
   for (const char* name : {"mnuSave", "btnSave"}) Connect(name, &TDocumentCommands::mnuSaveClick);
   Connect("mnuSaveAs", &TDocumentCommands::mnuSaveAsClick);
-  connect(mnuDocumentProperties, &QAction::triggered, this, &TfrmDocView::mnuDocumentPropertiesClick);
+  connect(mnuDocumentProperties, &QAction::triggered, this,
+          &TfrmDocView::mnuDocumentPropertiesClick);
   connect(Encrypt1, &QAction::triggered, this, [this] { fPassPhrases->Encrypt1Click(); });
   connect(findChild<QAction*>(QStringLiteral("ChangePassword1")), &QAction::triggered, this,
           [this] { fPassPhrases->ChangePassword1Click(); });
@@ -211,14 +214,15 @@ void TfrmDocView::CreateMenus() {
   NewAction("ChangePassword1", QStringLiteral("&Change Password"), tools);
   NewAction("mnuClearDocs", QStringLiteral("Clear Documents &Menu"), tools);
   NewAction("mnuDateTimeStamp", QStringLiteral("&Date and Time Stamp"), tools);
-  mnuDocumentProperties = NewAction("mnuDocumentProperties", QStringLiteral("Document &Properties"), tools);
+  mnuDocumentProperties =
+      NewAction("mnuDocumentProperties", QStringLiteral("Document &Properties"), tools);
   mnuDocumentProperties->setEnabled(false);
   NewAction("mnuOptions", QStringLiteral("&Options"), tools);
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   help->setObjectName(QStringLiteral("mnuHelp"));
-  connect(NewAction("mnuHelpIndex", QStringLiteral("Help &Index"), help), &QAction::triggered,
-          this, &TfrmDocView::mnuHelpIndexClick);
+  connect(NewAction("mnuHelpIndex", QStringLiteral("Help &Index"), help), &QAction::triggered, this,
+          &TfrmDocView::mnuHelpIndexClick);
   NewAction("mnuAbout", QStringLiteral("&About"), help);
 }
 
@@ -237,13 +241,15 @@ void TfrmDocView::CreateTreeToolBar() {
   TVToolbar->addSeparator();
   NewToolButton("btnNewProject", QStringLiteral("New Project"), QIcon(images[imgProject]));
   NewToolButton("btnNewItem", QStringLiteral("New Item"), QIcon(images[imgItem]));
-  NewToolButton("btnRenameNode", QStringLiteral("Rename selected node."),
-                QIcon::fromTheme("edit-rename", s->standardIcon(QStyle::SP_FileDialogDetailedView)));
+  NewToolButton(
+      "btnRenameNode", QStringLiteral("Rename selected node."),
+      QIcon::fromTheme("edit-rename", s->standardIcon(QStyle::SP_FileDialogDetailedView)));
   NewToolButton("btnDelItem", QStringLiteral("Delete Project/Item"),
                 QIcon::fromTheme("edit-delete", s->standardIcon(QStyle::SP_TrashIcon)));
   TVToolbar->addSeparator();
-  connect(NewToolButton("btnExit", QStringLiteral("Exit"),
-                        QIcon::fromTheme("application-exit", s->standardIcon(QStyle::SP_DialogCloseButton))),
+  connect(NewToolButton(
+              "btnExit", QStringLiteral("Exit"),
+              QIcon::fromTheme("application-exit", s->standardIcon(QStyle::SP_DialogCloseButton))),
           &QAction::triggered, this, &TfrmDocView::Exit1Click);
 }
 
@@ -337,7 +343,8 @@ bool TfrmDocView::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     // Counted once, when it reaches the focused control (not again as it propagates).
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget && widget == QApplication::focusWidget() && widget->window() == this) emit KeyPreviewed();
+    if (widget && widget == QApplication::focusWidget() && widget->window() == this)
+      emit KeyPreviewed();
   }
   return QMainWindow::eventFilter(watched, event);
 }

@@ -1,9 +1,9 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QLabel>
-#include <QSpinBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSpinBox>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTreeView>
@@ -80,7 +80,8 @@ class TfrmDocViewTest : public QObject {
     QCOMPARE(EntriesOf(h.Control<QMenu>("mnuFile")),
              (QStringList{"&Open", "&New", "&Save", "Save &As", "&Close", "&Hide Text", "E&xit"}));
     QCOMPARE(EntriesOf(h.Control<QMenu>("mnuEdit")),
-             (QStringList{"&Undo  Ctrl-Z", "&Cut     Ctrl-X", "Co&py   Ctrl-C", "&Paste  Ctrl-V", "&Font"}));
+             (QStringList{"&Undo  Ctrl-Z", "&Cut     Ctrl-X", "Co&py   Ctrl-C", "&Paste  Ctrl-V",
+                          "&Font"}));
     QCOMPARE(EntriesOf(h.Control<QMenu>("mnuTools")),
              (QStringList{"New &Project", "New &Item", "&Delete Item", "&Rename", "-", "&Sorted",
                           "Unsorted", "&Encrypt", "&Change Password", "Clear Documents &Menu",

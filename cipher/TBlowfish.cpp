@@ -30,7 +30,8 @@ void Xor8(uint8_t* dst, const uint8_t* src) {
 struct DecodeTable {
   uint8_t value[256] = {};
   constexpr DecodeTable() {
-    for (int i = 0; i < 64; ++i) value[static_cast<uint8_t>(kAlphabet[i])] = static_cast<uint8_t>(i);
+    for (int i = 0; i < 64; ++i)
+      value[static_cast<uint8_t>(kAlphabet[i])] = static_cast<uint8_t>(i);
   }
 };
 constexpr DecodeTable kDecode;
@@ -123,7 +124,8 @@ int32_t TBlowfish::SetKey(std::string_view key) {
 
 void TBlowfish::SetInitVector(std::string_view iv) {
   std::memset(FeedbackRegister, 0, sizeof FeedbackRegister);
-  for (size_t i = 0; i < iv.size(); ++i) FeedbackRegister[i % kBlock] ^= static_cast<uint8_t>(iv[i]);
+  for (size_t i = 0; i < iv.size(); ++i)
+    FeedbackRegister[i % kBlock] ^= static_cast<uint8_t>(iv[i]);
   IVSet = true;
 }
 

@@ -20,10 +20,10 @@ class TBlowfish {
  public:
   // Result codes of SetKey, EncryptText and DecryptText.
   static constexpr int32_t kOk = 0;
-  static constexpr int32_t kNoKey = -1;         // no key has been set
-  static constexpr int32_t kEmptyKey = -2;      // SetKey was given an empty key
-  static constexpr int32_t kBadCipherText = -3; // DecryptText: empty, or not whole 8-byte blocks
-  static constexpr int32_t kNoInitVector = -4;  // CBC, CFB or OFB without an initialisation vector
+  static constexpr int32_t kNoKey = -1;          // no key has been set
+  static constexpr int32_t kEmptyKey = -2;       // SetKey was given an empty key
+  static constexpr int32_t kBadCipherText = -3;  // DecryptText: empty, or not whole 8-byte blocks
+  static constexpr int32_t kNoInitVector = -4;   // CBC, CFB or OFB without an initialisation vector
 
   TBlowfish();
   ~TBlowfish();  // wipes the key schedule and the register

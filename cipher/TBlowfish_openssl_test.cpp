@@ -2,9 +2,8 @@
 // OpenSSL has no padding of ours, so the plain text is padded here first and compared as raw
 // bytes (smNormal). The low-level BF_* calls are deprecated in OpenSSL 3 but still present.
 #define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/blowfish.h>
-
 #include <gtest/gtest.h>
+#include <openssl/blowfish.h>
 
 #include <random>
 #include <string>
@@ -36,7 +35,8 @@ std::string OpenSslEncrypt(const BF_KEY& key, TCipherMode mode, const std::strin
   int num = 0;
   switch (mode) {
     case TCipherMode::ECB:
-      for (size_t i = 0; i < padded.size(); i += 8) BF_ecb_encrypt(in + i, dst + i, &key, BF_ENCRYPT);
+      for (size_t i = 0; i < padded.size(); i += 8)
+        BF_ecb_encrypt(in + i, dst + i, &key, BF_ENCRYPT);
       break;
     case TCipherMode::CBC:
       BF_cbc_encrypt(in, dst, static_cast<long>(padded.size()), &key, ivec, BF_ENCRYPT);
@@ -56,14 +56,16 @@ TEST(BlowfishOpenSsl, AgreesOnRandomKeysVectorsAndTexts) {
   std::uniform_int_distribution<size_t> keyLength(1, 100);
   std::uniform_int_distribution<size_t> ivLength(0, 20);
   std::uniform_int_distribution<size_t> textLength(0, 100);
-  for (TCipherMode mode : {TCipherMode::ECB, TCipherMode::CBC, TCipherMode::CFB, TCipherMode::OFB}) {
+  for (TCipherMode mode :
+       {TCipherMode::ECB, TCipherMode::CBC, TCipherMode::CFB, TCipherMode::OFB}) {
     for (int round = 0; round < 200; ++round) {
       const std::string key = RandomBytes(rng, keyLength(rng));
       const std::string iv = RandomBytes(rng, ivLength(rng));
       SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << " round " << round);
 
       BF_KEY schedule;
-      BF_set_key(&schedule, static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(key.data()));
+      BF_set_key(&schedule, static_cast<int>(key.size()),
+                 reinterpret_cast<const unsigned char*>(key.data()));
       unsigned char ivec[8] = {};
       for (size_t i = 0; i < iv.size(); ++i) ivec[i % 8] ^= static_cast<unsigned char>(iv[i]);
 

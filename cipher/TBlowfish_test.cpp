@@ -37,7 +37,8 @@ std::string XxEncode(std::string_view bytes) {
   }
   while (bits.size() % 6 != 0) bits += '0';
   std::string out;
-  for (size_t i = 0; i < bits.size(); i += 6) out += kAlphabet[std::stoi(bits.substr(i, 6), nullptr, 2)];
+  for (size_t i = 0; i < bits.size(); i += 6)
+    out += kAlphabet[std::stoi(bits.substr(i, 6), nullptr, 2)];
   return out;
 }
 
@@ -54,8 +55,8 @@ std::string Decrypt(TBlowfish& bf, std::string_view cipher) {
 }
 
 // A cipher keyed with `key` in `mode`, raw bytes, with `iv` loaded.
-void Prepare(TBlowfish& bf, std::string_view key, TCipherMode mode, TStringMode sm = TStringMode::smNormal,
-           std::string_view iv = "") {
+void Prepare(TBlowfish& bf, std::string_view key, TCipherMode mode,
+             TStringMode sm = TStringMode::smNormal, std::string_view iv = "") {
   ASSERT_EQ(bf.SetKey(key), TBlowfish::kOk);
   bf.SetCipherMode(mode);
   bf.SetStringMode(sm);
@@ -172,7 +173,8 @@ TEST(Blowfish, OutputLengthsFollowThePadding) {
   struct Case {
     size_t plain, bytes, chars;
   };
-  const Case cases[] = {{0, 8, 11}, {1, 8, 11}, {7, 8, 11}, {8, 16, 22}, {17, 24, 32}, {200, 208, 278}};
+  const Case cases[] = {{0, 8, 11},  {1, 8, 11},   {7, 8, 11},
+                        {8, 16, 22}, {17, 24, 32}, {200, 208, 278}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.plain);
     TBlowfish bf;
@@ -206,7 +208,8 @@ TEST(Blowfish, RoundTripsInEveryMode) {
       std::string(300, '\xFF'),
       "\x80\x81\xFE text with high bytes \x05\x05\x05\x05\x05",
   };
-  for (TCipherMode mode : {TCipherMode::ECB, TCipherMode::CBC, TCipherMode::CFB, TCipherMode::OFB}) {
+  for (TCipherMode mode :
+       {TCipherMode::ECB, TCipherMode::CBC, TCipherMode::CFB, TCipherMode::OFB}) {
     for (TStringMode sm : {TStringMode::smEncode, TStringMode::smNormal}) {
       for (const auto& text : texts) {
         SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << " sm "
@@ -288,7 +291,9 @@ TEST(Blowfish, UnpaddingLooksOnlyAtTheLastByte) {
       {"abcdefg\xFF", "abcdefg"},
       {"abcdeQQ\x03", "abcde"},
       {"abcdefg\x01", "abcdefg"},
-      {"\x08" "bcdefg\x08", ""},
+      {"\x08"
+       "bcdefg\x08",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Hex(c.block));
@@ -311,11 +316,12 @@ TEST(Blowfish, DecryptRefusesInputThatIsNotWholeBlocks) {
       {TStringMode::smNormal, "123456789"},
       {TStringMode::smNormal, std::string(15, 'x')},
       {TStringMode::smEncode, ""},
-      {TStringMode::smEncode, "A"},           // 0 bytes
-      {TStringMode::smEncode, "ABCDEFGHIJ"},  // 7 bytes
+      {TStringMode::smEncode, "A"},             // 0 bytes
+      {TStringMode::smEncode, "ABCDEFGHIJ"},    // 7 bytes
       {TStringMode::smEncode, "ABCDEFGHIJKL"},  // 9 bytes
   };
-  for (TCipherMode mode : {TCipherMode::ECB, TCipherMode::CBC, TCipherMode::CFB, TCipherMode::OFB}) {
+  for (TCipherMode mode :
+       {TCipherMode::ECB, TCipherMode::CBC, TCipherMode::CFB, TCipherMode::OFB}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << static_cast<int>(mode) << " '" << c.input << "'");
       TBlowfish bf;
@@ -394,8 +400,16 @@ TEST(Blowfish, KeyLengthRules) {
 // Re-keying one instance gives what a fresh instance gives, whatever keys came before,
 // including a key repeated after another one and a key repeated straight away.
 TEST(Blowfish, RekeyingMatchesAFreshInstance) {
-  const std::vector<std::string> keys = {"alpha", "beta", "alpha", "alpha", std::string("a\0", 2), "a",
-                                         "beta", std::string(72, 'z'), std::string(73, 'z'), "alpha"};
+  const std::vector<std::string> keys = {"alpha",
+                                         "beta",
+                                         "alpha",
+                                         "alpha",
+                                         std::string("a\0", 2),
+                                         "a",
+                                         "beta",
+                                         std::string(72, 'z'),
+                                         std::string(73, 'z'),
+                                         "alpha"};
   TBlowfish reused;
   for (const auto& key : keys) {
     SCOPED_TRACE(Hex(key));
@@ -494,7 +508,8 @@ TEST(Blowfish, CarriedRegisterIsTheLastCipherBlock) {
 
 // The two directions of CFB and OFB use the encipherment; a wrong key gives the result 0.
 TEST(Blowfish, WrongKeyGivesMeaninglessTextWithoutAnError) {
-  for (TCipherMode mode : {TCipherMode::ECB, TCipherMode::CBC, TCipherMode::CFB, TCipherMode::OFB}) {
+  for (TCipherMode mode :
+       {TCipherMode::ECB, TCipherMode::CBC, TCipherMode::CFB, TCipherMode::OFB}) {
     TBlowfish enc;
     Prepare(enc, "right", mode, TStringMode::smEncode, "iv");
     const std::string cipher = Encrypt(enc, "a secret page of text");

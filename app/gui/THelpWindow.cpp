@@ -27,7 +27,8 @@ QString THelpWindow::HelpFilePath() {
 bool THelpWindow::Load() {
   const QString path = HelpFilePath();
   if (!QFileInfo::exists(path)) {
-    fBrowser->setHtml(QStringLiteral("<p>The help file %1 was not found.</p>").arg(path.toHtmlEscaped()));
+    fBrowser->setHtml(
+        QStringLiteral("<p>The help file %1 was not found.</p>").arg(path.toHtmlEscaped()));
     return false;
   }
   fBrowser->setSource(QUrl::fromLocalFile(path));

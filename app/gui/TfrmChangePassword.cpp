@@ -6,8 +6,8 @@
 #include <QPushButton>
 
 #include "app/gui/SecretText.h"
-#include "platform/widgets/DialogControls.h"
 #include "platform/text/QtText.h"
+#include "platform/widgets/DialogControls.h"
 
 namespace nv {
 
@@ -20,7 +20,8 @@ TfrmChangePassword::TfrmChangePassword(QWidget* owner, TMessageBox& messages)
       ->setBuddy(ctlPassword1 = NewEdit(this, "ctlPassword1", QRect(16, 30, 265, 22)));
   NewLabel(this, nullptr, QStringLiteral("Confirm Password"), QRect(16, 58, 120, 16))
       ->setBuddy(ctlPassword2 = NewEdit(this, "ctlPassword2", QRect(16, 76, 265, 22)));
-  chkHide = NewCheckBox(this, "chkHide", QStringLiteral("Hide Typing"), QRect(16, 104, 160, 20), true);
+  chkHide =
+      NewCheckBox(this, "chkHide", QStringLiteral("Hide Typing"), QRect(16, 104, 160, 20), true);
   btnOK = NewButton(this, "btnOK", QStringLiteral("OK"), QRect(125, 132, 75, 25));
   btnOK->setDefault(true);
   btnCancel = NewButton(this, "btnCancel", QStringLiteral("Cancel"), QRect(206, 132, 75, 25));

@@ -8,8 +8,8 @@
 #include <QScreen>
 
 #include "app/gui/SecretText.h"
-#include "platform/widgets/DialogControls.h"
 #include "platform/text/QtText.h"
+#include "platform/widgets/DialogControls.h"
 
 namespace nv {
 
@@ -20,7 +20,8 @@ TfrmPassword::TfrmPassword(QWidget* owner, std::function<void(int)> showHelp)
 
   NewLabel(this, nullptr, QStringLiteral("Pass Phrase"), QRect(16, 16, 80, 16))
       ->setBuddy(ctlPassword = NewEdit(this, "ctlPassword", QRect(16, 34, 320, 22)));
-  chkHide = NewCheckBox(this, "chkHide", QStringLiteral("Hide Typing"), QRect(16, 62, 160, 20), true);
+  chkHide =
+      NewCheckBox(this, "chkHide", QStringLiteral("Hide Typing"), QRect(16, 62, 160, 20), true);
   btnOK = NewButton(this, "btnOK", QStringLiteral("OK"), QRect(100, 90, 75, 25));
   btnOK->setDefault(true);
   btnCancel = NewButton(this, "btnCancel", QStringLiteral("Cancel"), QRect(181, 90, 75, 25));

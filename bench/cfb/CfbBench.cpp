@@ -1,7 +1,8 @@
 // Cost per element of writing and reading a document-shaped compound file: N storages nested
 // three deep (each top storage holds 9 storages of 10 each), each with one 100-byte DATA stream.
 // Written to a real file and committed with fsync; read back with a walk of every storage.
-// The last file of each size stays at $TMPDIR/nv_cfb_bench_<N>.cfb for comparison with other readers.
+// The last file of each size stays at $TMPDIR/nv_cfb_bench_<N>.cfb for comparison with other
+// readers.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -73,7 +74,8 @@ int64_t ReadFile(const std::string& path) {
         StreamPtr s;
         uint32_t read = 0;
         if (Failed(storage->OpenStream(child.name, kRead, &s)) ||
-            Failed(s->Read(buffer.data(), static_cast<uint32_t>(buffer.size()), &read)) || read != 100) {
+            Failed(s->Read(buffer.data(), static_cast<uint32_t>(buffer.size()), &read)) ||
+            read != 100) {
           return -1;
         }
       } else {
@@ -112,7 +114,8 @@ void BM_OpenOnly(benchmark::State& state) {
   if (!WriteFile(path, n)) state.SkipWithError("write failed");
   for (auto _ : state) {
     StoragePtr root;
-    if (Failed(StgOpenStorage(path, STGM_READ | STGM_SHARE_DENY_WRITE, &root))) state.SkipWithError("open failed");
+    if (Failed(StgOpenStorage(path, STGM_READ | STGM_SHARE_DENY_WRITE, &root)))
+      state.SkipWithError("open failed");
     benchmark::DoNotOptimize(root);
   }
   state.SetItemsProcessed(state.iterations() * n);

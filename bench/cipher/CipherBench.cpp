@@ -88,7 +88,8 @@ void BM_DecryptStringPerText(benchmark::State& state) {
   encryption.fPassword = "a pass phrase of ordinary length";
   TScriptedMessageBox messages;
   std::vector<std::string> stored;
-  for (const auto& text : Texts()) stored.push_back(EncryptString(fBlowfish, encryption, messages, text));
+  for (const auto& text : Texts())
+    stored.push_back(EncryptString(fBlowfish, encryption, messages, text));
   for (auto _ : state) {
     for (const auto& text : stored) {
       benchmark::DoNotOptimize(DecryptString(fBlowfish, encryption, messages, text));

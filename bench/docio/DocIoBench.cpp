@@ -2,7 +2,6 @@
 // (10 items with 9 children each), plain and encrypted, on a compound file held in memory
 // and on a real file (written through to the disk by the final flush).
 #include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -41,8 +40,9 @@ void BuildTree(nv::TDocTree& tree, int items) {
   for (int p = 0; made < items; ++p) {
     nv::TDocNode* project = tree.AddProjectNode(Numbered("Project ", p));
     for (int i = 0; i < 10 && made < items; ++i, ++made) {
-      nv::TDocNode* item = tree.AddItemNode(Numbered("Item ", i), project,
-                                            std::make_unique<nv::TPage>(std::vector<std::string>{page}));
+      nv::TDocNode* item =
+          tree.AddItemNode(Numbered("Item ", i), project,
+                           std::make_unique<nv::TPage>(std::vector<std::string>{page}));
       for (int j = 0; j < 9 && made + 1 < items; ++j, ++made) {
         tree.AddItemNode(Numbered("Note ", j), item,
                          std::make_unique<nv::TPage>(std::vector<std::string>{page}));
@@ -65,7 +65,8 @@ struct TBench {
     encryption.chkEncrypt = encrypted;
     if (encrypted) encryption.fPassword = "benchmark pass phrase";
     if (onDisk) {
-      std::string pattern = (std::filesystem::temp_directory_path() / "nv_docio_bench_XXXXXX").string();
+      std::string pattern =
+          (std::filesystem::temp_directory_path() / "nv_docio_bench_XXXXXX").string();
       folder = mkdtemp(pattern.data()) ? pattern : "";
       path = folder + "/doc.nvd";
     } else {
@@ -85,7 +86,8 @@ struct TBench {
     return nv::LoadResources(context, path);
   }
   double FileMB() const {
-    return static_cast<double>(fs ? fs->Contents(path).size() : std::filesystem::file_size(path)) / 1e6;
+    return static_cast<double>(fs ? fs->Contents(path).size() : std::filesystem::file_size(path)) /
+           1e6;
   }
 };
 

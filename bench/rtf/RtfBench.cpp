@@ -15,9 +15,11 @@ using namespace nv::rtf;
 // A page of paragraphs whose runs change style every few words, with accented and
 // non-Western text, colours, two fonts, bullets and alignments; its RTF is about 1 MB.
 TRichText MixedPage() {
-  const char* words[] = {"note", "page", "caf\u00E9", "the", "organiser", "\u20AC12", "{braces}",
-                         "back\\slash", "\u041F\u0440\u0438\u0432\u0435\u0442", "\u65E5\u672C",
-                         "tab\there", "stra\u00DFe", "quick", "brown", "fox"};
+  const char* words[] = {"note",         "page",        "caf\u00E9",
+                         "the",          "organiser",   "\u20AC12",
+                         "{braces}",     "back\\slash", "\u041F\u0440\u0438\u0432\u0435\u0442",
+                         "\u65E5\u672C", "tab\there",   "stra\u00DFe",
+                         "quick",        "brown",       "fox"};
   TCharFormat formats[8];
   for (TCharFormat& f : formats) {
     f.fontName = "Arial";
@@ -41,7 +43,9 @@ TRichText MixedPage() {
       para.format.bullet = kind == 0;
       para.format.leftIndent = kind == 0 ? 200 : 0;
       para.format.firstLineIndent = kind == 0 ? -200 : 0;
-      para.format.alignment = kind == 1 ? TAlignment::Centre : kind == 2 ? TAlignment::Right : TAlignment::Left;
+      para.format.alignment = kind == 1   ? TAlignment::Centre
+                              : kind == 2 ? TAlignment::Right
+                                          : TAlignment::Left;
       const int runs = 4 + static_cast<int>(random() % 12);
       for (int r = 0; r < runs; ++r) {
         TRun run{{}, formats[random() % 8]};
@@ -101,7 +105,8 @@ BENCHMARK(BM_PlainText)->Unit(benchmark::kMillisecond);
 
 // A page in a code page that is not Windows-1252, so that every character goes through iconv.
 void BM_ReadRtfCyrillic(benchmark::State& state) {
-  std::string rtf = "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fnil\\fcharset204 Arial;}}\\f0 ";
+  std::string rtf =
+      "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fnil\\fcharset204 Arial;}}\\f0 ";
   while (rtf.size() < (1u << 20)) {
     rtf += "\\'cf\\'f0\\'e8\\'e2\\'e5\\'f2 \\b \\'ec\\'e8\\'f0\\b0 , word\\par\r\n";
   }

@@ -49,8 +49,8 @@ std::string DigestPassPhrase(std::string_view passPhrase) {
   return hex;
 }
 
-std::string EncryptString(TBlowfish& fBlowfish, const TEncryptionState& state, TMessageBox& messages,
-                          std::string_view text) {
+std::string EncryptString(TBlowfish& fBlowfish, const TEncryptionState& state,
+                          TMessageBox& messages, std::string_view text) {
   fBlowfish.SetInitVector(kInitVector);
   RequirePassword(state, "fPassword not set in function Encrypt String.");
   fBlowfish.SetKey(state.fPassword);
@@ -64,8 +64,8 @@ std::string EncryptString(TBlowfish& fBlowfish, const TEncryptionState& state, T
   return out;
 }
 
-std::string DecryptString(TBlowfish& fBlowfish, const TEncryptionState& state, TMessageBox& messages,
-                          std::string_view text) {
+std::string DecryptString(TBlowfish& fBlowfish, const TEncryptionState& state,
+                          TMessageBox& messages, std::string_view text) {
   if (text.empty()) return {};
   fBlowfish.SetInitVector(kInitVector);
   fBlowfish.SetStringMode(TStringMode::smEncode);

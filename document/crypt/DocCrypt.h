@@ -50,15 +50,15 @@ std::string DigestPassPhrase(std::string_view passPhrase);
 // encoding). Equal texts give equal results. Shows "Error encrypting string." and returns
 // the empty text if the cipher refuses.
 // REQUIRES: state.fPassword is not empty (else throws EAssertionFailed).
-std::string EncryptString(TBlowfish& fBlowfish, const TEncryptionState& state, TMessageBox& messages,
-                          std::string_view text);
+std::string EncryptString(TBlowfish& fBlowfish, const TEncryptionState& state,
+                          TMessageBox& messages, std::string_view text);
 
 // The inverse of EncryptString. The empty text gives the empty text without touching the
 // cipher. Shows "Error decrypting sting." and returns the empty text if the cipher refuses
 // (also for text that cannot be enciphered output, such as a partial block).
 // REQUIRES: state.fPassword is not empty when `text` is not (else throws EAssertionFailed).
-std::string DecryptString(TBlowfish& fBlowfish, const TEncryptionState& state, TMessageBox& messages,
-                          std::string_view text);
+std::string DecryptString(TBlowfish& fBlowfish, const TEncryptionState& state,
+                          TMessageBox& messages, std::string_view text);
 
 // Creates the document file `path` anew and writes ENCRYPTED ("TRUE" when state.chkEncrypt
 // is ticked, else "FALSE") and, when ticked, PASSWORD (the digest of state.fPassword), then

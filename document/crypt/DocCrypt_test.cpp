@@ -1,9 +1,8 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include "document/crypt/DocCrypt.h"
 
-#include <openssl/blowfish.h>
-
 #include <gtest/gtest.h>
+#include <openssl/blowfish.h>
 
 #include <string>
 
@@ -37,8 +36,12 @@ TEST(DigestPassPhrase, Rfc1321Suite) {
 // Bytes of 128 and above take no part in the digest; every other byte does, zero included,
 // and letter case counts.
 TEST(DigestPassPhrase, KeepsOnlyBytesBelow128) {
-  EXPECT_EQ(DigestPassPhrase("\xE4" "a\x80" "b\xFF" "c"), DigestPassPhrase("abc"));
-  EXPECT_EQ(DigestPassPhrase("\xC3\xA9\xC3\xA8"), DigestPassPhrase(""));  // UTF-8 letters
+  EXPECT_EQ(DigestPassPhrase("\xE4"
+                             "a\x80"
+                             "b\xFF"
+                             "c"),
+            DigestPassPhrase("abc"));
+  EXPECT_EQ(DigestPassPhrase("\xC3\xA9\xC3\xA8"), DigestPassPhrase(""));     // UTF-8 letters
   EXPECT_EQ(DigestPassPhrase("a\x7F"), "2773E0708C234766C8C46DBB2C2FF437");  // 0x7F is kept
   EXPECT_NE(DigestPassPhrase(std::string("a\0b", 3)), DigestPassPhrase("ab"));
   EXPECT_NE(DigestPassPhrase("Secret"), DigestPassPhrase("secret"));
@@ -98,14 +101,20 @@ TEST_F(DocCryptTest, KnownAnswer) {
 }
 
 TEST_F(DocCryptTest, MatchesOpenSslForAssortedTextsAndPassPhrases) {
-  const std::string passPhrases[] = {"p", "correct horse battery staple", "Gr\xFC\xDF" "e",
+  const std::string passPhrases[] = {"p", "correct horse battery staple",
+                                     "Gr\xFC\xDF"
+                                     "e",
                                      std::string("with\0zero", 9), std::string(100, 'k')};
-  const std::string texts[] = {"", "Work", "exactly8", std::string("page\0with\0zeros\r\n", 17),
-                               std::string(1000, '\xA7'), "{\\rtf1\\ansi Plan\\par}\r\n"};
+  const std::string texts[] = {"",
+                               "Work",
+                               "exactly8",
+                               std::string("page\0with\0zeros\r\n", 17),
+                               std::string(1000, '\xA7'),
+                               "{\\rtf1\\ansi Plan\\par}\r\n"};
   for (const auto& pass : passPhrases) {
     for (const auto& text : texts) {
-      SCOPED_TRACE(testing::Message() << pass.size() << "-byte pass phrase, " << text.size()
-                                      << "-byte text");
+      SCOPED_TRACE(testing::Message()
+                   << pass.size() << "-byte pass phrase, " << text.size() << "-byte text");
       fState.fPassword = pass;
       EXPECT_EQ(EncryptString(fBlowfish, fState, fMessages, text), OpenSslDocumentForm(pass, text));
     }
@@ -128,7 +137,7 @@ TEST_F(DocCryptTest, EqualTextsGiveEqualFormsWhateverCameBefore) {
 TEST_F(DocCryptTest, RoundTrip) {
   fState.fPassword = "pass phrase";
   for (const std::string& text : {std::string(""), std::string("x"), std::string("a\0b\x01\x08", 5),
-                                 std::string(333, '\x03')}) {
+                                  std::string(333, '\x03')}) {
     const std::string stored = EncryptString(fBlowfish, fState, fMessages, text);
     EXPECT_FALSE(stored.empty());
     EXPECT_EQ(DecryptString(fBlowfish, fState, fMessages, stored), text);
@@ -171,8 +180,8 @@ TEST_F(DocCryptTest, MissingPassPhraseIsAFailedCheck) {
 TEST_F(DocCryptTest, DamagedStoredTextIsReported) {
   fState.fPassword = "pass";
   const std::string stored = EncryptString(fBlowfish, fState, fMessages, "a page of notes");
-  for (const std::string& damaged : {stored.substr(0, stored.size() - 3), std::string("plain text"),
-                                    std::string("A")}) {
+  for (const std::string& damaged :
+       {stored.substr(0, stored.size() - 3), std::string("plain text"), std::string("A")}) {
     SCOPED_TRACE(damaged);
     fMessages.Clear();
     EXPECT_EQ(DecryptString(fBlowfish, fState, fMessages, damaged), "");

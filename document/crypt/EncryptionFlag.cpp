@@ -40,15 +40,16 @@ bool StoreEncryptionFlag(const std::string& path, TEncryptionState& state, TMess
               "Your data may be corrupted.");
   } else {
     StreamPtr stream;
-    if (!fStorage.CreateStream(fStorage.RootStorage, kEncryptedStream, TStructuredStorage::ModeCreate,
-                               stream)) {
+    if (!fStorage.CreateStream(fStorage.RootStorage, kEncryptedStream,
+                               TStructuredStorage::ModeCreate, stream)) {
       ShowError(messages,
                 "Error creating Storage Stream in Function StoreEncryptionFlag. \r\n"
                 "Your data may be corrupted.");
     } else {
       stored = fStorage.WriteString(stream, state.chkEncrypt ? "TRUE" : "FALSE");
       if (!stored) {
-        ShowError(messages, "Error storing password in StorageFile in Function StoreEncryptionFlag.");
+        ShowError(messages,
+                  "Error storing password in StorageFile in Function StoreEncryptionFlag.");
       }
       fStorage.CloseStream(stream);
     }
@@ -66,7 +67,8 @@ bool StoreEncryptionFlag(const std::string& path, TEncryptionState& state, TMess
                               stream)) {
       result = fStorage.WriteString(stream, DigestPassPhrase(state.fPassword));
       if (!result) {
-        ShowError(messages, "Error storing password in StorageFile in Function StoreEncryptionFlag.");
+        ShowError(messages,
+                  "Error storing password in StorageFile in Function StoreEncryptionFlag.");
       }
       fStorage.CloseStream(stream);
     } else {

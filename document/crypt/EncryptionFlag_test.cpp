@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,13 +132,14 @@ TEST_F(EncryptionFlagTest, FlagIsTrueInAnyLetterCaseAndNothingElse) {
     std::string flag;
     bool encrypted;
   };
-  const Case cases[] = {{"TRUE", true},      {"true", true},   {"True", true},
-                        {"tRuE", true},      {"FALSE", false}, {"", false},
-                        {"TRUE ", false},    {" TRUE", false}, {std::string("TRUE\0", 5), false},
-                        {"yes", false},      {"1", false},     {"TRU", false}};
+  const Case cases[] = {{"TRUE", true},   {"true", true},   {"True", true},
+                        {"tRuE", true},   {"FALSE", false}, {"", false},
+                        {"TRUE ", false}, {" TRUE", false}, {std::string("TRUE\0", 5), false},
+                        {"yes", false},   {"1", false},     {"TRU", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.flag);
-    MakeFile(kPath, {{"ENCRYPTED", Text(c.flag)}, {"PASSWORD", Text("0123456789ABCDEF0123456789ABCDEF")}});
+    MakeFile(kPath,
+             {{"ENCRYPTED", Text(c.flag)}, {"PASSWORD", Text("0123456789ABCDEF0123456789ABCDEF")}});
     TEncryptionState read;
     read.chkEncrypt = !c.encrypted;
     std::string digest;
@@ -159,8 +159,12 @@ TEST_F(EncryptionFlagTest, UnreadableDigestIsEmpty) {
   const Case cases[] = {
       {{{"ENCRYPTED", Text("TRUE")}},
        {"Error opening password stream in Function ReadEncryptionFlag."}},
-      {{{"ENCRYPTED", Text("TRUE")}, {"PASSWORD", std::string("\x20\0\0\0" "0123", 8)}},
-       {"Not all data read from stream.", "Error reading password in Function ReadEncryptionFlag."}},
+      {{{"ENCRYPTED", Text("TRUE")},
+        {"PASSWORD", std::string("\x20\0\0\0"
+                                 "0123",
+                                 8)}},
+       {"Not all data read from stream.",
+        "Error reading password in Function ReadEncryptionFlag."}},
       {{{"ENCRYPTED", Text("TRUE")}, {"PASSWORD", std::string("\x20\0", 2)}},
        {"Error reading password in Function ReadEncryptionFlag."}},
   };
@@ -191,7 +195,8 @@ TEST_F(EncryptionFlagTest, MissingOrUnreadableFlag) {
   const Case cases[] = {
       {{{"PROJECTS", Text("x")}}, {}},
       {{{"ENCRYPTED", std::string("\x04\0\0\0TR", 6)}, {"PASSWORD", Text("D")}},
-       {"Not all data read from stream.", "Error reading encryption flag in Function ReadEncryptionFlag."}},
+       {"Not all data read from stream.",
+        "Error reading encryption flag in Function ReadEncryptionFlag."}},
       {{{"ENCRYPTED", std::string("\xFF\xFF\xFF\xFF", 4)}},
        {"Error reading encryption flag in Function ReadEncryptionFlag."}},
   };
@@ -238,7 +243,8 @@ TEST_F(EncryptionFlagTest, FileThatCannotBeCreated) {
   EXPECT_FALSE(StoreEncryptionFlag(kPath, fState, fMessages));
   EXPECT_FALSE(fState.chkEncrypt);
   const std::vector<std::string> expected = {
-      "Error creating Storage File in Function StoreEncryptionFlag. \r\nYour data may be corrupted.",
+      "Error creating Storage File in Function StoreEncryptionFlag. \r\nYour data may be "
+      "corrupted.",
       "Error storing encryption flag. File will be saved unencrypted."};
   EXPECT_EQ(fMessages.texts(), expected);
   for (const auto& shown : fMessages.shown()) {
@@ -253,8 +259,10 @@ TEST_F(EncryptionFlagTest, FileThatCannotBeCreated) {
 // and a false one was reported.
 TEST_F(EncryptionFlagTest, EveryFailedWriteIsReported) {
   const std::vector<std::string> known = {
-      "Error creating Storage File in Function StoreEncryptionFlag. \r\nYour data may be corrupted.",
-      "Error creating Storage Stream in Function StoreEncryptionFlag. \r\nYour data may be corrupted.",
+      "Error creating Storage File in Function StoreEncryptionFlag. \r\nYour data may be "
+      "corrupted.",
+      "Error creating Storage Stream in Function StoreEncryptionFlag. \r\nYour data may be "
+      "corrupted.",
       "Error storing password in StorageFile in Function StoreEncryptionFlag.",
       "Error storing encryption flag. File will be saved unencrypted.",
       "Error creating Password Stream in function StoreEncryptionFlag.",
@@ -299,8 +307,8 @@ TEST_F(EncryptionFlagTest, EveryFailedWriteIsReported) {
 
 // On real files, and read back by a compound-file reader we did not write.
 TEST(EncryptionFlagOnDisk, PeerReadsTheStreams) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("nv-encryption-flag-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("nv-encryption-flag-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "secret.nvd").string();
   TEncryptionState state;

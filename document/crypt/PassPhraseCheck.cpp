@@ -13,7 +13,8 @@ class TSilentMessageBox final : public TMessageBox {
 
 }  // namespace
 
-bool PassPhraseDeciphers(const std::string& path, const TEncryptionState& state, TBlowfish& fBlowfish) {
+bool PassPhraseDeciphers(const std::string& path, const TEncryptionState& state,
+                         TBlowfish& fBlowfish) {
   TSilentMessageBox silent;
   TStructuredStorage storage(silent);
   if (!storage.OpenDocFile(path, TStructuredStorage::ModeOpenRead)) return true;
@@ -37,7 +38,8 @@ bool PassPhraseDeciphers(const std::string& path, const TEncryptionState& state,
     StreamPtr data;
     std::string enciphered;
     if (!storage.OpenStorage("PROJECT" + std::to_string(n), kRead, storage.RootStorage, project) ||
-        !storage.OpenStream(project, "DATA", kRead, data) || !storage.ReadString(data, enciphered)) {
+        !storage.OpenStream(project, "DATA", kRead, data) ||
+        !storage.ReadString(data, enciphered)) {
       continue;
     }
     const bool matches = DecryptString(fBlowfish, state, silent, enciphered) == clearCaption;

@@ -15,6 +15,7 @@ namespace nv {
 // deciphers, under state.fPassword, to its clear copy (one damaged caption does not refuse the
 // right key). A file without projects, or one too damaged to compare, passes: there is
 // nothing to tell the pass phrases apart by.
-bool PassPhraseDeciphers(const std::string& path, const TEncryptionState& state, TBlowfish& fBlowfish);
+bool PassPhraseDeciphers(const std::string& path, const TEncryptionState& state,
+                         TBlowfish& fBlowfish);
 
 }  // namespace nv

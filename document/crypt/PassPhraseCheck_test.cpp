@@ -12,8 +12,7 @@ using testing::Txt;
 
 class PassPhraseCheckTest : public ::testing::Test {
  protected:
-  PassPhraseCheckTest()
-      : fFiles(std::make_shared<cfb::TMemoryFileSystem>()), fScope(fFiles) {}
+  PassPhraseCheckTest() : fFiles(std::make_shared<cfb::TMemoryFileSystem>()), fScope(fFiles) {}
 
   // A document whose first project "Work" is enciphered under `passPhrase`.
   void Write(const std::string& passPhrase) {
@@ -43,30 +42,44 @@ class PassPhraseCheckTest : public ::testing::Test {
 
 TEST_F(PassPhraseCheckTest, TellsApartPassPhrasesThatShareTheirDigest) {
   // The two differ only in a byte above 127, which the digest leaves out.
-  ASSERT_EQ(DigestPassPhrase("s\xE9" "cret"), DigestPassPhrase("s\xE8" "cret"));
-  Write("s\xE9" "cret");
-  EXPECT_TRUE(Check("s\xE9" "cret"));
-  EXPECT_FALSE(Check("s\xE8" "cret"));
+  ASSERT_EQ(DigestPassPhrase("s\xE9"
+                             "cret"),
+            DigestPassPhrase("s\xE8"
+                             "cret"));
+  Write(
+      "s\xE9"
+      "cret");
+  EXPECT_TRUE(
+      Check("s\xE9"
+            "cret"));
+  EXPECT_FALSE(
+      Check("s\xE8"
+            "cret"));
 }
 
 // One damaged project caption must not lock the right pass phrase out of the whole document:
 // any project whose caption deciphers to its clear copy tells the right key.
 TEST_F(PassPhraseCheckTest, ADamagedFirstCaptionDoesNotRefuseTheRightPassPhrase) {
-  const std::string right = "s\xE9" "cret";
+  const std::string right =
+      "s\xE9"
+      "cret";
   TEncryptionState key;
   key.chkEncrypt = true;
   key.fPassword = right;
   TScriptedMessageBox messages;
   std::string damaged = EncryptString(fBlowfish, key, messages, "Work");
   damaged[3] = damaged[3] == 'A' ? 'B' : 'A';
-  ASSERT_TRUE(testing::TRawDoc()
-                  .Stream("PROJECTS", I32(2) + Txt("Work") + Txt("Home"))
-                  .Stream("PROJECT0/DATA", Txt(damaged) + I32(0))
-                  .Stream("PROJECT1/DATA", Txt(EncryptString(fBlowfish, key, messages, "Home")) + I32(0))
-                  .Save("doc.nvd"));
+  ASSERT_TRUE(
+      testing::TRawDoc()
+          .Stream("PROJECTS", I32(2) + Txt("Work") + Txt("Home"))
+          .Stream("PROJECT0/DATA", Txt(damaged) + I32(0))
+          .Stream("PROJECT1/DATA", Txt(EncryptString(fBlowfish, key, messages, "Home")) + I32(0))
+          .Save("doc.nvd"));
 
   EXPECT_TRUE(Check(right));
-  EXPECT_FALSE(Check("s\xE8" "cret"));
+  EXPECT_FALSE(
+      Check("s\xE8"
+            "cret"));
 }
 
 TEST_F(PassPhraseCheckTest, PassesWhenThereIsNothingToCompare) {

@@ -126,17 +126,20 @@ void TDocTreeModel::ChildrenReordered() {
   fChanging = false;
 }
 
-void TDocTreeModel::SelectionChanged(TDocNode* selected) { emit CurrentNodeChanged(IndexOf(selected)); }
+void TDocTreeModel::SelectionChanged(TDocNode* selected) {
+  emit CurrentNodeChanged(IndexOf(selected));
+}
 
 void BindSelection(QTreeView& view, TDocTreeModel& model) {
-  QObject::connect(&model, &TDocTreeModel::CurrentNodeChanged, &view, [&view](const QModelIndex& index) {
-    if (index.isValid()) {
-      view.selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-      view.scrollTo(index);
-    } else {
-      view.selectionModel()->clear();
-    }
-  });
+  QObject::connect(
+      &model, &TDocTreeModel::CurrentNodeChanged, &view, [&view](const QModelIndex& index) {
+        if (index.isValid()) {
+          view.selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+          view.scrollTo(index);
+        } else {
+          view.selectionModel()->clear();
+        }
+      });
   QObject::connect(view.selectionModel(), &QItemSelectionModel::currentChanged, &model,
                    [&model](const QModelIndex& current) {
                      if (model.InStructuralChange()) return;  // the core tree decides then

@@ -1,10 +1,11 @@
+#include "document/gui/TDocTreeModel.h"
+
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTreeView>
 #include <QtTest>
 
 #include "document/gui/NodeImages.h"
-#include "document/gui/TDocTreeModel.h"
 
 using namespace nv;
 
@@ -49,9 +50,11 @@ class TDocTreeModelTest : public QObject {
 
   void captionsUseTheTextRule() {
     fTree->AddProjectNode("caf\xE9");  // Windows-1252
-    QCOMPARE(fModel->data(fModel->index(0, 0), Qt::DisplayRole).toString(), QString::fromUtf8("café"));
+    QCOMPARE(fModel->data(fModel->index(0, 0), Qt::DisplayRole).toString(),
+             QString::fromUtf8("café"));
     QVERIFY(fModel->setData(fModel->index(0, 0), QString::fromUtf8("Grüße"), Qt::EditRole));
-    QCOMPARE(fTree->Child(0)->Caption(), std::string("Gr\xFC\xDF" "e"));
+    QCOMPARE(fTree->Child(0)->Caption(), std::string("Gr\xFC\xDF"
+                                                     "e"));
   }
 
   void viewAndCoreSelectionFollowEachOther() {

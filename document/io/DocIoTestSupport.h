@@ -34,7 +34,9 @@ inline std::string I32(int32_t v) {
           static_cast<char>((u >> 16) & 0xFF), static_cast<char>((u >> 24) & 0xFF)};
 }
 // A stored text.
-inline std::string Txt(std::string_view s) { return I32(static_cast<int32_t>(s.size())) + std::string(s); }
+inline std::string Txt(std::string_view s) {
+  return I32(static_cast<int32_t>(s.size())) + std::string(s);
+}
 
 // Splits "A/B/C" into its names.
 inline std::vector<std::string> SplitPath(const std::string& path) {
@@ -78,7 +80,8 @@ class TRawDoc {
         StreamPtr stream;
         if (Failed(parent->CreateStream(Utf8ToUtf16(name), kCreate, &stream))) return false;
         uint32_t written = 0;
-        if (Failed(stream->Write(e.bytes.data(), static_cast<uint32_t>(e.bytes.size()), &written)) ||
+        if (Failed(
+                stream->Write(e.bytes.data(), static_cast<uint32_t>(e.bytes.size()), &written)) ||
             written != e.bytes.size()) {
           return false;
         }
@@ -91,15 +94,16 @@ class TRawDoc {
   static constexpr uint32_t kCreate = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_WRITE;
 
   // The storage at `path`, created with the storages above it where they do not exist yet.
-  static StoragePtr StorageAt(std::map<std::string, StoragePtr>& storages, const std::string& path) {
+  static StoragePtr StorageAt(std::map<std::string, StoragePtr>& storages,
+                              const std::string& path) {
     if (auto found = storages.find(path); found != storages.end()) return found->second;
     const size_t slash = path.rfind('/');
     const StoragePtr parent =
         StorageAt(storages, slash == std::string::npos ? "" : path.substr(0, slash));
     StoragePtr created;
-    if (!parent ||
-        Failed(parent->CreateStorage(Utf8ToUtf16(slash == std::string::npos ? path : path.substr(slash + 1)),
-                                     kCreate, &created))) {
+    if (!parent || Failed(parent->CreateStorage(
+                       Utf8ToUtf16(slash == std::string::npos ? path : path.substr(slash + 1)),
+                       kCreate, &created))) {
       return nullptr;
     }
     storages.emplace(path, created);
@@ -139,8 +143,8 @@ inline std::string StreamBytes(const std::string& file, const std::string& path,
   if (!parentPath.empty()) parentPath.pop_back();
   StoragePtr parent = OpenStoragePath(root, parentPath);
   StreamPtr stream;
-  if (!parent ||
-      Failed(parent->OpenStream(Utf8ToUtf16(names.back()), STGM_SHARE_EXCLUSIVE | STGM_READ, &stream))) {
+  if (!parent || Failed(parent->OpenStream(Utf8ToUtf16(names.back()),
+                                           STGM_SHARE_EXCLUSIVE | STGM_READ, &stream))) {
     return {};
   }
   std::string bytes;
@@ -188,7 +192,8 @@ inline std::string DumpAfterRoundTrip(const TDocTree& tree) {
   std::string out;
   for (const TDocNode* node : tree.TreeOrder()) {
     out += std::to_string(node->Level()) + " '" + node->Caption() + "'";
-    out += !node->IsProject() && node->Page() ? std::string(" [") + node->Page()->Text() + "]" : " -";
+    out +=
+        !node->IsProject() && node->Page() ? std::string(" [") + node->Page()->Text() + "]" : " -";
     out += "\n";
   }
   return out;
@@ -205,8 +210,8 @@ struct TDocIoFixture {
   TScriptedMessageBox box;
   TRecordingProgress progress;
   int clearedCurrentPage = 0;
-  TDocIoContext context{tree, encryption, blowfish, box, progress,
-                        [this] { ++clearedCurrentPage; }, nullptr};
+  TDocIoContext context{
+      tree, encryption, blowfish, box, progress, [this] { ++clearedCurrentPage; }, nullptr};
 
   void Encrypt(std::string passPhrase) {
     encryption.chkEncrypt = true;
@@ -219,8 +224,8 @@ struct TDocIoFixture {
 // returns the deepest.
 inline TDocNode* AddChain(TDocTree& tree, TDocNode* parent, int depth) {
   for (int i = 0; i < depth; ++i) {
-    parent = tree.AddItemNode(Numbered("L", parent->Level() + 1), parent,
-                              std::make_unique<TPage>());
+    parent =
+        tree.AddItemNode(Numbered("L", parent->Level() + 1), parent, std::make_unique<TPage>());
   }
   return parent;
 }

@@ -29,8 +29,8 @@ std::string Range(const char* prefix, int32_t from, int32_t to) {
 
 TDocReader::TDocReader(TDocIoContext& context)
     : fContext(context),
-      fTee(std::make_unique<TProblemTee>(context.messages, [this] { return JoinPath(fPath); },
-                                         context.problems)) {}
+      fTee(std::make_unique<TProblemTee>(
+          context.messages, [this] { return JoinPath(fPath); }, context.problems)) {}
 
 TDocReader::~TDocReader() = default;
 

@@ -51,8 +51,10 @@ TEST_F(ReaderTest, RoundTripsTrees) {
       {"nested items",
        [](TDocTree& t) {
          TDocNode* p = t.AddProjectNode("Work");
-         TDocNode* a = t.AddItemNode("a", p, std::make_unique<TPage>(std::vector<std::string>{"one"}));
-         TDocNode* b = t.AddItemNode("b", a, std::make_unique<TPage>(std::vector<std::string>{"two", "lines"}));
+         TDocNode* a =
+             t.AddItemNode("a", p, std::make_unique<TPage>(std::vector<std::string>{"one"}));
+         TDocNode* b = t.AddItemNode(
+             "b", a, std::make_unique<TPage>(std::vector<std::string>{"two", "lines"}));
          t.AddItemNode("c", b, std::make_unique<TPage>(std::vector<std::string>{"{\\rtf1 x}"}));
          t.AddItemNode("d", a, std::make_unique<TPage>());
          t.AddProjectNode("Home");
@@ -80,7 +82,8 @@ TEST_F(ReaderTest, RoundTripsTrees) {
        }},
       {"an item moved to the top level",
        [](TDocTree& t) {
-         TDocNode* moved = t.AppendNode(nullptr, "moved", std::make_unique<TPage>(std::vector<std::string>{"kept?"}));
+         TDocNode* moved = t.AppendNode(nullptr, "moved",
+                                        std::make_unique<TPage>(std::vector<std::string>{"kept?"}));
          t.AddItemNode("child", moved, std::make_unique<TPage>(std::vector<std::string>{"stays"}));
        }},
       {"bytes of every value",
@@ -88,7 +91,9 @@ TEST_F(ReaderTest, RoundTripsTrees) {
          std::string all;
          for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
          TDocNode* p = t.AddProjectNode(all);
-         t.AddItemNode(all, p, std::make_unique<TPage>(std::vector<std::string>{all, std::string(5000, 'z')}));
+         t.AddItemNode(
+             all, p,
+             std::make_unique<TPage>(std::vector<std::string>{all, std::string(5000, 'z')}));
        }},
   };
   for (const bool encrypted : {false, true}) {
@@ -154,7 +159,8 @@ TEST_F(ReaderTest, LeavesOutWhatIsDamaged) {
     TRawDoc d = OneProject(3);
     d.Stream("PROJECT0/NODE0/DATA", good).Storage("PROJECT0/NODE1");
     d.Stream("PROJECT0/NODE2/DATA", good);
-    cases.push_back({"a NODE without DATA ends its siblings", d, "0 'P' -\n1 'good' [g]\n", nullptr});
+    cases.push_back(
+        {"a NODE without DATA ends its siblings", d, "0 'P' -\n1 'good' [g]\n", nullptr});
   }
   {
     TRawDoc d = OneProject(3);
@@ -170,7 +176,8 @@ TEST_F(ReaderTest, LeavesOutWhatIsDamaged) {
   {
     TRawDoc d = OneProject(2);
     d.Stream("PROJECT0/NODE0/DATA", Txt("cut") + I32(0) + I32(2) + Txt("whole") + I32(50) + "part");
-    cases.push_back({"a short page string", d, "0 'P' -\n1 'cut' [whole]\n", "Not all data read from stream."});
+    cases.push_back(
+        {"a short page string", d, "0 'P' -\n1 'cut' [whole]\n", "Not all data read from stream."});
   }
   {
     TRawDoc d = OneProject(1);
@@ -201,7 +208,8 @@ TEST_F(ReaderTest, LeavesOutWhatIsDamaged) {
     d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(2));
     d.Stream("PROJECT0/DATA", Txt("A") + I32(-1)).Stream("PROJECT00/DATA", Txt("X") + I32(0));
     d.Stream("project1/DATA", Txt("lower case") + I32(0));
-    cases.push_back({"names as the format compares them", d, "0 'A' -\n0 'lower case' -\n", nullptr});
+    cases.push_back(
+        {"names as the format compares them", d, "0 'A' -\n0 'lower case' -\n", nullptr});
   }
   {
     TRawDoc d;
@@ -286,7 +294,8 @@ TEST_F(ReaderTest, ShowsEachMessageOncePerRead) {
 
   EXPECT_EQ(Load(), TLoadResult::Damaged);
 
-  EXPECT_EQ(box.texts(), (std::vector<std::string>{"Error decrypting sting.", "Not all data read from stream."}));
+  EXPECT_EQ(box.texts(), (std::vector<std::string>{"Error decrypting sting.",
+                                                   "Not all data read from stream."}));
   EXPECT_EQ(tree.TotalCount(), 2 * kProjects);
   EXPECT_GE(problems.size(), static_cast<size_t>(kProjects * (kStrings + 1)));
   box.Clear();
@@ -362,16 +371,17 @@ TEST_F(ReaderTest, ListsProblemsWithoutChangingTheMessages) {
 
   EXPECT_EQ(box.texts(), plain);
   EXPECT_EQ(Dump(tree), plainTree);
-  EXPECT_EQ(plain, (std::vector<std::string>{"Error decrypting sting.", "Not all data read from stream."}));
+  EXPECT_EQ(plain, (std::vector<std::string>{"Error decrypting sting.",
+                                             "Not all data read from stream."}));
   auto has = [&](const std::string& where) {
     return std::any_of(problems.begin(), problems.end(),
                        [&](const TDocProblem& p) { return p.where == where; });
   };
-  EXPECT_TRUE(has("PROJECT0/DATA"));         // bytes left over
-  EXPECT_TRUE(has("PROJECT0/NODE0/DATA"));   // the cipher's message
-  EXPECT_TRUE(has("PROJECT0/NODE1/DATA"));   // the short read
-  EXPECT_TRUE(has(""));                      // PROJECT1 missing
-  EXPECT_TRUE(has("PROJECT5"));              // beyond the project count
+  EXPECT_TRUE(has("PROJECT0/DATA"));        // bytes left over
+  EXPECT_TRUE(has("PROJECT0/NODE0/DATA"));  // the cipher's message
+  EXPECT_TRUE(has("PROJECT0/NODE1/DATA"));  // the short read
+  EXPECT_TRUE(has(""));                     // PROJECT1 missing
+  EXPECT_TRUE(has("PROJECT5"));             // beyond the project count
 }
 
 class ReaderDepthTest : public ReaderTest {

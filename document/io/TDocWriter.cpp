@@ -23,8 +23,8 @@ std::string NodeName(int index) { return "NODE" + std::to_string(index); }
 
 TDocWriter::TDocWriter(TDocIoContext& context)
     : fContext(context),
-      fTee(std::make_unique<TProblemTee>(context.messages, [this] { return JoinPath(fPath); },
-                                         context.problems)) {}
+      fTee(std::make_unique<TProblemTee>(
+          context.messages, [this] { return JoinPath(fPath); }, context.problems)) {}
 
 TDocWriter::~TDocWriter() = default;
 

@@ -58,7 +58,8 @@ TEST_F(WriterTest, WritesTheExampleByteForByte) {
   // Nothing else is stored.
   EXPECT_EQ(Sorted(ElementNames("doc.nvd", "")),
             (std::vector<std::string>{"ENCRYPTED", "PROJECT0", "PROJECTS"}));
-  EXPECT_EQ(Sorted(ElementNames("doc.nvd", "PROJECT0")), (std::vector<std::string>{"DATA", "NODE0"}));
+  EXPECT_EQ(Sorted(ElementNames("doc.nvd", "PROJECT0")),
+            (std::vector<std::string>{"DATA", "NODE0"}));
   EXPECT_EQ(ElementNames("doc.nvd", "PROJECT0/NODE0"), (std::vector<std::string>{"DATA"}));
   EXPECT_TRUE(box.shown().empty());
   EXPECT_EQ(clearedCurrentPage, 1);
@@ -72,7 +73,8 @@ TEST_F(WriterTest, NamesEveryStorageByItsIndexUnderItsParent) {
   TDocNode* a0 = tree.AddItemNode("a0", a, std::make_unique<TPage>());
   tree.AddItemNode("a1", a, nullptr);
   testing::AddChain(tree, a0, 3);  // a0 / L2 / L3 / L4
-  TDocNode* b = tree.AppendNode(nullptr, "B", std::make_unique<TPage>(std::vector<std::string>{"lost"}));
+  TDocNode* b =
+      tree.AppendNode(nullptr, "B", std::make_unique<TPage>(std::vector<std::string>{"lost"}));
   tree.AddItemNode("b0", b, std::make_unique<TPage>());
 
   ASSERT_TRUE(Save());
@@ -104,8 +106,10 @@ TEST_F(WriterTest, EnciphersProjectCaptionsAndPagesOnly) {
   EXPECT_EQ(StreamBytes("doc.nvd", "PROJECT0/DATA"), Txt(caption) + I32(2));
   // Equal pages give equal enciphered texts; item captions stay in the clear.
   const std::string page = Enc("same\r\n");
-  EXPECT_EQ(StreamBytes("doc.nvd", "PROJECT0/NODE0/DATA"), Txt("Item one") + I32(0) + I32(1) + Txt(page));
-  EXPECT_EQ(StreamBytes("doc.nvd", "PROJECT0/NODE1/DATA"), Txt("Item two") + I32(0) + I32(1) + Txt(page));
+  EXPECT_EQ(StreamBytes("doc.nvd", "PROJECT0/NODE0/DATA"),
+            Txt("Item one") + I32(0) + I32(1) + Txt(page));
+  EXPECT_EQ(StreamBytes("doc.nvd", "PROJECT0/NODE1/DATA"),
+            Txt("Item two") + I32(0) + I32(1) + Txt(page));
 }
 
 TEST_F(WriterTest, EmptyTreeLeavesTheFileAsTheFlagLeftIt) {
@@ -152,8 +156,9 @@ TEST_F(WriterTest, ReportsAFileThatCannotBeOpened) {
 TEST_F(WriterTest, AnyFailedWriteMakesTheSaveIncomplete) {
   TDocNode* a = tree.AddProjectNode("A");
   for (int i = 0; i < 5; ++i) {
-    TDocNode* item = tree.AddItemNode(Numbered("item", i), a,
-                                      std::make_unique<TPage>(std::vector<std::string>{std::string(3000, 'p')}));
+    TDocNode* item =
+        tree.AddItemNode(Numbered("item", i), a,
+                         std::make_unique<TPage>(std::vector<std::string>{std::string(3000, 'p')}));
     tree.AddItemNode("child", item, nullptr);
   }
   tree.AddProjectNode("B");
@@ -190,7 +195,8 @@ TEST_F(WriterTest, AnyFailedWriteMakesTheSaveIncomplete) {
 // A page that cannot be written is reported by the stream write and leaves the save incomplete.
 TEST_F(WriterTest, AFailedPageWriteIsReported) {
   TDocNode* a = tree.AddProjectNode("A");
-  tree.AddItemNode("big", a, std::make_unique<TPage>(std::vector<std::string>{std::string(200000, 'p')}));
+  tree.AddItemNode("big", a,
+                   std::make_unique<TPage>(std::vector<std::string>{std::string(200000, 'p')}));
   tree.AddItemNode("after", a, nullptr);
   ASSERT_TRUE(StoreEncryptionFlag("doc.nvd", encryption, box));
 
@@ -211,7 +217,7 @@ class WriterDepthTest : public WriterTest {};
 // item at the deepest level is stored without children, and the save is incomplete.
 TEST_F(WriterDepthTest, StoresDownToTheLimitAndCutsBelowIt) {
   struct Case {
-    int depth;     // levels of items below the project
+    int depth;  // levels of items below the project
     bool complete;
   };
   for (const Case c : {Case{kMaxNodeLevel, true}, Case{kMaxNodeLevel + 1, false}}) {

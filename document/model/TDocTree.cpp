@@ -76,8 +76,7 @@ TDocNode* TDocTree::AddItemNode(std::string caption, TDocNode* parent,
   return Insert(parent, std::move(caption), std::move(page), imgItem, imgItemOpen);
 }
 
-TDocNode* TDocTree::AppendNode(TDocNode* parent, std::string caption,
-                               std::unique_ptr<TPage> page) {
+TDocNode* TDocTree::AppendNode(TDocNode* parent, std::string caption, std::unique_ptr<TPage> page) {
   return Insert(parent, std::move(caption), std::move(page), 0, 0);
 }
 
@@ -137,8 +136,9 @@ void TDocTree::SetCaption(TDocNode* node, std::string caption) {
 }
 
 void TDocTree::SortList(TDocNode* list, const TCompare& compare) {
-  std::stable_sort(list->fChildren.begin(), list->fChildren.end(),
-                   [&](const auto& a, const auto& b) { return compare(a->fCaption, b->fCaption) < 0; });
+  std::stable_sort(
+      list->fChildren.begin(), list->fChildren.end(),
+      [&](const auto& a, const auto& b) { return compare(a->fCaption, b->fCaption) < 0; });
   for (int i = 0; i < list->Count(); ++i) list->fChildren[static_cast<size_t>(i)]->fIndex = i;
 }
 

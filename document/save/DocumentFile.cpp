@@ -54,8 +54,8 @@ class TTemporaryFile {
     const mode_t mode = exists ? (st.st_mode & 07777) : 0666;
     std::random_device device;
     for (int attempt = 0; attempt < 16; ++attempt) {
-      const std::string candidate =
-          FolderOf(target) + "/." + NameOf(target) + "." + std::to_string(device() % 1000000) + ".tmp";
+      const std::string candidate = FolderOf(target) + "/." + NameOf(target) + "." +
+                                    std::to_string(device() % 1000000) + ".tmp";
       const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
       if (fd >= 0) {
         if (exists) {
@@ -129,7 +129,8 @@ TSaveResult SaveDocumentFile(const TSaveRequest& request) {
   }
   TTemporaryFile temp(target);
   if (temp.Path().empty()) {
-    result.error = failed + SystemError("cannot create a file in " + FolderOf(target), temp.Error()) +
+    result.error = failed +
+                   SystemError("cannot create a file in " + FolderOf(target), temp.Error()) +
                    unchanged;
     return result;
   }
@@ -147,11 +148,13 @@ TSaveResult SaveDocumentFile(const TSaveRequest& request) {
     return result;
   }
   if (const int error = SyncPath(temp.Path(), O_RDONLY)) {
-    result.error = failed + SystemError("the new file could not be flushed to the disk", error) + unchanged;
+    result.error =
+        failed + SystemError("the new file could not be flushed to the disk", error) + unchanged;
     return result;
   }
   if (rename(temp.Path().c_str(), target.c_str()) != 0) {
-    result.error = failed + SystemError("the new file could not replace the old one", errno) + unchanged;
+    result.error =
+        failed + SystemError("the new file could not replace the old one", errno) + unchanged;
     return result;
   }
   temp.Keep();

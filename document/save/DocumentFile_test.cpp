@@ -26,13 +26,16 @@ std::string Slurp(const fs::path& path) {
 class DocumentFileTest : public ::testing::Test {
  protected:
   DocumentFileTest() {
-    fDir = fs::temp_directory_path() / ("nv_docsave_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fDir = fs::temp_directory_path() /
+           ("nv_docsave_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(fDir);
     fs::create_directories(fDir);
     TDocNode* work = fTree.AddProjectNode("Work");
-    TDocNode* plan = fTree.AddItemNode("Plan", work, std::make_unique<TPage>(std::vector<std::string>{"x"}));
-    fTree.AddItemNode("Sub", plan, std::make_unique<TPage>(std::vector<std::string>{std::string(3000, 'p')}));
+    TDocNode* plan =
+        fTree.AddItemNode("Plan", work, std::make_unique<TPage>(std::vector<std::string>{"x"}));
+    fTree.AddItemNode("Sub", plan,
+                      std::make_unique<TPage>(std::vector<std::string>{std::string(3000, 'p')}));
   }
   ~DocumentFileTest() override { fs::remove_all(fDir); }
 
@@ -71,7 +74,8 @@ TEST_F(DocumentFileTest, ReplacesTheOldFileAndLeavesNothingElse) {
   const TSaveResult result = Save(file);
   ASSERT_TRUE(result.saved) << result.error;
   EXPECT_EQ(result.error, "");
-  EXPECT_EQ(Load(file), "0 'Work' -\n1 'Plan' [x\r\n]\n2 'Sub' [" + std::string(3000, 'p') + "\r\n]\n");
+  EXPECT_EQ(Load(file),
+            "0 'Work' -\n1 'Plan' [x\r\n]\n2 'Sub' [" + std::string(3000, 'p') + "\r\n]\n");
   EXPECT_TRUE(Leftovers("notes.nvd").empty());
 }
 
@@ -100,7 +104,8 @@ TEST_F(DocumentFileTest, EncryptedSaveReadsBackUnderThePassPhrase) {
   fState.chkEncrypt = true;
   fState.fPassword = "pass phrase";
   ASSERT_TRUE(Save(file).saved);
-  EXPECT_EQ(Load(file), "0 'Work' -\n1 'Plan' [x\r\n]\n2 'Sub' [" + std::string(3000, 'p') + "\r\n]\n");
+  EXPECT_EQ(Load(file),
+            "0 'Work' -\n1 'Plan' [x\r\n]\n2 'Sub' [" + std::string(3000, 'p') + "\r\n]\n");
   EXPECT_EQ(testing::StreamBytes(file.string(), "PROJECT0/DATA").find("Work"), std::string::npos);
 }
 
@@ -143,7 +148,8 @@ TEST_F(DocumentFileTest, AWriteThatFailsPartWayLeavesTheOldFileAsItWas) {
   const fs::path file = fDir / "notes.nvd";
   ASSERT_TRUE(Save(file).saved);
   const std::string before = Slurp(file);
-  fTree.AddItemNode("More", fTree.Child(0), std::make_unique<TPage>(std::vector<std::string>{"new"}));
+  fTree.AddItemNode("More", fTree.Child(0),
+                    std::make_unique<TPage>(std::vector<std::string>{"new"}));
 
   for (int64_t k : {0, 1, 511, 512, 2000, 4096, 6000}) {
     auto faulty = std::make_shared<cfb::TFaultyFileFactory>(

@@ -14,20 +14,33 @@ constexpr int kCp1252 = 1252;
 // The name by which glibc's iconv knows a Windows code page.
 std::string IconvName(int codePage) {
   switch (codePage) {
-    case 65001: return "UTF-8";
-    case 10000: return "MACINTOSH";
-    case 20127: return "ASCII";
-    case 20866: return "KOI8-R";
-    case 21866: return "KOI8-U";
+    case 65001:
+      return "UTF-8";
+    case 10000:
+      return "MACINTOSH";
+    case 20127:
+      return "ASCII";
+    case 20866:
+      return "KOI8-R";
+    case 21866:
+      return "KOI8-U";
     case 20932:
-    case 51932: return "EUC-JP";
-    case 51936: return "EUC-CN";
-    case 51949: return "EUC-KR";
-    case 54936: return "GB18030";
-    case 1361: return "JOHAB";
-    case 28603: return "ISO-8859-13";
-    case 28605: return "ISO-8859-15";
-    default: break;
+    case 51932:
+      return "EUC-JP";
+    case 51936:
+      return "EUC-CN";
+    case 51949:
+      return "EUC-KR";
+    case 54936:
+      return "GB18030";
+    case 1361:
+      return "JOHAB";
+    case 28603:
+      return "ISO-8859-13";
+    case 28605:
+      return "ISO-8859-15";
+    default:
+      break;
   }
   if (codePage >= 28591 && codePage <= 28599) return "ISO-8859-" + std::to_string(codePage - 28590);
   return "CP" + std::to_string(codePage);
@@ -37,30 +50,54 @@ std::string IconvName(int codePage) {
 
 int CodePageOfCharset(int charset, int documentCodePage) {
   switch (charset) {
-    case 0: return kCp1252;
-    case 2: return kCp1252;  // symbol fonts: their bytes are kept as Windows-1252 characters
-    case 77: return 10000;
-    case 78: return 932;
-    case 79: return 949;
-    case 80: return 936;
-    case 81: return 950;
-    case 128: return 932;
-    case 129: return 949;
-    case 130: return 1361;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    case 254: return 437;
-    case 255: return 850;
-    default: return documentCodePage;
+    case 0:
+      return kCp1252;
+    case 2:
+      return kCp1252;  // symbol fonts: their bytes are kept as Windows-1252 characters
+    case 77:
+      return 10000;
+    case 78:
+      return 932;
+    case 79:
+      return 949;
+    case 80:
+      return 936;
+    case 81:
+      return 950;
+    case 128:
+      return 932;
+    case 129:
+      return 949;
+    case 130:
+      return 1361;
+    case 134:
+      return 936;
+    case 136:
+      return 950;
+    case 161:
+      return 1253;
+    case 162:
+      return 1254;
+    case 163:
+      return 1258;
+    case 177:
+      return 1255;
+    case 178:
+      return 1256;
+    case 186:
+      return 1257;
+    case 204:
+      return 1251;
+    case 222:
+      return 874;
+    case 238:
+      return 1250;
+    case 254:
+      return 437;
+    case 255:
+      return 850;
+    default:
+      return documentCodePage;
   }
 }
 
@@ -88,7 +125,8 @@ size_t TCodePageDecoder::Decode(int codePage, std::string_view bytes, std::strin
     cd = Descriptor(codePage);
   }
   if (cd == reinterpret_cast<iconv_t>(-1)) {  // no iconv converters at all
-    for (char c : bytes) text::AppendUtf8(out, text::Cp1252ToUnicode(static_cast<unsigned char>(c)));
+    for (char c : bytes)
+      text::AppendUtf8(out, text::Cp1252ToUnicode(static_cast<unsigned char>(c)));
     return 0;
   }
   iconv(cd, nullptr, nullptr, nullptr, nullptr);

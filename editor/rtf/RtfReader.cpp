@@ -54,12 +54,54 @@ struct FontEntry {
 };
 
 enum class Kw : uint8_t {
-  Ignore, Ansi, Mac, Pc, Pca, Ansicpg, Deff, Uc, U, Upr, Ud, Bin,
-  Fonttbl, Colortbl, SkipDest, Marker, Pn,
-  F, Fcharset, Cpg, Family, Fprq, Red, Green, Blue,
-  Plain, Fs, B, I, Ul, Ulnone, Strike, Cf, V,
-  Pard, Ql, Qr, Qc, Qj, Li, Fi, PnBullet, PnNumbered, PnNone,
-  Par, Break, Cell, Char,
+  Ignore,
+  Ansi,
+  Mac,
+  Pc,
+  Pca,
+  Ansicpg,
+  Deff,
+  Uc,
+  U,
+  Upr,
+  Ud,
+  Bin,
+  Fonttbl,
+  Colortbl,
+  SkipDest,
+  Marker,
+  Pn,
+  F,
+  Fcharset,
+  Cpg,
+  Family,
+  Fprq,
+  Red,
+  Green,
+  Blue,
+  Plain,
+  Fs,
+  B,
+  I,
+  Ul,
+  Ulnone,
+  Strike,
+  Cf,
+  V,
+  Pard,
+  Ql,
+  Qr,
+  Qc,
+  Qj,
+  Li,
+  Fi,
+  PnBullet,
+  PnNumbered,
+  PnNone,
+  Par,
+  Break,
+  Cell,
+  Char,
 };
 
 struct KwInfo {
@@ -71,59 +113,149 @@ const std::unordered_map<std::string_view, KwInfo>& Keywords() {
   static const std::unordered_map<std::string_view, KwInfo> table = [] {
     std::unordered_map<std::string_view, KwInfo> t;
     const std::pair<std::string_view, Kw> plain[] = {
-        {"ansi", Kw::Ansi}, {"mac", Kw::Mac}, {"pc", Kw::Pc}, {"pca", Kw::Pca},
-        {"ansicpg", Kw::Ansicpg}, {"deff", Kw::Deff}, {"uc", Kw::Uc}, {"u", Kw::U},
-        {"upr", Kw::Upr}, {"ud", Kw::Ud}, {"bin", Kw::Bin},
-        {"fonttbl", Kw::Fonttbl}, {"colortbl", Kw::Colortbl},
-        {"pntext", Kw::Marker}, {"listtext", Kw::Marker}, {"pn", Kw::Pn},
-        {"f", Kw::F}, {"fcharset", Kw::Fcharset}, {"cpg", Kw::Cpg}, {"fprq", Kw::Fprq},
-        {"red", Kw::Red}, {"green", Kw::Green}, {"blue", Kw::Blue},
-        {"plain", Kw::Plain}, {"fs", Kw::Fs}, {"b", Kw::B}, {"i", Kw::I},
-        {"ulnone", Kw::Ulnone}, {"strike", Kw::Strike}, {"striked", Kw::Strike},
-        {"cf", Kw::Cf}, {"v", Kw::V},
-        {"pard", Kw::Pard}, {"ql", Kw::Ql}, {"qr", Kw::Qr}, {"qc", Kw::Qc}, {"qj", Kw::Qj},
-        {"qd", Kw::Qj}, {"li", Kw::Li}, {"fi", Kw::Fi},
-        {"pnlvlblt", Kw::PnBullet}, {"pnlvlbody", Kw::PnNumbered}, {"pnlvl", Kw::PnNumbered},
+        {"ansi", Kw::Ansi},
+        {"mac", Kw::Mac},
+        {"pc", Kw::Pc},
+        {"pca", Kw::Pca},
+        {"ansicpg", Kw::Ansicpg},
+        {"deff", Kw::Deff},
+        {"uc", Kw::Uc},
+        {"u", Kw::U},
+        {"upr", Kw::Upr},
+        {"ud", Kw::Ud},
+        {"bin", Kw::Bin},
+        {"fonttbl", Kw::Fonttbl},
+        {"colortbl", Kw::Colortbl},
+        {"pntext", Kw::Marker},
+        {"listtext", Kw::Marker},
+        {"pn", Kw::Pn},
+        {"f", Kw::F},
+        {"fcharset", Kw::Fcharset},
+        {"cpg", Kw::Cpg},
+        {"fprq", Kw::Fprq},
+        {"red", Kw::Red},
+        {"green", Kw::Green},
+        {"blue", Kw::Blue},
+        {"plain", Kw::Plain},
+        {"fs", Kw::Fs},
+        {"b", Kw::B},
+        {"i", Kw::I},
+        {"ulnone", Kw::Ulnone},
+        {"strike", Kw::Strike},
+        {"striked", Kw::Strike},
+        {"cf", Kw::Cf},
+        {"v", Kw::V},
+        {"pard", Kw::Pard},
+        {"ql", Kw::Ql},
+        {"qr", Kw::Qr},
+        {"qc", Kw::Qc},
+        {"qj", Kw::Qj},
+        {"qd", Kw::Qj},
+        {"li", Kw::Li},
+        {"fi", Kw::Fi},
+        {"pnlvlblt", Kw::PnBullet},
+        {"pnlvlbody", Kw::PnNumbered},
+        {"pnlvl", Kw::PnNumbered},
         {"pnlvlcont", Kw::PnNone},
-        {"par", Kw::Par}, {"page", Kw::Break}, {"sect", Kw::Break},
-        {"cell", Kw::Cell}, {"nestcell", Kw::Cell}, {"row", Kw::Break},
+        {"par", Kw::Par},
+        {"page", Kw::Break},
+        {"sect", Kw::Break},
+        {"cell", Kw::Cell},
+        {"nestcell", Kw::Cell},
+        {"row", Kw::Break},
     };
     for (const auto& [name, kw] : plain) t.emplace(name, KwInfo{kw});
-    for (std::string_view name :
-         {"ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash", "ulth",
-          "ulthd", "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw",
-          "ulwave"}) {
+    for (std::string_view name : {"ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave",
+                                  "ulldash", "ulth", "ulthd", "ulthdash", "ulthdashd", "ulthdashdd",
+                                  "ulthldash", "ululdbwave", "ulw", "ulwave"}) {
       t.emplace(name, KwInfo{Kw::Ul});
     }
     const std::pair<std::string_view, TFontFamily> families[] = {
-        {"fnil", TFontFamily::Nil},     {"froman", TFontFamily::Roman},
-        {"fswiss", TFontFamily::Swiss}, {"fmodern", TFontFamily::Modern},
+        {"fnil", TFontFamily::Nil},       {"froman", TFontFamily::Roman},
+        {"fswiss", TFontFamily::Swiss},   {"fmodern", TFontFamily::Modern},
         {"fscript", TFontFamily::Script}, {"fdecor", TFontFamily::Decor},
-        {"ftech", TFontFamily::Tech},   {"fbidi", TFontFamily::Bidi},
+        {"ftech", TFontFamily::Tech},     {"fbidi", TFontFamily::Bidi},
     };
     for (const auto& [name, family] : families) {
       t.emplace(name, KwInfo{Kw::Family, static_cast<uint32_t>(family)});
     }
     const std::pair<std::string_view, char32_t> chars[] = {
-        {"line", 0x2028},     {"tab", '\t'},        {"bullet", 0x2022},   {"endash", 0x2013},
-        {"emdash", 0x2014},   {"lquote", 0x2018},   {"rquote", 0x2019},   {"ldblquote", 0x201C},
-        {"rdblquote", 0x201D}, {"enspace", 0x2002}, {"emspace", 0x2003},  {"qmspace", 0x2005},
-        {"zwj", 0x200D},      {"zwnj", 0x200C},     {"ltrmark", 0x200E},  {"rtlmark", 0x200F},
-        {"zwbo", 0x200B},     {"zwnbo", 0xFEFF},
+        {"line", 0x2028},      {"tab", '\t'},       {"bullet", 0x2022},  {"endash", 0x2013},
+        {"emdash", 0x2014},    {"lquote", 0x2018},  {"rquote", 0x2019},  {"ldblquote", 0x201C},
+        {"rdblquote", 0x201D}, {"enspace", 0x2002}, {"emspace", 0x2003}, {"qmspace", 0x2005},
+        {"zwj", 0x200D},       {"zwnj", 0x200C},    {"ltrmark", 0x200E}, {"rtlmark", 0x200F},
+        {"zwbo", 0x200B},      {"zwnbo", 0xFEFF},
     };
-    for (const auto& [name, cp] : chars) t.emplace(name, KwInfo{Kw::Char, static_cast<uint32_t>(cp)});
+    for (const auto& [name, cp] : chars)
+      t.emplace(name, KwInfo{Kw::Char, static_cast<uint32_t>(cp)});
     // Destinations whose content is not page text.
-    for (std::string_view name :
-         {"stylesheet", "info", "pict", "header", "headerl", "headerr", "headerf", "footer",
-          "footerl", "footerr", "footerf", "footnote", "fldinst", "filetbl", "revtbl",
-          "listtable", "listoverridetable", "rsidtbl", "xmlnstbl", "pntxta", "pntxtb",
-          "nonshppict", "shprslt", "do", "xe", "tc", "txe", "rxe", "annotation", "atnid",
-          "atnauthor", "atntime", "atnref", "template", "private", "background", "objdata",
-          "objclass", "pgdsctbl", "themedata", "colorschememapping", "datastore",
-          "latentstyles", "generator", "bkmkstart", "bkmkend", "docvar", "userprops", "ftnsep",
-          "ftnsepc", "ftncn", "aftnsep", "aftnsepc", "aftncn", "listpicture", "pnseclvl",
-          "nesttableprops", "nonesttables", "fldtype", "mmathPr", "keywords", "title",
-          "subject", "author", "operator", "comment", "doccomm"}) {
+    for (std::string_view name : {"stylesheet",
+                                  "info",
+                                  "pict",
+                                  "header",
+                                  "headerl",
+                                  "headerr",
+                                  "headerf",
+                                  "footer",
+                                  "footerl",
+                                  "footerr",
+                                  "footerf",
+                                  "footnote",
+                                  "fldinst",
+                                  "filetbl",
+                                  "revtbl",
+                                  "listtable",
+                                  "listoverridetable",
+                                  "rsidtbl",
+                                  "xmlnstbl",
+                                  "pntxta",
+                                  "pntxtb",
+                                  "nonshppict",
+                                  "shprslt",
+                                  "do",
+                                  "xe",
+                                  "tc",
+                                  "txe",
+                                  "rxe",
+                                  "annotation",
+                                  "atnid",
+                                  "atnauthor",
+                                  "atntime",
+                                  "atnref",
+                                  "template",
+                                  "private",
+                                  "background",
+                                  "objdata",
+                                  "objclass",
+                                  "pgdsctbl",
+                                  "themedata",
+                                  "colorschememapping",
+                                  "datastore",
+                                  "latentstyles",
+                                  "generator",
+                                  "bkmkstart",
+                                  "bkmkend",
+                                  "docvar",
+                                  "userprops",
+                                  "ftnsep",
+                                  "ftnsepc",
+                                  "ftncn",
+                                  "aftnsep",
+                                  "aftnsepc",
+                                  "aftncn",
+                                  "listpicture",
+                                  "pnseclvl",
+                                  "nesttableprops",
+                                  "nonesttables",
+                                  "fldtype",
+                                  "mmathPr",
+                                  "keywords",
+                                  "title",
+                                  "subject",
+                                  "author",
+                                  "operator",
+                                  "comment",
+                                  "doccomm"}) {
       t.emplace(name, KwInfo{Kw::SkipDest});
     }
     return t;
@@ -188,7 +320,8 @@ bool IsBulletMarker(const std::vector<TRun>& marker) {
   const char32_t cp = text::DecodeUtf8(text, pos);
   if (pos != text.size()) return false;  // more than one character: a number such as "1."
   if (symbolFont) return true;
-  const bool asciiAlnum = (cp >= '0' && cp <= '9') || (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z');
+  const bool asciiAlnum =
+      (cp >= '0' && cp <= '9') || (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z');
   return !asciiAlnum || cp == 'o';
 }
 
@@ -331,15 +464,27 @@ class Reader {
       case Kw::Bin:
       case Kw::Ud:
         break;
-      case Kw::Ansi: fDocCodePage = 1252; break;
-      case Kw::Mac: fDocCodePage = 10000; break;
-      case Kw::Pc: fDocCodePage = 437; break;
-      case Kw::Pca: fDocCodePage = 850; break;
+      case Kw::Ansi:
+        fDocCodePage = 1252;
+        break;
+      case Kw::Mac:
+        fDocCodePage = 10000;
+        break;
+      case Kw::Pc:
+        fDocCodePage = 437;
+        break;
+      case Kw::Pca:
+        fDocCodePage = 850;
+        break;
       case Kw::Ansicpg:
         if (param > 0) fDocCodePage = param;
         break;
-      case Kw::Deff: fDeff = std::max(param, 0); break;
-      case Kw::Uc: s.uc = std::clamp(param, 0, kMaxUnicodeSkip); break;
+      case Kw::Deff:
+        fDeff = std::max(param, 0);
+        break;
+      case Kw::Uc:
+        s.uc = std::clamp(param, 0, kMaxUnicodeSkip);
+        break;
       case Kw::U:
         Unicode(param);
         fSkip = s.uc;
@@ -358,14 +503,18 @@ class Reader {
         fColourGiven = false;
         fColour = {};
         break;
-      case Kw::SkipDest: s.dest = Dest::Skip; break;
+      case Kw::SkipDest:
+        s.dest = Dest::Skip;
+        break;
       case Kw::Marker:
         if (s.dest == Dest::Text) {
           s.dest = Dest::Marker;
           fDirty = true;
         }
         break;
-      case Kw::Pn: s.dest = Dest::Numbering; break;
+      case Kw::Pn:
+        s.dest = Dest::Numbering;
+        break;
       case Kw::F:
         if (s.dest == Dest::FontTable) {
           CommitFont();
@@ -387,14 +536,17 @@ class Reader {
         if (s.dest == Dest::FontTable) fFont.family = static_cast<TFontFamily>(info.value);
         break;
       case Kw::Fprq:
-        if (s.dest == Dest::FontTable) fFont.pitch = static_cast<TFontPitch>(std::clamp(param, 0, 2));
+        if (s.dest == Dest::FontTable)
+          fFont.pitch = static_cast<TFontPitch>(std::clamp(param, 0, 2));
         break;
       case Kw::Red:
       case Kw::Green:
       case Kw::Blue:
         if (s.dest == Dest::ColourTable) {
           const auto v = static_cast<uint8_t>(std::clamp(param, 0, 255));
-          (info.kw == Kw::Red ? fColour.red : info.kw == Kw::Green ? fColour.green : fColour.blue) = v;
+          (info.kw == Kw::Red     ? fColour.red
+           : info.kw == Kw::Green ? fColour.green
+                                  : fColour.blue) = v;
           fColourGiven = true;
         }
         break;
@@ -413,23 +565,55 @@ class Reader {
         }
         fDirty = true;
         break;
-      case Kw::B: s.bold = !hasParam || param != 0; fDirty = true; break;
-      case Kw::I: s.italic = !hasParam || param != 0; fDirty = true; break;
-      case Kw::Ul: s.underline = !hasParam || param != 0; fDirty = true; break;
-      case Kw::Ulnone: s.underline = false; fDirty = true; break;
-      case Kw::Strike: s.strike = !hasParam || param != 0; fDirty = true; break;
-      case Kw::V: s.hidden = !hasParam || param != 0; break;
-      case Kw::Cf: s.colour = std::max(param, 0); fDirty = true; break;
+      case Kw::B:
+        s.bold = !hasParam || param != 0;
+        fDirty = true;
+        break;
+      case Kw::I:
+        s.italic = !hasParam || param != 0;
+        fDirty = true;
+        break;
+      case Kw::Ul:
+        s.underline = !hasParam || param != 0;
+        fDirty = true;
+        break;
+      case Kw::Ulnone:
+        s.underline = false;
+        fDirty = true;
+        break;
+      case Kw::Strike:
+        s.strike = !hasParam || param != 0;
+        fDirty = true;
+        break;
+      case Kw::V:
+        s.hidden = !hasParam || param != 0;
+        break;
+      case Kw::Cf:
+        s.colour = std::max(param, 0);
+        fDirty = true;
+        break;
       case Kw::Pard:
         s.para = {};
         s.pn = PnKind::None;
         break;
-      case Kw::Ql: s.para.alignment = TAlignment::Left; break;
-      case Kw::Qr: s.para.alignment = TAlignment::Right; break;
-      case Kw::Qc: s.para.alignment = TAlignment::Centre; break;
-      case Kw::Qj: s.para.alignment = TAlignment::Justify; break;
-      case Kw::Li: s.para.leftIndent = ClampIndent(param); break;
-      case Kw::Fi: s.para.firstLineIndent = ClampIndent(param); break;
+      case Kw::Ql:
+        s.para.alignment = TAlignment::Left;
+        break;
+      case Kw::Qr:
+        s.para.alignment = TAlignment::Right;
+        break;
+      case Kw::Qc:
+        s.para.alignment = TAlignment::Centre;
+        break;
+      case Kw::Qj:
+        s.para.alignment = TAlignment::Justify;
+        break;
+      case Kw::Li:
+        s.para.leftIndent = ClampIndent(param);
+        break;
+      case Kw::Fi:
+        s.para.firstLineIndent = ClampIndent(param);
+        break;
       case Kw::PnBullet:
       case Kw::PnNumbered:
       case Kw::PnNone:
@@ -457,7 +641,9 @@ class Reader {
         }
         break;
 
-      case Kw::Char: EmitCodePoint(info.value); break;
+      case Kw::Char:
+        EmitCodePoint(info.value);
+        break;
     }
   }
 
@@ -493,18 +679,33 @@ class Reader {
     }
     FlushBytes(false);
     switch (c) {
-      case '\\': EmitAscii('\\'); break;
-      case '{': EmitAscii('{'); break;
-      case '}': EmitAscii('}'); break;
-      case '~': EmitCodePoint(0xA0); break;
-      case '-': EmitCodePoint(0xAD); break;
-      case '_': EmitCodePoint(0x2011); break;
-      case '\t': EmitCodePoint('\t'); break;
+      case '\\':
+        EmitAscii('\\');
+        break;
+      case '{':
+        EmitAscii('{');
+        break;
+      case '}':
+        EmitAscii('}');
+        break;
+      case '~':
+        EmitCodePoint(0xA0);
+        break;
+      case '-':
+        EmitCodePoint(0xAD);
+        break;
+      case '_':
+        EmitCodePoint(0x2011);
+        break;
+      case '\t':
+        EmitCodePoint('\t');
+        break;
       case '\r':
       case '\n':
         if (fStack.back().dest == Dest::Text) EndParagraph(fStack.back());
         break;
-      default: break;
+      default:
+        break;
     }
   }
 
@@ -585,7 +786,8 @@ class Reader {
   }
 
   int CurrentCodePage() const {
-    if (fStack.back().dest == Dest::FontTable) return fFontPending ? CodePageOf(fFont) : fDocCodePage;
+    if (fStack.back().dest == Dest::FontTable)
+      return fFontPending ? CodePageOf(fFont) : fDocCodePage;
     const FontEntry* font = CurrentFont();
     return font ? CodePageOf(*font) : fDocCodePage;
   }
@@ -607,7 +809,8 @@ class Reader {
     } else {
       fBytes.clear();
     }
-    if (fScratch.find_first_of("\r\n\xE2") != std::string::npos) fScratch = LineBreaksUnified(fScratch);
+    if (fScratch.find_first_of("\r\n\xE2") != std::string::npos)
+      fScratch = LineBreaksUnified(fScratch);
     Emit(fScratch);
   }
 
@@ -634,7 +837,8 @@ class Reader {
     // Symbol fonts' characters as Word and LibreOffice write them, in the private-use area.
     if (cp >= 0xF020 && cp <= 0xF0FF) {
       const FontEntry* font = CurrentFont();
-      if (font && font->charset == kSymbolCharset) cp = text::Cp1252ToUnicode(static_cast<unsigned char>(cp));
+      if (font && font->charset == kSymbolCharset)
+        cp = text::Cp1252ToUnicode(static_cast<unsigned char>(cp));
     }
     EmitCodePoint(cp);
   }
@@ -663,18 +867,22 @@ class Reader {
         }
         Append(fPara.runs, utf8);
         break;
-      case Dest::Marker: Append(fMarker, utf8); break;
+      case Dest::Marker:
+        Append(fMarker, utf8);
+        break;
       case Dest::FontTable:
         if (fFontPending) fFont.name.append(utf8);
         break;
-      default: break;
+      default:
+        break;
     }
   }
 
   void Append(std::vector<TRun>& runs, std::string_view utf8) {
     if (fDirty || fLastRuns != &runs || runs.empty()) {
       TCharFormat format = CurrentFormat();
-      if (runs.empty() || !(runs.back().format == format)) runs.push_back(TRun{{}, std::move(format)});
+      if (runs.empty() || !(runs.back().format == format))
+        runs.push_back(TRun{{}, std::move(format)});
       fDirty = false;
       fLastRuns = &runs;
     }
@@ -695,7 +903,8 @@ class Reader {
     f.italic = s.italic;
     f.underline = s.underline;
     f.strikeOut = s.strike;
-    if (s.colour >= 0 && static_cast<size_t>(s.colour) < fColours.size()) f.colour = fColours[s.colour];
+    if (s.colour >= 0 && static_cast<size_t>(s.colour) < fColours.size())
+      f.colour = fColours[s.colour];
     return f;
   }
 

@@ -32,7 +32,8 @@ TEST_P(RealRtf, ReadsAsTheWriterMeantIt) { EXPECT_EQ(Read(GetParam().rtf), GetPa
 // Shapes that Windows rich-edit controls (WordPad), Word, LibreOffice and pandoc write.
 const Snippet kSnippets[] = {
     {"RichEditBold",
-     std::string(R"rtf({\rtf1\ansi\ansicpg1252\deff0\deflang1033{\fonttbl{\f0\fswiss\fcharset0 Arial;}}
+     std::string(
+         R"rtf({\rtf1\ansi\ansicpg1252\deff0\deflang1033{\fonttbl{\f0\fswiss\fcharset0 Arial;}}
 {\*\generator Msftedit 5.41.21.2510;}\viewkind4\uc1\pard\f0\fs20 Hello \b bold\b0  world\par
 }
 )rtf") + std::string(1, '\0'),
@@ -109,12 +110,13 @@ const Snippet kSnippets[] = {
      R"rtf({\rtf1\ansi\ansicpg932\deff0{\fonttbl{\f0\fnil\fcharset128 \'82\'6c\'82\'72 \'96\'be\'92\'a9;}}\f0 \'82\'a0\'83A\'82\'a2x\par})rtf",
      "\u3042\u30A2\u3044x"},
     {"DoubleByteTrailBytesAsCharacters",  // 0x83 0x5C and 0x83 0x7B with the trail escaped
-     R"rtf({\rtf1\ansi{\fonttbl{\f0\fnil\fcharset128 M;}}\f0\'83\\\'83\{\'83\}\par})rtf", "\u30BD\u30DC\u30DE"},
+     R"rtf({\rtf1\ansi{\fonttbl{\f0\fnil\fcharset128 M;}}\f0\'83\\\'83\{\'83\}\par})rtf",
+     "\u30BD\u30DC\u30DE"},
     {"DoubleByteGbkAndBig5",
      R"rtf({\rtf1\ansi{\fonttbl{\f0\fnil\fcharset134 SimSun;}{\f1\fnil\fcharset136 MingLiU;}}\f0\'c4\'e3\'ba\'c3\f1\'a4\'a4\par})rtf",
      "\u4F60\u597D\u4E2D"},
-    {"MacRoman",
-     R"rtf({\rtf1\mac\deff0{\fonttbl{\f0\fnil Geneva;}}\f0 caf\'8e\par})rtf", "caf\u00E9"},
+    {"MacRoman", R"rtf({\rtf1\mac\deff0{\fonttbl{\f0\fnil Geneva;}}\f0 caf\'8e\par})rtf",
+     "caf\u00E9"},
     {"UnicodeSkipsFallback",
      R"rtf({\rtf1\ansi{\fonttbl{\f0\fnil Arial;}}\uc1\u1055?\u1088?{\uc2\u12354\'82\'a0}x{\uc0\u1055 y}\u8364\'80z\par})rtf",
      "\u041F\u0440\u3042x\u041Fy\u20ACz"},
@@ -124,10 +126,10 @@ const Snippet kSnippets[] = {
     {"PlainResetsCharacterFormat",
      R"rtf({\rtf1\ansi{\colortbl;\red1\green2\blue3;}\b\i\ul\cf1 all\plain  none\par})rtf",
      "<b,i,u,#010203>all</> none"},
-    {"PardResetsParagraphFormat",
-     R"rtf({\rtf1\ansi\qc\li100\fi50 a\par b\par\pard c\par})rtf", "[C li=100 fi=50]a\n[C li=100 fi=50]b\nc"},
-    {"GroupsRestoreFormat",
-     R"rtf({\rtf1\ansi a{\b b{\i c}d}e\par})rtf", "a<b>b</><b,i>c</><b>d</>e"},
+    {"PardResetsParagraphFormat", R"rtf({\rtf1\ansi\qc\li100\fi50 a\par b\par\pard c\par})rtf",
+     "[C li=100 fi=50]a\n[C li=100 fi=50]b\nc"},
+    {"GroupsRestoreFormat", R"rtf({\rtf1\ansi a{\b b{\i c}d}e\par})rtf",
+     "a<b>b</><b,i>c</><b>d</>e"},
     {"SkippedDestinations",
      R"rtf({\rtf1\ansi{\fonttbl{\f0\fnil Arial;}}{\stylesheet{\s0 Normal;}}{\info{\title T}{\author A}}
 {\header head}{\footer foot}{\*\unknowndest hidden{\nested x}}{\pict\wmetafile8\picw10 0123456789abcdef}
@@ -137,10 +139,11 @@ const Snippet kSnippets[] = {
     {"FieldResultShown",
      R"rtf({\rtf1\ansi see {\field{\*\fldinst{HYPERLINK "http://example.org"}}{\fldrslt{\ul link}}} and {\field{\fldinst PAGE}{\fldrslt 7}}\par})rtf",
      "see <u>link</> and 7"},
-    {"UprTakesUnicodeTwin",
-     R"rtf({\rtf1\ansi a{\upr{ansi ?}{\*\ud{uni \u1055?}}}b\par})rtf", "auni \u041Fb"},
+    {"UprTakesUnicodeTwin", R"rtf({\rtf1\ansi a{\upr{ansi ?}{\*\ud{uni \u1055?}}}b\par})rtf",
+     "auni \u041Fb"},
     {"BinarySkipped",
-     std::string(R"rtf({\rtf1\ansi a{\pict\bin5 )rtf") + "{}\\\x01\xff" + R"rtf(}b{\bin2 }{}c\par})rtf",
+     std::string(R"rtf({\rtf1\ansi a{\pict\bin5 )rtf") + "{}\\\x01\xff" +
+         R"rtf(}b{\bin2 }{}c\par})rtf",
      "abc"},
     {"HiddenTextLeftOut", R"rtf({\rtf1\ansi a{\v hidden}b\v c\v0 d\par})rtf", "abd"},
     {"TableCells",
@@ -155,7 +158,8 @@ const Snippet kSnippets[] = {
     {"BackslashNewlineIsParagraph", "{\\rtf1\\ansi a\\\r\nb}", "a\nb"},
     {"HexCaseAndLiteralHighBytes", "{\\rtf1\\ansi \\'E9\\'e9\xe9\\par}", "\u00E9\u00E9\u00E9"},
     {"Cp1252UnassignedBytes", R"rtf({\rtf1\ansi \'81\'80\par})rtf", "\u0081\u20AC"},
-    {"DecodedLineEndsAreLineBreaks", R"rtf({\rtf1\ansi a\'0d\'0ab\u8233?c\u10?d\'0de\par})rtf", "a|b|c|d|e"},
+    {"DecodedLineEndsAreLineBreaks", R"rtf({\rtf1\ansi a\'0d\'0ab\u8233?c\u10?d\'0de\par})rtf",
+     "a|b|c|d|e"},
     {"LastParagraphWithoutPar", R"rtf({\rtf1\ansi one\par two})rtf", "one\ntwo"},
     {"EmptyParagraphs", R"rtf({\rtf1\ansi \par\par x\par})rtf", "\n\nx"},
     {"SectionAndPageBreaks", R"rtf({\rtf1\ansi a\par\sect b\page c\par})rtf", "a\nb\nc"},
@@ -196,12 +200,15 @@ TEST(RtfReader, FontNameDecodedInItsCharset) {
 
 TEST(RtfReader, ColourTableWithoutAutoEntryAndOutOfRangeIndex) {
   // \cf0 names the first entry when it is a colour; an index past the table is automatic.
-  EXPECT_EQ(Read(R"rtf({\rtf1{\colortbl\red0\green0\blue0;\red0\green0\blue255;}\cf0 k\cf1 b\cf7 a\par})rtf"),
-            "<#000000>k</><#0000ff>b</>a");
+  EXPECT_EQ(
+      Read(
+          R"rtf({\rtf1{\colortbl\red0\green0\blue0;\red0\green0\blue255;}\cf0 k\cf1 b\cf7 a\par})rtf"),
+      "<#000000>k</><#0000ff>b</>a");
 }
 
 TEST(RtfReader, NotRtfIsNone) {
-  for (const char* text : {"", "plain", " {\\rtf1 x}", "{\\rt", "{rtf1}", "\xef\xbb\xbf{\\rtf1 x}"}) {
+  for (const char* text :
+       {"", "plain", " {\\rtf1 x}", "{\\rt", "{rtf1}", "\xef\xbb\xbf{\\rtf1 x}"}) {
     EXPECT_FALSE(IsRtf(text)) << text;
     EXPECT_FALSE(ReadRtf(text)) << text;
   }
@@ -232,7 +239,8 @@ TEST(RtfReader, DamagedInputShowsWhatItCan) {
       {"two high surrogates", "{\\rtf1 \\u-10179?\\u-10179?\\u-8704?}", "\uFFFD\U0001F600"},
       {"unicode out of range", "{\\rtf1 \\u99999999?\\u-99999?x}", "\uFFFD\uFFFDx"},
       {"incomplete double byte", "{\\rtf1{\\fonttbl{\\f0\\fcharset128 M;}}\\f0 \\'82}", "\uFFFD"},
-      {"invalid double byte", "{\\rtf1{\\fonttbl{\\f0\\fcharset128 M;}}\\f0 \\'82\\'20x}", "\uFFFD x"},
+      {"invalid double byte", "{\\rtf1{\\fonttbl{\\f0\\fcharset128 M;}}\\f0 \\'82\\'20x}",
+       "\uFFFD x"},
       {"unknown code page", "{\\rtf1\\ansi\\ansicpg99999 \\'e9}", "\u00E9"},
       {"huge uc", "{\\rtf1 {\\uc99999999\\u1055 abc}d}", "\u041Fd"},
       {"star without word", "{\\rtf1 a{\\* b}c}", "a bc"},
@@ -242,7 +250,8 @@ TEST(RtfReader, DamagedInputShowsWhatItCan) {
 }
 
 TEST(RtfReader, AbsurdNumbersAreClamped) {
-  const auto doc = ReadRtf("{\\rtf1 \\fs99999999999999999\\li-99999999999\\fi99999 a\\fs0 b\\fs-4 c\\par}");
+  const auto doc =
+      ReadRtf("{\\rtf1 \\fs99999999999999999\\li-99999999999\\fi99999 a\\fs0 b\\fs-4 c\\par}");
   ASSERT_TRUE(doc);
   const TParagraph& para = doc->paragraphs.at(0);
   EXPECT_EQ(para.runs.at(0).format.sizeHalfPoints, 3276);
@@ -274,9 +283,9 @@ TEST(ReadPage, PlainTextWhenNotRtf) {
       {"one\r\ntwo\r\n", "one\ntwo"},
       {"one\ntwo", "one\ntwo"},
       {"a\r\rb\r\n\r\n", "a\n\nb\n"},
-      {"a\u2029b\u2028c", "a\nb|c"},  // paragraph and line separators
-      {"caf\xe9", "caf\u00E9"},           // Windows-1252
-      {"caf\xc3\xa9", "caf\u00E9"},       // UTF-8
+      {"a\u2029b\u2028c", "a\nb|c"},                 // paragraph and line separators
+      {"caf\xe9", "caf\u00E9"},                      // Windows-1252
+      {"caf\xc3\xa9", "caf\u00E9"},                  // UTF-8
       {"  {\\rtf1 {\\b x}}", "  {\\rtf1 {\\b x}}"},  // not at the start: plain text
   };
   for (const auto& c : cases) {

@@ -29,14 +29,22 @@ FontKey KeyOf(const TCharFormat& f) { return {f.fontName, f.fontFamily, f.fontPi
 
 std::string_view FamilyWord(TFontFamily family) {
   switch (family) {
-    case TFontFamily::Nil: break;
-    case TFontFamily::Roman: return "\\froman";
-    case TFontFamily::Swiss: return "\\fswiss";
-    case TFontFamily::Modern: return "\\fmodern";
-    case TFontFamily::Script: return "\\fscript";
-    case TFontFamily::Decor: return "\\fdecor";
-    case TFontFamily::Tech: return "\\ftech";
-    case TFontFamily::Bidi: return "\\fbidi";
+    case TFontFamily::Nil:
+      break;
+    case TFontFamily::Roman:
+      return "\\froman";
+    case TFontFamily::Swiss:
+      return "\\fswiss";
+    case TFontFamily::Modern:
+      return "\\fmodern";
+    case TFontFamily::Script:
+      return "\\fscript";
+    case TFontFamily::Decor:
+      return "\\fdecor";
+    case TFontFamily::Tech:
+      return "\\ftech";
+    case TFontFamily::Bidi:
+      return "\\fbidi";
   }
   return "\\fnil";
 }
@@ -96,7 +104,8 @@ class Writer {
   int ColourIndex(const std::optional<TColour>& colour) {
     if (!colour) return 0;
     if (fLastColour > 0 && fColours[fLastColour - 1] == *colour) return fLastColour;
-    const uint32_t rgb = (uint32_t{colour->red} << 16) | (uint32_t{colour->green} << 8) | colour->blue;
+    const uint32_t rgb =
+        (uint32_t{colour->red} << 16) | (uint32_t{colour->green} << 8) | colour->blue;
     const auto [it, added] = fColourIndex.try_emplace(rgb, static_cast<int>(fColours.size() + 1));
     if (added) fColours.push_back(*colour);
     return fLastColour = it->second;
@@ -175,10 +184,17 @@ class Writer {
       if (format.firstLineIndent != 0) Word("\\fi", format.firstLineIndent);
       if (format.leftIndent != 0) Word("\\li", format.leftIndent);
       switch (format.alignment) {
-        case TAlignment::Left: break;
-        case TAlignment::Right: Word("\\qr"); break;
-        case TAlignment::Centre: Word("\\qc"); break;
-        case TAlignment::Justify: Word("\\qj"); break;
+        case TAlignment::Left:
+          break;
+        case TAlignment::Right:
+          Word("\\qr");
+          break;
+        case TAlignment::Centre:
+          Word("\\qc");
+          break;
+        case TAlignment::Justify:
+          Word("\\qj");
+          break;
       }
     } else if (format.bullet) {
       WriteBulletText();
@@ -201,8 +217,10 @@ class Writer {
     if (colour != fState.colour) Word("\\cf", fState.colour = colour);
     if (f.bold != fState.bold) Word((fState.bold = f.bold) ? "\\b" : "\\b0");
     if (f.italic != fState.italic) Word((fState.italic = f.italic) ? "\\i" : "\\i0");
-    if (f.underline != fState.underline) Word((fState.underline = f.underline) ? "\\ul" : "\\ulnone");
-    if (f.strikeOut != fState.strike) Word((fState.strike = f.strikeOut) ? "\\strike" : "\\strike0");
+    if (f.underline != fState.underline)
+      Word((fState.underline = f.underline) ? "\\ul" : "\\ulnone");
+    if (f.strikeOut != fState.strike)
+      Word((fState.strike = f.strikeOut) ? "\\strike" : "\\strike0");
   }
 
   void WriteText(std::string_view text, bool cp1252) {
@@ -238,12 +256,17 @@ class Writer {
         fOut += static_cast<char>(cp);
         fDelimit = false;
         return;
-      case '\t': Word("\\tab"); return;
+      case '\t':
+        Word("\\tab");
+        return;
       case '\n':
       case '\r':
       case 0x2028:
-      case 0x2029: Word("\\line"); return;
-      default: break;
+      case 0x2029:
+        Word("\\line");
+        return;
+      default:
+        break;
     }
     if (cp >= 0x20 && cp < 0x7F) {
       if (fDelimit) fOut += ' ';
@@ -286,7 +309,8 @@ class Writer {
     char digits[12];
     char* p = digits + sizeof digits;
     const bool negative = value < 0;
-    unsigned magnitude = negative ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    unsigned magnitude =
+        negative ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
     do {
       *--p = static_cast<char>('0' + magnitude % 10);
       magnitude /= 10;

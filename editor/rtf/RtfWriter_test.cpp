@@ -134,8 +134,7 @@ TEST(RtfRoundTrip, ModelsSurviveWriterAndReader) {
       {{Para({{"\\{}\t\u2028 \u00A0\u20AC", unnamed}})}},
       {{Para({{"one", Arial()}}, {.leftIndent = 200, .firstLineIndent = -200, .bullet = true}),
         Para({{"two", Arial()}}, {.leftIndent = 200, .firstLineIndent = -200, .bullet = true}),
-        Para({{"plain", Arial()}}),
-        Para({{"right", Arial()}}, {.alignment = TAlignment::Right}),
+        Para({{"plain", Arial()}}), Para({{"right", Arial()}}, {.alignment = TAlignment::Right}),
         Para({{"centre", Arial()}}, {.alignment = TAlignment::Centre, .leftIndent = 720}),
         Para({{"just", Arial()}}, {.alignment = TAlignment::Justify, .firstLineIndent = 360}),
         Para({}, {.bullet = true}),
@@ -152,9 +151,11 @@ TEST(RtfRoundTrip, ModelsSurviveWriterAndReader) {
 // Random documents over characters and formats that have tripped writers before.
 TEST(RtfRoundTrip, RandomDocumentsSurvive) {
   const std::vector<std::string> pieces = {
-      "a", "Z", " ", "  ", "0", "-1", ";", "\\", "{", "}", "\t", kLineBreak, "\u00E9", "\u20AC",
-      "\u00A0", "\u0081", "\u041F", "\u65E5", "\U0001F600", "\uFFFD", "?", "'", "\\'41",
-      "\\par", std::string(1, '\x01')};
+      "a",      "Z",        " ",      "  ",         "0",
+      "-1",     ";",        "\\",     "{",          "}",
+      "\t",     kLineBreak, "\u00E9", "\u20AC",     "\u00A0",
+      "\u0081", "\u041F",   "\u65E5", "\U0001F600", "\uFFFD",
+      "?",      "'",        "\\'41",  "\\par",      std::string(1, '\x01')};
   std::vector<TCharFormat> formats(6);
   formats[1].bold = true;
   formats[2].italic = formats[2].underline = true;

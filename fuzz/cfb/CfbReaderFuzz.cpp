@@ -1,6 +1,6 @@
 // Fuzzes the compound-file reader: open the bytes, walk every storage, read every stream. When the
-// minor version in the header is odd the file is opened for writing too, changed, committed and read again, so the
-// normalisation of what other writers leave is fuzzed as well.
+// minor version in the header is odd the file is opened for writing too, changed, committed and
+// read again, so the normalisation of what other writers leave is fuzzed as well.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -28,11 +28,13 @@ void WalkAll(const StoragePtr& root) {
         if (Failed(storage->OpenStream(child.name, kRead, &stream))) continue;
         uint32_t read = 0;
         do {
-          if (Failed(stream->Read(buffer.data(), static_cast<uint32_t>(buffer.size()), &read))) break;
+          if (Failed(stream->Read(buffer.data(), static_cast<uint32_t>(buffer.size()), &read)))
+            break;
         } while (read == buffer.size());
       } else {
         StoragePtr sub;
-        if (Succeeded(storage->OpenStorage(child.name, kRead, &sub))) pending.push_back(std::move(sub));
+        if (Succeeded(storage->OpenStorage(child.name, kRead, &sub)))
+          pending.push_back(std::move(sub));
       }
     }
   }
@@ -66,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(data, data + size);
   {
     StoragePtr root;
-    if (Succeeded(StgOpenStorageOnStore(std::make_shared<cfb::TMemoryByteStore>(bytes), STGM_READ, &root))) {
+    if (Succeeded(StgOpenStorageOnStore(std::make_shared<cfb::TMemoryByteStore>(bytes), STGM_READ,
+                                        &root))) {
       WalkAll(root);
     }
   }
@@ -77,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const bool committed = Modify(root);
       root.reset();
       StoragePtr again;
-      const HRESULT hr =
-          StgOpenStorageOnStore(std::make_shared<cfb::TMemoryByteStore>(store->Bytes()), STGM_READ, &again);
+      const HRESULT hr = StgOpenStorageOnStore(
+          std::make_shared<cfb::TMemoryByteStore>(store->Bytes()), STGM_READ, &again);
       // A file this engine committed must open again.
       if (committed && Failed(hr)) __builtin_trap();
       if (Succeeded(hr)) WalkAll(again);

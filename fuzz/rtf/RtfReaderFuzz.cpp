@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const nv::rtf::TRichText doc = nv::rtf::ReadPage(bytes);
   for (const auto& para : doc.paragraphs) {
     for (const auto& run : para.runs) {
-      if (!nv::text::IsValidUtf8(run.text) || !nv::text::IsValidUtf8(run.format.fontName)) std::abort();
+      if (!nv::text::IsValidUtf8(run.text) || !nv::text::IsValidUtf8(run.format.fontName))
+        std::abort();
       if (run.format.sizeHalfPoints < 1) std::abort();
     }
   }

@@ -56,24 +56,33 @@ namespace {
 
 HRESULT FromErrno(int error, bool writing) {
   switch (error) {
-    case ENOENT: return STG_E_FILENOTFOUND;
+    case ENOENT:
+      return STG_E_FILENOTFOUND;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return STG_E_PATHNOTFOUND;
+    case ELOOP:
+      return STG_E_PATHNOTFOUND;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-    case ETXTBSY: return STG_E_ACCESSDENIED;
-    case EEXIST: return STG_E_FILEALREADYEXISTS;
+    case ETXTBSY:
+      return STG_E_ACCESSDENIED;
+    case EEXIST:
+      return STG_E_FILEALREADYEXISTS;
     case EMFILE:
-    case ENFILE: return STG_E_TOOMANYOPENFILES;
+    case ENFILE:
+      return STG_E_TOOMANYOPENFILES;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return STG_E_MEDIUMFULL;
-    case ENOMEM: return STG_E_INSUFFICIENTMEMORY;
-    case EWOULDBLOCK: return STG_E_SHAREVIOLATION;
-    default: return writing ? STG_E_WRITEFAULT : STG_E_READFAULT;
+    case EFBIG:
+      return STG_E_MEDIUMFULL;
+    case ENOMEM:
+      return STG_E_INSUFFICIENTMEMORY;
+    case EWOULDBLOCK:
+      return STG_E_SHAREVIOLATION;
+    default:
+      return writing ? STG_E_WRITEFAULT : STG_E_READFAULT;
   }
 }
 
@@ -147,10 +156,18 @@ HRESULT TPosixFileFactory::Open(const std::string& path, TStoreMode mode, bool e
   int flags = O_CLOEXEC | O_NONBLOCK;
   switch (mode) {
     case TStoreMode::Peek:
-    case TStoreMode::OpenRead: flags |= O_RDONLY; break;
-    case TStoreMode::OpenReadWrite: flags |= O_RDWR; break;
-    case TStoreMode::Create: flags |= O_RDWR | O_CREAT | O_EXCL; break;
-    case TStoreMode::CreateOrReplace: flags |= O_RDWR | O_CREAT; break;
+    case TStoreMode::OpenRead:
+      flags |= O_RDONLY;
+      break;
+    case TStoreMode::OpenReadWrite:
+      flags |= O_RDWR;
+      break;
+    case TStoreMode::Create:
+      flags |= O_RDWR | O_CREAT | O_EXCL;
+      break;
+    case TStoreMode::CreateOrReplace:
+      flags |= O_RDWR | O_CREAT;
+      break;
   }
   const int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) {
@@ -158,14 +175,17 @@ HRESULT TPosixFileFactory::Open(const std::string& path, TStoreMode mode, bool e
     if (error == ENOENT) {
       // A missing folder is a missing path, a missing file in an existing folder a missing file.
       const size_t slash = path.find_last_of('/');
-      const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+      const std::string folder = slash == std::string::npos ? "."
+                                 : slash == 0               ? "/"
+                                                            : path.substr(0, slash);
       struct stat st;
       if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return STG_E_PATHNOTFOUND;
     }
     return FromErrno(error, false);
   }
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return STG_E_ACCESSDENIED;
   }
@@ -233,7 +253,8 @@ HRESULT TMemoryFileSystem::Open(const std::string& path, TStoreMode mode, bool e
   if (path.empty()) return STG_E_INVALIDNAME;
   auto it = fFiles.find(path);
   if (it == fFiles.end()) {
-    if (mode != TStoreMode::Create && mode != TStoreMode::CreateOrReplace) return STG_E_FILENOTFOUND;
+    if (mode != TStoreMode::Create && mode != TStoreMode::CreateOrReplace)
+      return STG_E_FILENOTFOUND;
     it = fFiles.emplace(path, std::make_shared<File>()).first;
   } else if (mode == TStoreMode::Create) {
     return STG_E_FILEALREADYEXISTS;
@@ -270,7 +291,8 @@ void TMemoryFileSystem::Put(const std::string& path, std::vector<uint8_t> bytes)
 
 // ---- fault injection ----
 
-TFaultyByteStore::TFaultyByteStore(std::shared_ptr<TByteStore> inner, std::shared_ptr<Counters> counters)
+TFaultyByteStore::TFaultyByteStore(std::shared_ptr<TByteStore> inner,
+                                   std::shared_ptr<Counters> counters)
     : fInner(std::move(inner)), fCounters(std::move(counters)) {
   if (Failed(Snapshot())) fDurable.clear();
 }

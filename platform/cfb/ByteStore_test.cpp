@@ -94,7 +94,8 @@ TEST(PosixFiles, CreateOpenAndCheckResults) {
 
   WriteSample(path, 1);
   EXPECT_EQ(StgIsStorageFile(path), S_OK);
-  EXPECT_EQ(StgCreateDocfile(path, STGM_SHARE_EXCLUSIVE | STGM_READWRITE, &root), STG_E_FILEALREADYEXISTS);
+  EXPECT_EQ(StgCreateDocfile(path, STGM_SHARE_EXCLUSIVE | STGM_READWRITE, &root),
+            STG_E_FILEALREADYEXISTS);
   ASSERT_EQ(StgCreateDocfile(path, kCreate, &root), S_OK);  // replaced by an empty file
   root.reset();
   ASSERT_EQ(StgOpenStorage(path, kOpenRead, &root), S_OK);
@@ -102,7 +103,8 @@ TEST(PosixFiles, CreateOpenAndCheckResults) {
   ASSERT_EQ(root->EnumElements(&children), S_OK);
   EXPECT_TRUE(children.empty());
   EXPECT_EQ(std::filesystem::file_size(path) % 512, 0u);
-  EXPECT_EQ(StgCreateDocfile(path, STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READ, &root), STG_E_INVALIDFLAG);
+  EXPECT_EQ(StgCreateDocfile(path, STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READ, &root),
+            STG_E_INVALIDFLAG);
   EXPECT_EQ(StgCreateDocfile(path, kCreate | STGM_TRANSACTED, &root), STG_E_INVALIDFLAG);
 }
 
@@ -202,8 +204,8 @@ TEST(FaultyStore, DroppingUnflushedWritesLeavesTheCommittedFile) {
   root.reset();
 
   StoragePtr reopened;
-  ASSERT_EQ(StgOpenStorageOnStore(std::make_shared<TMemoryByteStore>(files->Contents("doc")), kOpenRead,
-                                  &reopened),
+  ASSERT_EQ(StgOpenStorageOnStore(std::make_shared<TMemoryByteStore>(files->Contents("doc")),
+                                  kOpenRead, &reopened),
             S_OK);
   HRESULT hr;
   const auto a = ReadAll(reopened, u"A", &hr);

@@ -198,7 +198,9 @@ void TCompoundFile::MarkOpen(TEntry* entry, bool open) {
 STATSTG TCompoundFile::StatOf(const TEntry* e, uint32_t flags) {
   STATSTG s;
   if (!(flags & STATFLAG_NONAME)) s.name = e->name;
-  s.type = e->type == kTypeRoot ? STGTY_ROOT : e->type == kTypeStorage ? STGTY_STORAGE : STGTY_STREAM;
+  s.type = e->type == kTypeRoot      ? STGTY_ROOT
+           : e->type == kTypeStorage ? STGTY_STORAGE
+                                     : STGTY_STREAM;
   s.size = e->type == kTypeStream ? e->size : 0;
   s.created = e->created;
   s.modified = e->modified;
@@ -300,7 +302,8 @@ HRESULT TCompoundFile::MapChain(const std::vector<uint32_t>& chain, uint32_t shi
            run * unit - within < count - done) {
       ++run;
     }
-    const size_t length = static_cast<size_t>(std::min<uint64_t>(run * unit - within, count - done));
+    const size_t length =
+        static_cast<size_t>(std::min<uint64_t>(run * unit - within, count - done));
     const HRESULT hr = io((uint64_t{chain[index]} << shift) + within, done, length);
     if (Failed(hr)) return hr;
     pos += length;
@@ -321,9 +324,10 @@ HRESULT TCompoundFile::RegularIo(const std::vector<uint32_t>& chain, uint64_t po
 HRESULT TCompoundFile::DataIo(TEntry* e, uint64_t pos, uint8_t* buffer, size_t count, bool write) {
   LoadChain(e);
   if (!IsMini(e, e->size)) return RegularIo(e->chain, pos, buffer, count, write);
-  return MapChain(e->chain, kMiniSectorShift, pos, count, [&](uint64_t offset, size_t done, size_t n) {
-    return RegularIo(fRoot->chain, offset, buffer + done, n, write);
-  });
+  return MapChain(e->chain, kMiniSectorShift, pos, count,
+                  [&](uint64_t offset, size_t done, size_t n) {
+                    return RegularIo(fRoot->chain, offset, buffer + done, n, write);
+                  });
 }
 
 HRESULT TCompoundFile::ReadData(TEntry* e, uint64_t pos, void* buffer, size_t count) {
@@ -444,7 +448,8 @@ HRESULT TCompoundFile::Load(const uint8_t* header, uint64_t storeSize) {
 }
 
 HRESULT TCompoundFile::ParseDirectory(const std::vector<uint8_t>& dir, std::vector<uint8_t>& owned,
-                                      std::vector<uint8_t>& miniOwned, std::vector<TEntry*>& streams) {
+                                      std::vector<uint8_t>& miniOwned,
+                                      std::vector<TEntry*>& streams) {
   const size_t count = dir.size() / kDirEntrySize;
   const bool v3 = fMajor == kMajorVersion3;
   std::vector<uint8_t> visited(count, 0);
@@ -478,11 +483,12 @@ HRESULT TCompoundFile::ParseDirectory(const std::vector<uint8_t>& dir, std::vect
   fRoot->type = kTypeRoot;
   fRoot->size = Get32(rootBytes + dirent::kSize);  // the mini stream is far below 4 GB
   const uint32_t ss = fSectors.SectorSize();
-  HRESULT hr = fSectors.Walk(fRoot->start, static_cast<int64_t>(Units(fRoot->size, ss)), owned, fRoot->chain);
+  HRESULT hr = fSectors.Walk(fRoot->start, static_cast<int64_t>(Units(fRoot->size, ss)), owned,
+                             fRoot->chain);
   if (Failed(hr)) return hr;
   fRoot->chainLoaded = true;
-  fMiniCount = static_cast<uint32_t>(
-      std::min<uint64_t>(Units(fRoot->size, kMiniSectorSize), fRoot->chain.size() * uint64_t{ss / kMiniSectorSize}));
+  fMiniCount = static_cast<uint32_t>(std::min<uint64_t>(
+      Units(fRoot->size, kMiniSectorSize), fRoot->chain.size() * uint64_t{ss / kMiniSectorSize}));
   miniOwned.assign(fMiniCount, 0);
 
   struct Pending {
@@ -504,7 +510,8 @@ HRESULT TCompoundFile::ParseDirectory(const std::vector<uint8_t>& dir, std::vect
     fill(e, p);
     e->type = type;
     e->parent = at.parent;
-    if (e->name.empty() || !at.parent->children.emplace(e->name, e).second) return STG_E_DOCFILECORRUPT;
+    if (e->name.empty() || !at.parent->children.emplace(e->name, e).second)
+      return STG_E_DOCFILECORRUPT;
     if (type == kTypeStorage) {
       e->start = kEndOfChain;  // storages hold no data, whatever the entry says
       e->size = 0;
@@ -622,7 +629,8 @@ HRESULT TCompoundFile::Commit() {
           fMajor == kMajorVersion3 ? 0 : static_cast<uint32_t>(fDirChain.size()));
     Put32(header.data() + header::kDirStart, fDirChain[0]);
     Put32(header.data() + header::kMiniCutoff, kMiniStreamCutoff);
-    Put32(header.data() + header::kMiniFatStart, fMiniFatChain.empty() ? kEndOfChain : fMiniFatChain[0]);
+    Put32(header.data() + header::kMiniFatStart,
+          fMiniFatChain.empty() ? kEndOfChain : fMiniFatChain[0]);
     Put32(header.data() + header::kNumMiniFatSectors, static_cast<uint32_t>(fMiniFatChain.size()));
     fSectors.WriteTables(header.data());
     fSectors.WriteBytes(0, header.data(), header.size());
@@ -657,7 +665,8 @@ class TStreamImpl final : public IStream {
     if (!CanRead(fMode)) return STG_E_ACCESSDENIED;
     if (count > 0 && !buffer) return STG_E_INVALIDPOINTER;
     const uint64_t size = fEntry->size;
-    const uint32_t n = fPos >= size ? 0 : static_cast<uint32_t>(std::min<uint64_t>(count, size - fPos));
+    const uint32_t n =
+        fPos >= size ? 0 : static_cast<uint32_t>(std::min<uint64_t>(count, size - fPos));
     if (n > 0) {
       const HRESULT hr = fFile->ReadData(fEntry, fPos, buffer, n);
       if (Failed(hr)) return hr;
@@ -693,10 +702,17 @@ class TStreamImpl final : public IStream {
   HRESULT Seek(int64_t move, uint32_t origin, uint64_t* newPosition) override {
     int64_t base;
     switch (origin) {
-      case STREAM_SEEK_SET: base = 0; break;
-      case STREAM_SEEK_CUR: base = static_cast<int64_t>(fPos); break;
-      case STREAM_SEEK_END: base = static_cast<int64_t>(fEntry->size); break;
-      default: return STG_E_INVALIDFUNCTION;
+      case STREAM_SEEK_SET:
+        base = 0;
+        break;
+      case STREAM_SEEK_CUR:
+        base = static_cast<int64_t>(fPos);
+        break;
+      case STREAM_SEEK_END:
+        base = static_cast<int64_t>(fEntry->size);
+        break;
+      default:
+        return STG_E_INVALIDFUNCTION;
     }
     if ((move < 0 && base + move < 0) || (move > 0 && move > INT64_MAX - base)) {
       return STG_E_INVALIDFUNCTION;
@@ -825,7 +841,8 @@ class TStorageImpl final : public IStorage {
     if (!out) return STG_E_INVALIDPOINTER;
     out->reset();
     TEntry* e = nullptr;
-    const HRESULT hr = create ? CreateElement(name, mode, type, &e) : OpenElement(name, mode, type, &e);
+    const HRESULT hr =
+        create ? CreateElement(name, mode, type, &e) : OpenElement(name, mode, type, &e);
     if (Failed(hr)) return hr;
     return Make<T>(e, mode, out);
   }
@@ -950,8 +967,8 @@ HRESULT StgCreateDocfile(const std::string& fileName, uint32_t mode, StoragePtr*
   if (!cfb::CanWrite(mode)) return STG_E_INVALIDFLAG;
   std::shared_ptr<cfb::TByteStore> store;
   hr = cfb::ByteStoreFactory()->Open(
-      fileName, (mode & STGM_CREATE) ? cfb::TStoreMode::CreateOrReplace : cfb::TStoreMode::Create, true,
-      &store);
+      fileName, (mode & STGM_CREATE) ? cfb::TStoreMode::CreateOrReplace : cfb::TStoreMode::Create,
+      true, &store);
   if (Failed(hr)) return hr;
   return cfb::CreateOnStore(std::move(store), mode, out);
 }
@@ -979,7 +996,8 @@ HRESULT StgIsStorageFile(const std::string& fileName) {
   return cfb::ReadHeader(*store, header, &size);
 }
 
-HRESULT StgCreateDocfileOnStore(std::shared_ptr<cfb::TByteStore> store, uint32_t mode, StoragePtr* out) {
+HRESULT StgCreateDocfileOnStore(std::shared_ptr<cfb::TByteStore> store, uint32_t mode,
+                                StoragePtr* out) {
   if (!out || !store) return STG_E_INVALIDPOINTER;
   out->reset();
   HRESULT hr = cfb::CheckMode(mode, false);
@@ -988,7 +1006,8 @@ HRESULT StgCreateDocfileOnStore(std::shared_ptr<cfb::TByteStore> store, uint32_t
   return cfb::CreateOnStore(std::move(store), mode, out);
 }
 
-HRESULT StgOpenStorageOnStore(std::shared_ptr<cfb::TByteStore> store, uint32_t mode, StoragePtr* out) {
+HRESULT StgOpenStorageOnStore(std::shared_ptr<cfb::TByteStore> store, uint32_t mode,
+                              StoragePtr* out) {
   if (!out || !store) return STG_E_INVALIDPOINTER;
   out->reset();
   HRESULT hr = cfb::CheckMode(mode, false);
@@ -1008,7 +1027,10 @@ std::u16string Utf8ToUtf16(const std::string& utf8) {
     char32_t cp = s[i];
     size_t len = 1;
     if (cp >= 0x80) {
-      const size_t want = cp >= 0xF0 && cp <= 0xF4 ? 4 : cp >= 0xE0 && cp < 0xF0 ? 3 : cp >= 0xC2 && cp < 0xE0 ? 2 : 0;
+      const size_t want = cp >= 0xF0 && cp <= 0xF4  ? 4
+                          : cp >= 0xE0 && cp < 0xF0 ? 3
+                          : cp >= 0xC2 && cp < 0xE0 ? 2
+                                                    : 0;
       bool ok = want > 0 && i + want <= n;
       char32_t v = want == 4 ? cp & 0x07 : want == 3 ? cp & 0x0F : cp & 0x1F;
       for (size_t k = 1; ok && k < want; ++k) {

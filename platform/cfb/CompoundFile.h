@@ -46,11 +46,11 @@ constexpr uint32_t STGC_DEFAULT = 0;
 struct STATSTG {
   std::u16string name;  // empty with STATFLAG_NONAME
   STGTY type = STGTY_STREAM;
-  uint64_t size = 0;    // streams only
+  uint64_t size = 0;  // streams only
   FILETIME modified = 0;
   FILETIME created = 0;
   FILETIME accessed = 0;
-  uint32_t mode = 0;    // the mode the element was opened with; 0 in an enumeration
+  uint32_t mode = 0;  // the mode the element was opened with; 0 in an enumeration
   CLSID clsid;
   uint32_t stateBits = 0;
 };

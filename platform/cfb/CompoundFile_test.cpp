@@ -21,8 +21,8 @@ using testing::TRawFile;
 using testing::WriteStream;
 
 using testing::kCreate;
-using testing::kOpenRW;
 using testing::kOpenR;
+using testing::kOpenRW;
 
 StoragePtr CreateRoot(const std::shared_ptr<TMemoryByteStore>& store) {
   StoragePtr root;
@@ -32,7 +32,8 @@ StoragePtr CreateRoot(const std::shared_ptr<TMemoryByteStore>& store) {
 
 StoragePtr OpenRoot(std::vector<uint8_t> bytes, uint32_t mode, HRESULT* hr = nullptr) {
   StoragePtr root;
-  const HRESULT r = StgOpenStorageOnStore(std::make_shared<TMemoryByteStore>(std::move(bytes)), mode, &root);
+  const HRESULT r =
+      StgOpenStorageOnStore(std::make_shared<TMemoryByteStore>(std::move(bytes)), mode, &root);
   if (hr) *hr = r;
   return root;
 }
@@ -246,8 +247,8 @@ TEST(NameOrder, ShorterFirstThenSimpleUpperCase) {
     std::u16string a, b;
     int order;
   } cases[] = {
-      {u"B", u"AA", -1},        {u"data", u"DATA", 0},   {u"abc", u"ABD", -1},
-      {u"\u00e9", u"\u00c9", 0}, {u"\u00df", u"S", 1},    {u"\u00df", u"SS", -1},
+      {u"B", u"AA", -1},          {u"data", u"DATA", 0},     {u"abc", u"ABD", -1},
+      {u"\u00e9", u"\u00c9", 0},  {u"\u00df", u"S", 1},      {u"\u00df", u"SS", -1},
       {u"\u00df", u"\u1e9e", -1}, {u"\u03c3", u"\u03a3", 0}, {u"Z", u"a", 1},
   };
   for (const auto& c : cases) {
@@ -260,14 +261,16 @@ TEST(CompoundFile, NamesFollowTheFormatRules) {
   auto store = NewStore();
   StoragePtr root = CreateRoot(store);
   StreamPtr s;
-  for (const std::u16string bad : {u"", u"a/b", u"a\\b", u"a:b", u"a!b", u"0123456789012345678901234567890X"}) {
+  for (const std::u16string bad :
+       {u"", u"a/b", u"a\\b", u"a:b", u"a!b", u"0123456789012345678901234567890X"}) {
     EXPECT_EQ(root->CreateStream(bad, kCreate, &s), STG_E_INVALIDNAME);
   }
   ASSERT_EQ(root->CreateStream(u"0123456789012345678901234567890", kCreate, &s), S_OK);
   s.reset();
   ASSERT_EQ(WriteStream(root, u"Data", Bytes(5, 1)), S_OK);
   EXPECT_EQ(ReadAll(root, u"DATA"), Bytes(5, 1));  // lookups ignore case
-  EXPECT_EQ(root->CreateStream(u"DATA", STGM_SHARE_EXCLUSIVE | STGM_WRITE, &s), STG_E_FILEALREADYEXISTS);
+  EXPECT_EQ(root->CreateStream(u"DATA", STGM_SHARE_EXCLUSIVE | STGM_WRITE, &s),
+            STG_E_FILEALREADYEXISTS);
 }
 
 // Checks one storage's tree in the raw directory: in order, red-black, and balanced.
@@ -275,8 +278,8 @@ void CheckTree(TRawFile& raw, uint32_t top, size_t expectedCount) {
   std::vector<std::u16string> inOrder;
   int blackHeight = -1;
   size_t maxDepth = 0;
-  std::function<void(uint32_t, int, size_t, bool)> visit = [&](uint32_t id, int blacks, size_t depth,
-                                                              bool parentRed) {
+  std::function<void(uint32_t, int, size_t, bool)> visit = [&](uint32_t id, int blacks,
+                                                               size_t depth, bool parentRed) {
     if (id == kNoStream) {
       if (blackHeight < 0) blackHeight = blacks;
       EXPECT_EQ(blacks, blackHeight) << "unequal black height";
@@ -291,7 +294,8 @@ void CheckTree(TRawFile& raw, uint32_t top, size_t expectedCount) {
   };
   visit(top, 0, 0, false);
   ASSERT_EQ(inOrder.size(), expectedCount);
-  for (size_t i = 1; i < inOrder.size(); ++i) EXPECT_LT(CompareNames(inOrder[i - 1], inOrder[i]), 0);
+  for (size_t i = 1; i < inOrder.size(); ++i)
+    EXPECT_LT(CompareNames(inOrder[i - 1], inOrder[i]), 0);
   EXPECT_LE(maxDepth, static_cast<size_t>(std::ceil(std::log2(expectedCount + 1))) + 1);
 }
 
@@ -354,7 +358,8 @@ TEST(CompoundFile, AccessFollowsTheModes) {
     StoragePtr root = CreateRoot(store);
     ASSERT_EQ(WriteStream(root, u"S", Bytes(10, 1)), S_OK);
     StreamPtr writeOnly;
-    ASSERT_EQ(root->CreateStream(u"W", STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_WRITE, &writeOnly), S_OK);
+    ASSERT_EQ(root->CreateStream(u"W", STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_WRITE, &writeOnly),
+              S_OK);
     uint8_t b[4];
     EXPECT_EQ(writeOnly->Read(b, 4, nullptr), STG_E_ACCESSDENIED);
   }
@@ -461,7 +466,8 @@ TEST(CompoundFile, ReaderAcceptsWhatRealWritersLeave) {
        }},
       {"zero-padded DIFAT in the header",
        [](std::vector<uint8_t>& b) {
-         for (uint32_t i = 1; i < kHeaderDifatEntries; ++i) Put32(b.data() + header::kDifat + 4 * i, 0);
+         for (uint32_t i = 1; i < kHeaderDifatEntries; ++i)
+           Put32(b.data() + header::kDifat + 4 * i, 0);
        }},
   };
   for (const auto& c : cases) {
@@ -502,36 +508,43 @@ TEST(CompoundFile, DamagedFilesGiveAFailureAndNothingElse) {
     std::function<void(std::vector<uint8_t>&)> patch;
   };
   const Case cases[] = {
-      {"chain that loops", [](std::vector<uint8_t>& b) {
+      {"chain that loops",
+       [](std::vector<uint8_t>& b) {
          TRawFile raw{b};
          const uint32_t start = Get32(raw.At(raw.Find(u"BIG"), dirent::kStart));
          raw.SetFat(raw.Fat(start), start);
        }},
-      {"sector id out of range", [](std::vector<uint8_t>& b) {
+      {"sector id out of range",
+       [](std::vector<uint8_t>& b) {
          TRawFile raw{b};
          const uint32_t start = Get32(raw.At(raw.Find(u"BIG"), dirent::kStart));
          raw.SetFat(start, 0x00FFFFFF);
        }},
-      {"two streams share sectors", [](std::vector<uint8_t>& b) {
+      {"two streams share sectors",
+       [](std::vector<uint8_t>& b) {
          TRawFile raw{b};
          Put32(raw.At(raw.Find(u"BIG"), dirent::kStart), Get32(b.data() + header::kDirStart));
        }},
-      {"mini chain that loops", [](std::vector<uint8_t>& b) {
+      {"mini chain that loops",
+       [](std::vector<uint8_t>& b) {
          TRawFile raw{b};
          const int a = raw.Find(u"A");
          const int bb = raw.Find(u"B");
          Put32(raw.At(bb, dirent::kStart), Get32(raw.At(a, dirent::kStart)));
        }},
-      {"directory cycle", [](std::vector<uint8_t>& b) {
+      {"directory cycle",
+       [](std::vector<uint8_t>& b) {
          TRawFile raw{b};
          const int sub = raw.Find(u"SUB");
          Put32(raw.At(sub, dirent::kChild), static_cast<uint32_t>(sub));
        }},
-      {"child pointing at the root", [](std::vector<uint8_t>& b) {
+      {"child pointing at the root",
+       [](std::vector<uint8_t>& b) {
          TRawFile raw{b};
          Put32(raw.At(raw.Find(u"SUB"), dirent::kChild), 0);
        }},
-      {"shared subtree", [](std::vector<uint8_t>& b) {
+      {"shared subtree",
+       [](std::vector<uint8_t>& b) {
          TRawFile raw{b};
          const int sub = raw.Find(u"SUB");
          const int big = raw.Find(u"BIG");
@@ -539,34 +552,44 @@ TEST(CompoundFile, DamagedFilesGiveAFailureAndNothingElse) {
          *raw.At(big, dirent::kType) = kTypeStorage;
          Put32(raw.At(big, dirent::kChild), Get32(raw.At(sub, dirent::kChild)));
        }},
-      {"sibling id out of range", [](std::vector<uint8_t>& b) {
+      {"sibling id out of range",
+       [](std::vector<uint8_t>& b) {
          TRawFile raw{b};
          Put32(raw.At(raw.Find(u"A"), dirent::kLeft), 100000);
        }},
-      {"stream size beyond the file", [](std::vector<uint8_t>& b) {
+      {"stream size beyond the file",
+       [](std::vector<uint8_t>& b) {
          TRawFile raw{b};
          Put32(raw.At(raw.Find(u"BIG"), dirent::kSize), 0x7FFFFFFF);
        }},
-      {"mini stream size beyond the file", [](std::vector<uint8_t>& b) {
+      {"mini stream size beyond the file",
+       [](std::vector<uint8_t>& b) {
          TRawFile raw{b};
          Put32(raw.At(0, dirent::kSize), 0x10000000);
        }},
       {"truncated to half", [](std::vector<uint8_t>& b) { b.resize(b.size() / 2); }},
       {"truncated to the header", [](std::vector<uint8_t>& b) { b.resize(512); }},
       {"truncated inside the header", [](std::vector<uint8_t>& b) { b.resize(300); }},
-      {"absurd FAT count", [](std::vector<uint8_t>& b) { Put32(b.data() + header::kNumFatSectors, 0x40000000); }},
-      {"DIFAT chain that loops", [](std::vector<uint8_t>& b) {
+      {"absurd FAT count",
+       [](std::vector<uint8_t>& b) { Put32(b.data() + header::kNumFatSectors, 0x40000000); }},
+      {"DIFAT chain that loops",
+       [](std::vector<uint8_t>& b) {
          Put32(b.data() + header::kNumFatSectors, 200);
          Put32(b.data() + header::kDifatStart, 0);
        }},
-      {"directory start out of range", [](std::vector<uint8_t>& b) { Put32(b.data() + header::kDirStart, 5000); }},
-      {"bad sector shift", [](std::vector<uint8_t>& b) { Put16(b.data() + header::kSectorShift, 30); }},
-      {"bad byte order", [](std::vector<uint8_t>& b) { Put16(b.data() + header::kByteOrder, 0xFEFF); }},
-      {"root entry of the wrong type", [](std::vector<uint8_t>& b) {
+      {"directory start out of range",
+       [](std::vector<uint8_t>& b) { Put32(b.data() + header::kDirStart, 5000); }},
+      {"bad sector shift",
+       [](std::vector<uint8_t>& b) { Put16(b.data() + header::kSectorShift, 30); }},
+      {"bad byte order",
+       [](std::vector<uint8_t>& b) { Put16(b.data() + header::kByteOrder, 0xFEFF); }},
+      {"root entry of the wrong type",
+       [](std::vector<uint8_t>& b) {
          TRawFile raw{b};
          *raw.At(0, dirent::kType) = kTypeStorage;
        }},
-      {"entry of unknown type in the tree", [](std::vector<uint8_t>& b) {
+      {"entry of unknown type in the tree",
+       [](std::vector<uint8_t>& b) {
          TRawFile raw{b};
          *raw.At(raw.Find(u"A"), dirent::kType) = 7;
        }},
@@ -610,7 +633,8 @@ TEST(CompoundFile, DeepNestingAndSiblingChainsNeedNoRecursion) {
   auto wide = NewStore();
   {
     StoragePtr root = CreateRoot(wide);
-    for (int i = 0; i < 3000; ++i) ASSERT_EQ(WriteStream(root, Numbered("S", static_cast<size_t>(i)), {}), S_OK);
+    for (int i = 0; i < 3000; ++i)
+      ASSERT_EQ(WriteStream(root, Numbered("S", static_cast<size_t>(i)), {}), S_OK);
   }
   auto bytes = wide->Bytes();
   TRawFile raw{bytes};
@@ -650,7 +674,8 @@ TEST(CompoundFile, OpeningReadsOnlyTheTablesAndTheDirectory) {
   {
     StoragePtr root = CreateRoot(store);
     ASSERT_EQ(WriteStream(root, u"BIG", Bytes(2 * 1024 * 1024, 1)), S_OK);
-    for (int i = 0; i < 200; ++i) ASSERT_EQ(WriteStream(root, Numbered("S", static_cast<size_t>(i)), Bytes(3000, 2)), S_OK);
+    for (int i = 0; i < 200; ++i)
+      ASSERT_EQ(WriteStream(root, Numbered("S", static_cast<size_t>(i)), Bytes(3000, 2)), S_OK);
   }
   for (uint32_t mode : {uint32_t{STGM_READ}, kOpenRW}) {
     auto counting = std::make_shared<TCountingStore>(store->Bytes());
@@ -659,8 +684,8 @@ TEST(CompoundFile, OpeningReadsOnlyTheTablesAndTheDirectory) {
     // The header, the FAT, the directory and the mini FAT, and nothing else.
     auto bytes = store->Bytes();
     TRawFile raw{bytes};
-    const uint64_t tables = 1 + Get32(bytes.data() + header::kNumFatSectors) + raw.EntryCount() / 4 +
-                            Get32(bytes.data() + header::kNumMiniFatSectors);
+    const uint64_t tables = 1 + Get32(bytes.data() + header::kNumFatSectors) +
+                            raw.EntryCount() / 4 + Get32(bytes.data() + header::kNumMiniFatSectors);
     EXPECT_EQ(counting->bytesRead, tables * 512);
   }
 }

@@ -23,8 +23,8 @@ using testing::ReadAll;
 using testing::WriteStream;
 
 using testing::kCreate;
-using testing::kOpenRW;
 using testing::kOpenR;
+using testing::kOpenRW;
 
 // Returns the problems found in a version 3 or 4 file; empty when it is sound.
 std::vector<std::string> Problems(const std::vector<uint8_t>& b) {
@@ -46,7 +46,8 @@ std::vector<std::string> Problems(const std::vector<uint8_t>& b) {
   if (Get16(h + header::kMinorVersion) != kMinorVersion) bad("minor version");
   if (Get16(h + header::kMajorVersion) != (v4 ? 4 : 3)) bad("major version");
   if (Get16(h + header::kByteOrder) != kByteOrder) bad("byte order");
-  if (Get16(h + header::kSectorShift) != (v4 ? 12 : 9) || Get16(h + header::kMiniSectorShift) != 6) bad("shifts");
+  if (Get16(h + header::kSectorShift) != (v4 ? 12 : 9) || Get16(h + header::kMiniSectorShift) != 6)
+    bad("shifts");
   for (uint32_t i = kHeaderSize; i < ss; ++i) {
     if (h[i] != 0) {
       bad("header sector not zero after the header");
@@ -93,7 +94,8 @@ std::vector<std::string> Problems(const std::vector<uint8_t>& b) {
   }
   if (d != kEndOfChain && !(numDifat == 0 && d == kEndOfChain)) bad("DIFAT chain does not end");
   if (fatSectors.size() != numFat) {
-    bad("DIFAT lists " + std::to_string(fatSectors.size()) + " of " + std::to_string(numFat) + " FAT sectors");
+    bad("DIFAT lists " + std::to_string(fatSectors.size()) + " of " + std::to_string(numFat) +
+        " FAT sectors");
     return out;
   }
   if (uint64_t{numFat} * per < sectors) bad("the FAT does not cover the file");
@@ -112,8 +114,10 @@ std::vector<std::string> Problems(const std::vector<uint8_t>& b) {
       if (v != kFreeSect) bad("FAT entry past the end of the file is not free");
       continue;
     }
-    if (use[id] == 1 && v != kFatSect) bad("FAT sector " + std::to_string(id) + " not marked FATSECT");
-    if (use[id] == 2 && v != kDifSect) bad("DIFAT sector " + std::to_string(id) + " not marked DIFSECT");
+    if (use[id] == 1 && v != kFatSect)
+      bad("FAT sector " + std::to_string(id) + " not marked FATSECT");
+    if (use[id] == 2 && v != kDifSect)
+      bad("DIFAT sector " + std::to_string(id) + " not marked DIFSECT");
     if (use[id] == 0 && (v == kFatSect || v == kDifSect)) bad("stray FATSECT or DIFSECT mark");
   }
 
@@ -147,7 +151,8 @@ std::vector<std::string> Problems(const std::vector<uint8_t>& b) {
       id = fat[id];
     }
   }
-  if (Get32(h + header::kNumDirSectors) != (v4 ? dirChain.size() : 0)) bad("directory sector count");
+  if (Get32(h + header::kNumDirSectors) != (v4 ? dirChain.size() : 0))
+    bad("directory sector count");
   std::vector<uint8_t> dir;
   for (uint32_t s : dirChain) dir.insert(dir.end(), sector(s), sector(s) + ss);
   const size_t entries = dir.size() / kDirEntrySize;
@@ -158,8 +163,10 @@ std::vector<std::string> Problems(const std::vector<uint8_t>& b) {
   auto entry = [&](uint32_t i) { return dir.data() + size_t{i} * kDirEntrySize; };
 
   const uint32_t numMiniFat = Get32(h + header::kNumMiniFatSectors);
-  const auto miniFatChain = chain(numMiniFat ? Get32(h + header::kMiniFatStart) : kEndOfChain, numMiniFat, "mini FAT");
-  if (numMiniFat == 0 && Get32(h + header::kMiniFatStart) != kEndOfChain) bad("empty mini FAT does not start at ENDOFCHAIN");
+  const auto miniFatChain =
+      chain(numMiniFat ? Get32(h + header::kMiniFatStart) : kEndOfChain, numMiniFat, "mini FAT");
+  if (numMiniFat == 0 && Get32(h + header::kMiniFatStart) != kEndOfChain)
+    bad("empty mini FAT does not start at ENDOFCHAIN");
   std::vector<uint32_t> miniFat;
   for (uint32_t s : miniFatChain) {
     for (uint32_t i = 0; i < per; ++i) miniFat.push_back(Get32(sector(s) + 4 * i));
@@ -170,7 +177,8 @@ std::vector<std::string> Problems(const std::vector<uint8_t>& b) {
   if (root[dirent::kColor] != kBlack) bad("root entry is not black");
   const uint64_t miniSize = Get64(root + dirent::kSize);
   const uint32_t miniStart = Get32(root + dirent::kStart);
-  if (miniSize == 0 && miniStart != kEndOfChain) bad("empty mini stream does not start at ENDOFCHAIN");
+  if (miniSize == 0 && miniStart != kEndOfChain)
+    bad("empty mini stream does not start at ENDOFCHAIN");
   chain(miniSize ? miniStart : kEndOfChain, (miniSize + ss - 1) / ss, "mini stream");
   const uint64_t miniCount = miniSize / kMiniSectorSize;
   if (miniFat.size() < miniCount) bad("mini FAT shorter than the mini stream");
@@ -188,7 +196,8 @@ std::vector<std::string> Problems(const std::vector<uint8_t>& b) {
     return n;
   };
   std::function<void(uint32_t)> storage;
-  tree = [&](uint32_t id, const std::u16string* lo, const std::u16string* hi, bool parentRed) -> int {
+  tree = [&](uint32_t id, const std::u16string* lo, const std::u16string* hi,
+             bool parentRed) -> int {
     if (id == kNoStream) return 1;
     if (id >= entries || reached[id]) {
       bad("tree link " + std::to_string(id));
@@ -198,7 +207,8 @@ std::vector<std::string> Problems(const std::vector<uint8_t>& b) {
     const uint8_t* p = entry(id);
     const std::u16string name = nameOf(id);
     const uint16_t len = Get16(p + dirent::kNameLength);
-    if (name.empty() || len != 2 * (name.size() + 1) || Get16(p + 2 * name.size()) != 0) bad("name length field");
+    if (name.empty() || len != 2 * (name.size() + 1) || Get16(p + 2 * name.size()) != 0)
+      bad("name length field");
     for (size_t k = name.size() + 1; k < 32; ++k) {
       if (Get16(p + 2 * k) != 0) bad("bytes after the name are not zero");
     }
@@ -219,7 +229,8 @@ std::vector<std::string> Problems(const std::vector<uint8_t>& b) {
     } else if (type == kTypeStream) {
       if (Get32(p + dirent::kChild) != kNoStream) bad("stream with a child");
       if (!v4 && size > 0xFFFFFFFFull) bad("stream size over 32 bits in a version 3 file");
-      if (Get64(p + dirent::kCreated) != 0 || Get64(p + dirent::kModified) != 0) bad("stream with times");
+      if (Get64(p + dirent::kCreated) != 0 || Get64(p + dirent::kModified) != 0)
+        bad("stream with times");
       if (size == 0) {
         if (start != kEndOfChain) bad("empty stream does not start at ENDOFCHAIN");
       } else if (size < kMiniStreamCutoff) {
@@ -232,7 +243,8 @@ std::vector<std::string> Problems(const std::vector<uint8_t>& b) {
           miniUse[m] = 1;
           m = miniFat[m];
         }
-        if (m != kEndOfChain) bad("mini chain of " + Utf16ToUtf8(name) + " does not end at its length");
+        if (m != kEndOfChain)
+          bad("mini chain of " + Utf16ToUtf8(name) + " does not end at its length");
       } else {
         chain(start, (size + ss - 1) / ss, Utf16ToUtf8(name));
       }
@@ -258,10 +270,12 @@ std::vector<std::string> Problems(const std::vector<uint8_t>& b) {
     }
   }
   for (uint32_t m = 0; m < miniFat.size(); ++m) {
-    if (!miniUse[m] && miniFat[m] != kFreeSect) bad("mini sector " + std::to_string(m) + " neither used nor free");
+    if (!miniUse[m] && miniFat[m] != kFreeSect)
+      bad("mini sector " + std::to_string(m) + " neither used nor free");
   }
   for (uint32_t id = 0; id < sectors; ++id) {
-    if (use[id] == 0 && fat[id] != kFreeSect) bad("sector " + std::to_string(id) + " neither used nor free");
+    if (use[id] == 0 && fat[id] != kFreeSect)
+      bad("sector " + std::to_string(id) + " neither used nor free");
   }
   return out;
 }
@@ -297,7 +311,9 @@ TEST(Layout, EveryCommittedStateIsSoundAndReadsBackAsModelled) {
         StoragePtr root;
         ASSERT_EQ(StgOpenStorageOnStore(store, kOpenRW, &root), S_OK);
         StoragePtr sub;
-        ASSERT_EQ(round == 0 ? root->CreateStorage(u"S", kCreate, &sub) : root->OpenStorage(u"S", kOpenRW, &sub), S_OK);
+        ASSERT_EQ(round == 0 ? root->CreateStorage(u"S", kCreate, &sub)
+                             : root->OpenStorage(u"S", kOpenRW, &sub),
+                  S_OK);
         for (int op = 0; op < 12; ++op) {
           const bool inSub = pick(2) == 0;
           const StoragePtr& parent = inSub ? sub : root;
@@ -307,7 +323,8 @@ TEST(Layout, EveryCommittedStateIsSoundAndReadsBackAsModelled) {
           auto it = model.find(key);
           const uint32_t what = pick(4);
           if (what == 0 || it == model.end()) {
-            auto data = Bytes(sizes[pick(static_cast<uint32_t>(sizes.size()))], static_cast<uint8_t>(rng()));
+            auto data = Bytes(sizes[pick(static_cast<uint32_t>(sizes.size()))],
+                              static_cast<uint8_t>(rng()));
             ASSERT_EQ(WriteStream(parent, name, data), S_OK);
             model[key] = data;
           } else if (what == 1) {
@@ -337,7 +354,9 @@ TEST(Layout, EveryCommittedStateIsSoundAndReadsBackAsModelled) {
       const auto problems = Problems(store->Bytes());
       ASSERT_TRUE(problems.empty()) << Report(problems);
       StoragePtr root;
-      ASSERT_EQ(StgOpenStorageOnStore(std::make_shared<TMemoryByteStore>(store->Bytes()), kOpenR, &root), S_OK);
+      ASSERT_EQ(
+          StgOpenStorageOnStore(std::make_shared<TMemoryByteStore>(store->Bytes()), kOpenR, &root),
+          S_OK);
       StoragePtr sub;
       ASSERT_EQ(root->OpenStorage(u"S", kOpenR, &sub), S_OK);
       std::vector<STATSTG> rootKids, subKids;
@@ -368,11 +387,18 @@ TEST(Layout, WrittenFilesOfEveryShapeAreSound) {
       {"one empty stream", [](const StoragePtr& r) { ASSERT_EQ(WriteStream(r, u"E", {}), S_OK); }},
       {"mini streams only",
        [](const StoragePtr& r) {
-         for (int i = 0; i < 40; ++i) ASSERT_EQ(WriteStream(r, Utf8ToUtf16("m" + std::to_string(i)), Bytes(i * 50, 1)), S_OK);
+         for (int i = 0; i < 40; ++i) {
+           std::string name = "m";
+           name += std::to_string(i);
+           ASSERT_EQ(WriteStream(r, Utf8ToUtf16(name), Bytes(i * 50, 1)), S_OK);
+         }
        }},
-      {"exactly the cutoff", [](const StoragePtr& r) { ASSERT_EQ(WriteStream(r, u"C", Bytes(4096, 2)), S_OK); }},
+      {"exactly the cutoff",
+       [](const StoragePtr& r) { ASSERT_EQ(WriteStream(r, u"C", Bytes(4096, 2)), S_OK); }},
       {"beyond 109 FAT sectors",
-       [](const StoragePtr& r) { ASSERT_EQ(WriteStream(r, u"BIG", Bytes(16 * 1024 * 1024, 3)), S_OK); }},
+       [](const StoragePtr& r) {
+         ASSERT_EQ(WriteStream(r, u"BIG", Bytes(16 * 1024 * 1024, 3)), S_OK);
+       }},
       {"many storages",
        [](const StoragePtr& r) {
          for (int i = 0; i < 50; ++i) {
@@ -402,7 +428,8 @@ TEST(Layout, CheckerReportsPlantedFaults) {
   {
     StoragePtr root;
     ASSERT_EQ(StgCreateDocfileOnStore(store, kCreate, &root), S_OK);
-    for (int i = 0; i < 5; ++i) ASSERT_EQ(WriteStream(root, Utf8ToUtf16("s" + std::to_string(i)), Bytes(i * 2000, 1)), S_OK);
+    for (int i = 0; i < 5; ++i)
+      ASSERT_EQ(WriteStream(root, Utf8ToUtf16("s" + std::to_string(i)), Bytes(i * 2000, 1)), S_OK);
     ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
   }
   ASSERT_TRUE(Problems(store->Bytes()).empty());
@@ -421,7 +448,8 @@ TEST(Layout, CheckerReportsPlantedFaults) {
          testing::TRawFile raw{b};
          for (uint32_t i = 1; i < 6; ++i) *raw.At(i, dirent::kColor) = kRed;
        }},
-      {"a wrong name length", [](std::vector<uint8_t>& b) { Put16(testing::TRawFile{b}.At(1, dirent::kNameLength), 8); }},
+      {"a wrong name length",
+       [](std::vector<uint8_t>& b) { Put16(testing::TRawFile{b}.At(1, dirent::kNameLength), 8); }},
       {"a stream size longer than its chain",
        [](std::vector<uint8_t>& b) {
          testing::TRawFile raw{b};

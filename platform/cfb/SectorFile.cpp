@@ -75,7 +75,8 @@ HRESULT TSectorFile::Load(const uint8_t* header, uint64_t storeSize, std::vector
     owned[id] = 1;
     HRESULT hr = ReadBytes(SectorOffset(id), sector.data(), fSectorSize);
     if (Failed(hr)) return hr;
-    for (uint32_t k = 0; k < fPerSector; ++k) fFat[i * fPerSector + k] = Get32(sector.data() + 4 * k);
+    for (uint32_t k = 0; k < fPerSector; ++k)
+      fFat[i * fPerSector + k] = Get32(sector.data() + 4 * k);
   }
   return S_OK;
 }

@@ -50,7 +50,8 @@ class TSectorFile {
   void Reclaim(const std::vector<uint8_t>& owned);
   void EndChainAt(uint32_t id) { fFat[id] = kEndOfChainValue; }
 
-  // Grows or shrinks `chain` to `count` sectors, keeping the FAT links. False when the file is full.
+  // Grows or shrinks `chain` to `count` sectors, keeping the FAT links. False when the file is
+  // full.
   bool ResizeChain(std::vector<uint32_t>& chain, uint64_t count);
 
   // Writes the FAT and DIFAT sectors and fills the header's FAT fields (`header` holds one sector).

@@ -59,10 +59,17 @@ int32_t TMemoryStream::Write(const void* buffer, int32_t count) {
 int32_t TMemoryStream::Seek(int32_t offset, int origin) {
   int64_t base;
   switch (origin) {
-    case soFromBeginning: base = 0; break;
-    case soFromCurrent: base = fPosition; break;
-    case soFromEnd: base = static_cast<int64_t>(fBytes.size()); break;
-    default: return -1;
+    case soFromBeginning:
+      base = 0;
+      break;
+    case soFromCurrent:
+      base = fPosition;
+      break;
+    case soFromEnd:
+      base = static_cast<int64_t>(fBytes.size());
+      break;
+    default:
+      return -1;
   }
   const int64_t target = base + offset;
   if (target < 0 || target > INT32_MAX) return -1;

@@ -19,9 +19,9 @@ TEST_P(AnsiTextRead, DecodesByTheReadingRule) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AnsiTextRead,
-    testing::Values(Case{"ascii", "Plan", "Plan"},
-                    Case{"cp1252_e_acute", "caf\xE9", "caf\xC3\xA9"},
-                    Case{"cp1252_euro_and_quotes", "\x80 \x93q\x94", "\xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D"},
+    testing::Values(Case{"ascii", "Plan", "Plan"}, Case{"cp1252_e_acute", "caf\xE9", "caf\xC3\xA9"},
+                    Case{"cp1252_euro_and_quotes", "\x80 \x93q\x94",
+                         "\xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D"},
                     Case{"utf8_kept", "caf\xC3\xA9", "caf\xC3\xA9"},
                     Case{"utf8_cjk", "\xE6\x97\xA5", "\xE6\x97\xA5"},
                     Case{"unassigned_byte_is_c1", "\x81", "\xC2\x81"},

@@ -8,7 +8,9 @@
 
 namespace nv::text {
 
-inline QString FromAnsi(const std::string& bytes) { return QString::fromStdString(AnsiToUtf8(bytes)); }
+inline QString FromAnsi(const std::string& bytes) {
+  return QString::fromStdString(AnsiToUtf8(bytes));
+}
 
 inline std::string ToAnsi(const QString& text) { return Utf8ToAnsi(text.toStdString()); }
 

@@ -33,7 +33,8 @@ QLineEdit* NewEdit(QWidget* parent, const char* name, QRect place) {
   return Placed(new QLineEdit(parent), name, place);
 }
 
-QCheckBox* NewCheckBox(QWidget* parent, const char* name, const QString& text, QRect place, bool checked) {
+QCheckBox* NewCheckBox(QWidget* parent, const char* name, const QString& text, QRect place,
+                       bool checked) {
   auto* box = Placed(new QCheckBox(text, parent), name, place);
   box->setChecked(checked);
   return box;

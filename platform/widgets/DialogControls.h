@@ -19,7 +19,8 @@ void MakeFixedDialog(QDialog& dialog, const QString& caption, QSize size);
 
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, QRect place);
 QLineEdit* NewEdit(QWidget* parent, const char* name, QRect place);
-QCheckBox* NewCheckBox(QWidget* parent, const char* name, const QString& text, QRect place, bool checked);
+QCheckBox* NewCheckBox(QWidget* parent, const char* name, const QString& text, QRect place,
+                       bool checked);
 QPushButton* NewButton(QWidget* parent, const char* name, const QString& text, QRect place);
 
 }  // namespace nv

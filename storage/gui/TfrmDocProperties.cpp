@@ -27,14 +27,14 @@ TfrmDocProperties::TfrmDocProperties(QWidget* owner, TSummaryInformation& summar
   MakeFixedDialog(*this, QStringLiteral("Document Properties"), QSize(362, 275));
 
   // Labels sit left of their fields, right-aligned and vertically centred on them.
-  NewRightLabel(this, "Label4", QStringLiteral("Title"), QRect(8, 8, 56, 21))->setBuddy(
-      ctlTitle = NewEdit(this, "ctlTitle", QRect(70, 8, 270, 21)));
-  NewRightLabel(this, "Label1", QStringLiteral("Author"), QRect(8, 40, 56, 21))->setBuddy(
-      ctlAuthor = NewEdit(this, "ctlAuthor", QRect(70, 40, 270, 21)));
-  NewRightLabel(this, "Label3", QStringLiteral("Subject"), QRect(8, 72, 56, 21))->setBuddy(
-      ctlSubject = NewEdit(this, "ctlSubject", QRect(70, 72, 270, 21)));
-  NewRightLabel(this, "Label2", QStringLiteral("Keywords"), QRect(4, 104, 60, 21))->setBuddy(
-      ctlKeywords = NewEdit(this, "ctlKeywords", QRect(70, 104, 270, 21)));
+  NewRightLabel(this, "Label4", QStringLiteral("Title"), QRect(8, 8, 56, 21))
+      ->setBuddy(ctlTitle = NewEdit(this, "ctlTitle", QRect(70, 8, 270, 21)));
+  NewRightLabel(this, "Label1", QStringLiteral("Author"), QRect(8, 40, 56, 21))
+      ->setBuddy(ctlAuthor = NewEdit(this, "ctlAuthor", QRect(70, 40, 270, 21)));
+  NewRightLabel(this, "Label3", QStringLiteral("Subject"), QRect(8, 72, 56, 21))
+      ->setBuddy(ctlSubject = NewEdit(this, "ctlSubject", QRect(70, 72, 270, 21)));
+  NewRightLabel(this, "Label2", QStringLiteral("Keywords"), QRect(4, 104, 60, 21))
+      ->setBuddy(ctlKeywords = NewEdit(this, "ctlKeywords", QRect(70, 104, 270, 21)));
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->setGeometry(70, 138, 270, 89);
@@ -58,7 +58,8 @@ void TfrmDocProperties::FormCreate() {
   ctlAuthor->setText(text::FromAnsi(fSummary.Author()));
   ctlSubject->setText(text::FromAnsi(fSummary.Subject()));
   ctlKeywords->setText(text::FromAnsi(fSummary.KeyWords()));
-  Memo1->setPlainText(text::FromAnsi(fSummary.Comments()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  Memo1->setPlainText(
+      text::FromAnsi(fSummary.Comments()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 void TfrmDocProperties::btnOKClick() {

@@ -1,10 +1,11 @@
+#include "storage/gui/TfrmDocProperties.h"
+
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
 
 #include "app/gui/testing/TScriptedRunner.h"
-#include "storage/gui/TfrmDocProperties.h"
 
 using namespace nv;
 using nv::testing::TMainWindowHarness;

@@ -48,7 +48,8 @@ void TDocFileStream::SetSize(int32_t newSize) {
   if (!CheckResult(OleStream->SetSize(size))) return;
   uint64_t position = 0;
   if (!CheckResult(OleStream->Seek(0, STREAM_SEEK_CUR, &position))) return;
-  if (position > size) CheckResult(OleStream->Seek(static_cast<int64_t>(size), STREAM_SEEK_SET, nullptr));
+  if (position > size)
+    CheckResult(OleStream->Seek(static_cast<int64_t>(size), STREAM_SEEK_SET, nullptr));
 }
 
 }  // namespace nv

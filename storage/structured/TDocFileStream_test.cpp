@@ -12,7 +12,8 @@ StreamPtr NewOleStream(StoragePtr& root) {
                                     STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, &root),
             S_OK);
   StreamPtr s;
-  EXPECT_EQ(root->CreateStream(u"S", STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, &s), S_OK);
+  EXPECT_EQ(root->CreateStream(u"S", STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, &s),
+            S_OK);
   return s;
 }
 

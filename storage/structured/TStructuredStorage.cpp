@@ -41,21 +41,24 @@ bool TStructuredStorage::IsStorageFile(const std::string& fileName) {
 bool TStructuredStorage::CreateStorage(const std::string& name, uint32_t mode,
                                        const StoragePtr& parent, StoragePtr& storage) {
   storage.reset();
-  LastResult = parent ? parent->CreateStorage(ElementName(name), mode, &storage) : STG_E_INVALIDPOINTER;
+  LastResult =
+      parent ? parent->CreateStorage(ElementName(name), mode, &storage) : STG_E_INVALIDPOINTER;
   return Succeeded(LastResult);
 }
 
 bool TStructuredStorage::OpenStorage(const std::string& name, uint32_t mode,
                                      const StoragePtr& parent, StoragePtr& storage) {
   storage.reset();
-  LastResult = parent ? parent->OpenStorage(ElementName(name), mode, &storage) : STG_E_INVALIDPOINTER;
+  LastResult =
+      parent ? parent->OpenStorage(ElementName(name), mode, &storage) : STG_E_INVALIDPOINTER;
   return Succeeded(LastResult);
 }
 
 bool TStructuredStorage::CreateStream(const StoragePtr& parent, const std::string& name,
                                       uint32_t mode, StreamPtr& stream) {
   stream.reset();
-  LastResult = parent ? parent->CreateStream(ElementName(name), mode, &stream) : STG_E_INVALIDPOINTER;
+  LastResult =
+      parent ? parent->CreateStream(ElementName(name), mode, &stream) : STG_E_INVALIDPOINTER;
   return Succeeded(LastResult);
 }
 
@@ -92,9 +95,9 @@ bool TStructuredStorage::ReadInteger(const StreamPtr& stream, int32_t& value) {
   uint32_t read = 0;
   LastResult = stream->Read(bytes, 4, &read);
   if (Failed(LastResult) || read != 4) return false;
-  value = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                               static_cast<uint32_t>(bytes[2]) << 16 |
-                               static_cast<uint32_t>(bytes[3]) << 24);
+  value = static_cast<int32_t>(
+      static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+      static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
   return true;
 }
 
@@ -107,7 +110,8 @@ bool TStructuredStorage::WriteString(const StreamPtr& stream, const std::string&
   if (!WriteInteger(stream, static_cast<int32_t>(n))) return false;
   uint32_t written = 0;
   LastResult = stream->Write(text.data(), n, &written);
-  if (written != n) fMessages.Show(TMsgKind::Error, "Not all data saved to stream", TMsgButtons::Ok);
+  if (written != n)
+    fMessages.Show(TMsgKind::Error, "Not all data saved to stream", TMsgButtons::Ok);
   if (Failed(LastResult)) return false;
   return written == n;
 }
@@ -125,7 +129,8 @@ bool TStructuredStorage::ReadString(const StreamPtr& stream, std::string& text) 
   LastResult = stream->Seek(0, STREAM_SEEK_CUR, &position);
   if (Failed(LastResult)) return false;
   const uint64_t remaining = stat.size > position ? stat.size - position : 0;
-  const auto wanted = static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(n), remaining));
+  const auto wanted =
+      static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(n), remaining));
   std::string buffer;
   try {
     buffer.resize(wanted);

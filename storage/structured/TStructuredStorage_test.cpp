@@ -63,7 +63,8 @@ class StructuredStorage : public ::testing::Test {
       EXPECT_TRUE(fStg.CreateDocFile("doc.nvd", kCreate));
     }
     StreamPtr s;
-    EXPECT_TRUE(fStg.CreateStream(fStg.RootStorage, name, STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, s));
+    EXPECT_TRUE(fStg.CreateStream(fStg.RootStorage, name,
+                                  STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, s));
     return s;
   }
   std::string Raw(const StreamPtr& s) {
@@ -85,8 +86,8 @@ TEST_F(StructuredStorage, TextsAreStoredAsCountAndBytesAndReadBack) {
     StreamPtr s = NewStream();
     ASSERT_TRUE(fStg.WriteString(s, text));
     const uint32_t n = static_cast<uint32_t>(text.size());
-    const std::string prefix{static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16),
-                             static_cast<char>(n >> 24)};
+    const std::string prefix{static_cast<char>(n), static_cast<char>(n >> 8),
+                             static_cast<char>(n >> 16), static_cast<char>(n >> 24)};
     EXPECT_EQ(Raw(s), prefix + text);
     std::string back = "junk";
     EXPECT_TRUE(fStg.ReadString(s, back));
@@ -97,10 +98,8 @@ TEST_F(StructuredStorage, TextsAreStoredAsCountAndBytesAndReadBack) {
 
 TEST_F(StructuredStorage, IntegersAreFourLittleEndianBytes) {
   const std::pair<int32_t, std::string> cases[] = {
-      {0, std::string(4, '\0')},
-      {1, std::string("\x01\0\0\0", 4)},
-      {-1, "\xFF\xFF\xFF\xFF"},
-      {INT32_MIN, std::string("\0\0\0\x80", 4)},
+      {0, std::string(4, '\0')},        {1, std::string("\x01\0\0\0", 4)},
+      {-1, "\xFF\xFF\xFF\xFF"},         {INT32_MIN, std::string("\0\0\0\x80", 4)},
       {0x12345678, "\x78\x56\x34\x12"},
   };
   for (const auto& [value, bytes] : cases) {

@@ -2,7 +2,8 @@
 // its view of a file with what independent readers and writers see.
 //
 //   CfbInteropTool write FILE    the fixture: nested storages, empty streams, streams around the
-//                                mini-stream cutoff, one stream over 8 MB, 300 elements in one storage
+//                                mini-stream cutoff, one stream over 8 MB, 300 elements in one
+//                                storage
 //   CfbInteropTool modify FILE   in place: streams replaced, added, resized, removed
 //   CfbInteropTool dump FILE     one line per element: path, size, FNV-1a 64 of the bytes
 #include <cstdint>
@@ -55,11 +56,15 @@ int Write(const std::string& path) {
   bool ok = Put(root, "EMPTY", {}) && Put(root, "S4095", Pattern(4095, 1)) &&
             Put(root, "S4096", Pattern(4096, 2)) && Put(root, "S4097", Pattern(4097, 3)) &&
             Put(root, "HUGE", Pattern(8 * 1024 * 1024 + 12345, 4)) &&
-            Put(root, "Stra\xC3\x9F" "e \xC3\x89t\xC3\xA9", Pattern(77, 5));
+            Put(root,
+                "Stra\xC3\x9F"
+                "e \xC3\x89t\xC3\xA9",
+                Pattern(77, 5));
   StoragePtr a = Sub(root, "LEVEL1", kCreate);
   StoragePtr b = a ? Sub(a, "LEVEL2", kCreate) : nullptr;
   StoragePtr c = b ? Sub(b, "LEVEL3", kCreate) : nullptr;
-  ok = ok && c && Put(a, "DATA", Pattern(100, 6)) && Put(b, "EMPTY", {}) && Put(c, "DATA", Pattern(5000, 7));
+  ok = ok && c && Put(a, "DATA", Pattern(100, 6)) && Put(b, "EMPTY", {}) &&
+       Put(c, "DATA", Pattern(5000, 7));
   StoragePtr many = Sub(root, "MANY", kCreate);
   ok = ok && many;
   for (int i = 0; ok && i < 300; ++i) {
@@ -81,11 +86,12 @@ int Write(const std::string& path) {
 int Modify(const std::string& path) {
   StoragePtr root;
   if (Failed(StgOpenStorage(path, kOpenRW, &root))) return 2;
-  bool ok = Put(root, "S4096", Pattern(10, 20)) &&   // regular -> mini
+  bool ok = Put(root, "S4096", Pattern(10, 20)) &&    // regular -> mini
             Put(root, "S4095", Pattern(9000, 21)) &&  // mini -> regular
             Put(root, "ADDED", Pattern(3000, 22)) && Succeeded(root->DestroyElement(u"EMPTY"));
   StreamPtr huge;
-  ok = ok && Succeeded(root->OpenStream(u"HUGE", kOpenRW, &huge)) && Succeeded(huge->SetSize(1000000));
+  ok = ok && Succeeded(root->OpenStream(u"HUGE", kOpenRW, &huge)) &&
+       Succeeded(huge->SetSize(1000000));
   const auto tail = Pattern(700, 23);
   ok = ok && Succeeded(huge->Seek(0, STREAM_SEEK_END, nullptr)) &&
        Succeeded(huge->Write(tail.data(), 700, nullptr));
@@ -121,7 +127,8 @@ bool Dump(const StoragePtr& storage, const std::string& prefix) {
       if (Failed(storage->OpenStream(st.name, STGM_SHARE_EXCLUSIVE | STGM_READ, &s))) return false;
       std::vector<uint8_t> bytes(static_cast<size_t>(st.size));
       uint32_t read = 0;
-      if (Failed(s->Read(bytes.data(), static_cast<uint32_t>(bytes.size()), &read)) || read != st.size) {
+      if (Failed(s->Read(bytes.data(), static_cast<uint32_t>(bytes.size()), &read)) ||
+          read != st.size) {
         return false;
       }
       std::printf("F %s %llu %016llx\n", path.c_str(), static_cast<unsigned long long>(st.size),
@@ -129,7 +136,8 @@ bool Dump(const StoragePtr& storage, const std::string& prefix) {
     } else {
       std::printf("D %s\n", path.c_str());
       StoragePtr sub;
-      if (Failed(storage->OpenStorage(st.name, STGM_SHARE_EXCLUSIVE | STGM_READ, &sub))) return false;
+      if (Failed(storage->OpenStorage(st.name, STGM_SHARE_EXCLUSIVE | STGM_READ, &sub)))
+        return false;
       if (!Dump(sub, path + "/")) return false;
     }
   }

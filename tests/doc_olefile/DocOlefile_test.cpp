@@ -1,7 +1,6 @@
 // A reader we did not write (olefile, through a small script) walks documents written by our
 // writer and must rebuild the same tree as our reader.
 #include <gtest/gtest.h>
-
 #include <stdio.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,7 +34,8 @@ std::string Hex(const std::string& bytes) {
 
 // Runs the script on `file`; its standard output, or "exit <status>" on failure.
 std::string Walk(const std::string& file) {
-  const std::string command = std::string("/usr/bin/python3 '" NV_WALK_SCRIPT "' '") + file + "' 2>&1";
+  const std::string command =
+      std::string("/usr/bin/python3 '" NV_WALK_SCRIPT "' '") + file + "' 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return "cannot run the script";
   std::string out;
@@ -107,14 +107,17 @@ class OlefileTest : public ::testing::Test {
 // Pages read back as their text form, so the script's page strings end in CR LF.
 void BuildSample(TDocTree& t) {
   TDocNode* work = t.AddProjectNode("Work");
-  TDocNode* plan = t.AddItemNode("Plan", work, std::make_unique<TPage>(std::vector<std::string>{"x"}));
+  TDocNode* plan =
+      t.AddItemNode("Plan", work, std::make_unique<TPage>(std::vector<std::string>{"x"}));
   TDocNode* deep = t.AddItemNode("", plan, std::make_unique<TPage>(std::vector<std::string>{""}));
   t.AddItemNode("leaf", deep, std::make_unique<TPage>(std::vector<std::string>{"{\\rtf1 a}", "b"}));
   t.AddItemNode("no page", plan, nullptr);
   t.AddItemNode("twin", work, std::make_unique<TPage>(std::vector<std::string>{"1"}));
-  t.AddItemNode("twin", work, std::make_unique<TPage>(std::vector<std::string>{std::string(9000, 'q')}));
+  t.AddItemNode("twin", work,
+                std::make_unique<TPage>(std::vector<std::string>{std::string(9000, 'q')}));
   t.AddProjectNode("");
-  TDocNode* moved = t.AppendNode(nullptr, "caf\xE9", std::make_unique<TPage>(std::vector<std::string>{"dropped"}));
+  TDocNode* moved = t.AppendNode(nullptr, "caf\xE9",
+                                 std::make_unique<TPage>(std::vector<std::string>{"dropped"}));
   t.AddItemNode(std::string("nul\0byte", 8), moved, std::make_unique<TPage>());
 }
 
@@ -147,8 +150,9 @@ TEST_F(OlefileTest, AgreesOnAWideAndDeepTree) {
   for (int p = 0; p < 3; ++p) {
     TDocNode* project = tree.AddProjectNode(Numbered("P", p));
     for (int i = 0; i < 40; ++i) {
-      TDocNode* item = tree.AddItemNode(Numbered("i", i), project,
-                                        std::make_unique<TPage>(std::vector<std::string>{std::to_string(i * p)}));
+      TDocNode* item = tree.AddItemNode(
+          Numbered("i", i), project,
+          std::make_unique<TPage>(std::vector<std::string>{std::to_string(i * p)}));
       for (int j = 0; j < i % 4; ++j) tree.AddItemNode("c", item, nullptr);
     }
   }

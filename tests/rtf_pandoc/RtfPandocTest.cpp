@@ -3,11 +3,10 @@
 // writes, read by our reader, must give the text and runs of pandoc's input. Pandoc drops
 // colours, alignment, indents and bullets, so those are not compared here. Exits with 77
 // (skipped) when pandoc is not installed.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,8 +39,8 @@ std::string FindOnPath(const std::string& program) {
 
 // Runs pandoc to convert `input` (given on its standard input) from one format to another,
 // and returns what it writes, or none when it fails.
-std::optional<std::string> Pandoc(const std::string& pandoc, const std::string& input, const char* from,
-                                  const char* to) {
+std::optional<std::string> Pandoc(const std::string& pandoc, const std::string& input,
+                                  const char* from, const char* to) {
   int in[2];
   int out[2];
   if (pipe(in) != 0) return std::nullopt;
@@ -75,11 +74,13 @@ std::optional<std::string> Pandoc(const std::string& pandoc, const std::string& 
   close(in[1]);
   std::string html;
   char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) html.append(buffer, static_cast<size_t>(n));
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+    html.append(buffer, static_cast<size_t>(n));
   close(out[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || written != input.size()) return std::nullopt;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || written != input.size())
+    return std::nullopt;
   return html;
 }
 
@@ -163,7 +164,8 @@ std::string DecodeEntity(std::string_view entity) {
     const bool hex = entity.size() > 1 && (entity[1] == 'x' || entity[1] == 'X');
     const std::string digits(entity.substr(hex ? 2 : 1));
     std::string utf8;
-    text::AppendUtf8(utf8, static_cast<char32_t>(std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10)));
+    text::AppendUtf8(utf8,
+                     static_cast<char32_t>(std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10)));
     return utf8;
   }
   return "&" + std::string(entity) + ";";
@@ -253,7 +255,8 @@ std::vector<Paragraph> FromHtml(const std::string& html) {
 void DropBulletMarker(Paragraph& para) {
   size_t skip = 0;
   while (skip < para.size() && IsSpace(para[skip])) ++skip;
-  if (skip < para.size() && para[skip].utf8 == "\u00B7") para.erase(para.begin(), para.begin() + skip + 1);
+  if (skip < para.size() && para[skip].utf8 == "\u00B7")
+    para.erase(para.begin(), para.begin() + skip + 1);
 }
 
 struct Case {
@@ -271,7 +274,9 @@ TRun R(std::string text, std::string_view styles = "", TCharFormat format = {}) 
   return TRun{std::move(text), std::move(format)};
 }
 
-TParagraph P(std::vector<TRun> runs, TParagraphFormat format = {}) { return {format, std::move(runs)}; }
+TParagraph P(std::vector<TRun> runs, TParagraphFormat format = {}) {
+  return {format, std::move(runs)};
+}
 
 TCharFormat Font(std::string name, int charset, int size) {
   TCharFormat f;
@@ -289,8 +294,9 @@ std::vector<Case> Cases() {
   }();
   const TParagraphFormat bullet{.leftIndent = 200, .firstLineIndent = -200, .bullet = true};
   std::vector<Case> cases = {
-      {"BoldItalicUnderline", {{P({R("Hello "), R("bold", "b"), R(" "), R("italic", "i"), R(" and "),
-                                   R("under", "u"), R(" end")})}}},
+      {"BoldItalicUnderline",
+       {{P({R("Hello "), R("bold", "b"), R(" "), R("italic", "i"), R(" and "), R("under", "u"),
+            R(" end")})}}},
       {"OverlappingStyles",
        {{P({R("un"), R("bold", "b"), R("ed "), R("all", "biu"), R(" bi", "bi"), R("u", "u"),
             R(" strike", "s"), R(" iu", "iu")})}}},
@@ -302,15 +308,17 @@ std::vector<Case> Cases() {
             R("\u00C5ngstr\u00F6m", "i")})}}},
       {"UnicodeCharacters",
        {{P({R("\u041F\u0440\u0438\u0432\u0435\u0442 "), R("\u03B1\u03B2\u03B3", "b"),
-            R(" \u65E5\u672C\u8A9E "), R("\uD55C\uAD6D\uC5B4", "u"), R(" \u0645\u0631\u062D\u0628\u0627 x")})}}},
+            R(" \u65E5\u672C\u8A9E "), R("\uD55C\uAD6D\uC5B4", "u"),
+            R(" \u0645\u0631\u062D\u0628\u0627 x")})}}},
       {"ParagraphsLineBreaksAndTabs",
-       {{P({R("first "), R("line", "b")}), P({}), P({R("second\u2028after break"), R("\tand tab", "i")}),
-         P({R("third", "u")})}}},
+       {{P({R("first "), R("line", "b")}), P({}),
+         P({R("second\u2028after break"), R("\tand tab", "i")}), P({R("third", "u")})}}},
       {"FormattingPandocDrops",
        {{P({R("red", "", red), R(" bold red", "b", red)}, {.alignment = TAlignment::Centre}),
          P({R("item one", "i")}, bullet), P({R("item "), R("two", "b")}, bullet),
          P({R("indented", "u")}, {.alignment = TAlignment::Right, .leftIndent = 720}),
-         P({R("sizes", "", Font("Arial", 0, 40)), R(" and faces", "b", Font("Courier New", 0, 16))})}}},
+         P({R("sizes", "", Font("Arial", 0, 40)),
+            R(" and faces", "b", Font("Courier New", 0, 16))})}}},
       {"NonWesternFonts",
        {{P({R("\u041F\u0440\u0438\u0432\u0435\u0442 caf\u00E9", "b", Font("Arial", 204, 20)),
             R(" \u65E5\u672C", "", Font("\uFF2D\uFF33 \u660E\u671D", 128, 20))})}}},
@@ -374,11 +382,13 @@ INSTANTIATE_TEST_SUITE_P(Models, PandocReadsOurRtf, ::testing::ValuesIn(Cases())
 TEST(PandocComparison, SeesDifferences) {
   const auto html = [](const std::string& s) { return Canonical(FromHtml(s)); };
   const auto model = [](const TRichText& d) { return Canonical(FromModel(d)); };
-  EXPECT_EQ(html("<p>a <strong>b</strong> </p>\n<p>c<br />d</p>"), model({{P({R("a "), R("b", "b")}), P({R("c\u2028d")})}}));
+  EXPECT_EQ(html("<p>a <strong>b</strong> </p>\n<p>c<br />d</p>"),
+            model({{P({R("a "), R("b", "b")}), P({R("c\u2028d")})}}));
   EXPECT_NE(html("<p>a <em>b</em></p>"), model({{P({R("a "), R("b", "b")})}}));
   EXPECT_NE(html("<p>a b</p>"), model({{P({R("a c")})}}));
   EXPECT_NE(html("<p>ab</p>"), model({{P({R("a b")})}}));
-  EXPECT_EQ(html("<p>x &amp; &#955; <span class=\"underline\">u</span></p>"), model({{P({R("x & \u03BB "), R("u", "u")})}}));
+  EXPECT_EQ(html("<p>x &amp; &#955; <span class=\"underline\">u</span></p>"),
+            model({{P({R("x & \u03BB "), R("u", "u")})}}));
 }
 
 }  // namespace

@@ -194,8 +194,9 @@ void TStructureCheck::Root(const StoragePtr& root) {
       const int32_t index = IndexedName(e.name, "PROJECT");
       if (index >= 0 && !projectCount && !projectsStream) {
         projectsStream = true;  // said once
-        Problem("PROJECTS", "missing, while the file holds project storages; the program shows "
-                            "no projects");
+        Problem("PROJECTS",
+                "missing, while the file holds project storages; the program shows "
+                "no projects");
       }
       if (index < 0 || !projectCount || index >= *projectCount) {
         Unexpected(where, e);
@@ -336,8 +337,9 @@ int CheckDocument(const std::string& path, const TPassPhraseOptions& passPhrase,
     if (!structure.hasPassword) {
       problems.push_back({"PASSWORD", "missing in an encrypted document; no pass phrase opens it"});
     } else if (!digestValid && !structure.passwordMalformed) {
-      problems.push_back({"PASSWORD", "does not hold a pass-phrase digest (32 hexadecimal "
-                                      "digits); no pass phrase opens the document"});
+      problems.push_back({"PASSWORD",
+                          "does not hold a pass-phrase digest (32 hexadecimal "
+                          "digits); no pass phrase opens the document"});
     }
     if (digestValid) {
       std::string entered;
@@ -378,10 +380,11 @@ int CheckDocument(const std::string& path, const TPassPhraseOptions& passPhrase,
       structure.projectCaptions.size() == static_cast<size_t>(tree.Count())) {
     for (int i = 0; i < tree.Count(); ++i) {
       if (structure.projectCaptions[static_cast<size_t>(i)] != tree.Child(i)->Caption()) {
-        problems.push_back({"PROJECTS", "caption " + std::to_string(i) + " " +
-                                            Quoted(structure.projectCaptions[static_cast<size_t>(i)]) +
-                                            " differs from PROJECT" + std::to_string(i) + "'s " +
-                                            Quoted(tree.Child(i)->Caption())});
+        problems.push_back(
+            {"PROJECTS", "caption " + std::to_string(i) + " " +
+                             Quoted(structure.projectCaptions[static_cast<size_t>(i)]) +
+                             " differs from PROJECT" + std::to_string(i) + "'s " +
+                             Quoted(tree.Child(i)->Caption())});
       }
     }
   }
@@ -398,9 +401,10 @@ int CheckDocument(const std::string& path, const TPassPhraseOptions& passPhrase,
       for (const std::string& line : node->Page()->Lines()) pageBytes += line.size();
     }
   }
-  return finish(", " + std::to_string(tree.Count()) + (tree.Count() == 1 ? " project, " : " projects, ") +
-                std::to_string(items) + (items == 1 ? " item, " : " items, ") +
-                std::to_string(pageBytes) + " page bytes" + (encrypted && !decipher ? " (enciphered)" : ""));
+  return finish(", " + std::to_string(tree.Count()) +
+                (tree.Count() == 1 ? " project, " : " projects, ") + std::to_string(items) +
+                (items == 1 ? " item, " : " items, ") + std::to_string(pageBytes) + " page bytes" +
+                (encrypted && !decipher ? " (enciphered)" : ""));
 }
 
 }  // namespace nv::nvd

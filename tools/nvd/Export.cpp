@@ -23,13 +23,27 @@ void AppendHtmlEscaped(std::string& out, std::string_view utf8) {
     const size_t start = pos;
     const char32_t cp = text::DecodeUtf8(utf8, pos);
     switch (cp) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      case 0x2028: out += "<br>"; break;
-      case '\t': out += '\t'; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      case 0x2028:
+        out += "<br>";
+        break;
+      case '\t':
+        out += '\t';
+        break;
       default:
         // Controls have no place in HTML text.
         if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
@@ -49,10 +63,14 @@ std::string HtmlEscaped(std::string_view utf8) {
 
 const char* AlignmentName(rtf::TAlignment alignment) {
   switch (alignment) {
-    case rtf::TAlignment::Right: return "right";
-    case rtf::TAlignment::Centre: return "center";
-    case rtf::TAlignment::Justify: return "justify";
-    case rtf::TAlignment::Left: break;
+    case rtf::TAlignment::Right:
+      return "right";
+    case rtf::TAlignment::Centre:
+      return "center";
+    case rtf::TAlignment::Justify:
+      return "justify";
+    case rtf::TAlignment::Left:
+      break;
   }
   return nullptr;
 }
@@ -115,8 +133,19 @@ void AppendHtmlPage(std::string& out, const rtf::TRichText& page) {
 
 bool IsMarkdownPunctuation(char c) {
   switch (c) {
-    case '\\': case '`': case '*': case '_': case '[': case ']': case '<': case '>':
-    case '#': case '~': case '|': case '!': case '&':
+    case '\\':
+    case '`':
+    case '*':
+    case '_':
+    case '[':
+    case ']':
+    case '<':
+    case '>':
+    case '#':
+    case '~':
+    case '|':
+    case '!':
+    case '&':
       return true;
     default:
       return false;
@@ -186,12 +215,13 @@ void AppendMarkdownParagraph(std::string& out, const rtf::TParagraph& para) {
   }
   bool lineStart = true;
   for (const auto& [e, textOfSpan] : spans) {
-    const std::string open = std::string(e.strike ? "~~" : "") + (e.bold ? "**" : "") +
-                             (e.italic ? "*" : "");
+    const std::string open =
+        std::string(e.strike ? "~~" : "") + (e.bold ? "**" : "") + (e.italic ? "*" : "");
     std::string_view body = textOfSpan;
     // Emphasis must not begin or end with a blank; the blanks stay outside the markers.
     size_t first = body.find_first_not_of(" \t");
-    if (open.empty() || first == std::string_view::npos || body.find(kBreak) != std::string_view::npos) {
+    if (open.empty() || first == std::string_view::npos ||
+        body.find(kBreak) != std::string_view::npos) {
       AppendMarkdownEscaped(out, body, lineStart);
       continue;
     }
@@ -235,8 +265,8 @@ void ExportText(const TDocTree& tree, std::ostream& out) {
 }
 
 void ExportHtml(const TDocTree& tree, const std::string& title, std::ostream& out) {
-  out << "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>"
-      << HtmlEscaped(title) << "</title>\n"
+  out << "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" << HtmlEscaped(title)
+      << "</title>\n"
       << "<style>\nbody { font-family: sans-serif; }\n"
          ".page p, .page li { white-space: pre-wrap; margin: 0.2em 0; }\n</style>\n"
          "</head>\n<body>\n";

@@ -167,8 +167,8 @@ bool TImporter::AddChildren(const std::string& folder, TDocNode* parent, int lev
   for (const TEntry& entry : entries) {
     const std::string path = Join(folder, entry.name);
     if (level > kMaxNodeLevel) {
-      return Fail(OneLine(path) + ": folders nested deeper than " +
-                  std::to_string(kMaxNodeLevel) + " levels cannot be stored in a document");
+      return Fail(OneLine(path) + ": folders nested deeper than " + std::to_string(kMaxNodeLevel) +
+                  " levels cannot be stored in a document");
     }
     if (!entry.folder) {
       if (!AddFile(entry, path, parent)) return false;

@@ -48,8 +48,8 @@ TDocNode* FindByIndexes(const TDocTree& tree, const std::string& path, std::stri
     const int count = tree.ChildCount(node);
     if (index >= count) {
       error = "index " + part + " at depth " + std::to_string(depth) + " of " + OneLine(path) +
-              " is out of range (there " + (count == 1 ? "is 1 node" : "are " +
-              std::to_string(count) + " nodes") + " there)";
+              " is out of range (there " +
+              (count == 1 ? "is 1 node" : "are " + std::to_string(count) + " nodes") + " there)";
       return nullptr;
     }
     node = tree.ChildAt(node, index);

@@ -64,20 +64,33 @@ struct TCommand {
 };
 
 const TCommand kCommands[] = {
-    {"tree", 1, "FILE", {}, true,
+    {"tree",
+     1,
+     "FILE",
+     {},
+     true,
      "Usage: nvd tree [--pass-phrase-file F] FILE\n"
      "Prints the tree of the document FILE in tree order, one node a line: its caption,\n"
      "indented by two blanks per level (projects at the left margin). Control characters in\n"
      "a caption are shown as \\xHH.\n"},
-    {"show", 2, "FILE and PATH", {"--rtf"}, true,
+    {"show",
+     2,
+     "FILE and PATH",
+     {"--rtf"},
+     true,
      "Usage: nvd show [--rtf] [--pass-phrase-file F] FILE PATH\n"
      "Prints the page of one item of FILE as plain text (bullets as \"\xE2\x80\xA2 \").\n"
      "PATH names the item by its captions from the project down, joined by \"/\"\n"
      "(\"Work/Plans/2024\"; a \"/\" inside a caption is written \"\\/\", a backslash before \"/\"\n"
-     "or \"\\\" as \"\\\\\"), or by 0-based indexes after \"#\" (\"#0/2/1\": project 0, its item 2,\n"
+     "or \"\\\" as \"\\\\\"), or by 0-based indexes after \"#\" (\"#0/2/1\": project 0, its item "
+     "2,\n"
      "that item's item 1). Where siblings share a caption, use the indexes.\n"
      "  --rtf   print the page as it is stored (rich text) instead\n"},
-    {"export", 2, "FILE and OUT", {}, true,
+    {"export",
+     2,
+     "FILE and OUT",
+     {},
+     true,
      "Usage: nvd export [--pass-phrase-file F] FILE OUT\n"
      "Writes the whole document FILE, tree and pages, into OUT in the format of OUT's\n"
      "extension:\n"
@@ -88,7 +101,11 @@ const TCommand kCommands[] = {
      "  .md    Markdown with a heading per node by depth, emphasis and bullet lists\n"
      "OUT is replaced if it exists (never FILE itself); it is written completely or not at all.\n"
      "A new OUT of an encrypted document is readable by its owner only.\n"},
-    {"import", 2, "DIR and FILE", {"--encrypt", "--force"}, true,
+    {"import",
+     2,
+     "DIR and FILE",
+     {"--encrypt", "--force"},
+     true,
      "Usage: nvd import [--encrypt [--pass-phrase-file F]] [--force] DIR FILE\n"
      "Creates the document FILE from the folder DIR. Each folder directly in DIR becomes a\n"
      "project; every file and folder below it becomes an item with the same nesting, captioned\n"
@@ -101,12 +118,20 @@ const TCommand kCommands[] = {
      "information, into a temporary file that replaces FILE only when it is complete.\n"
      "  --encrypt   encrypt the document under a pass phrase (asked twice on the terminal)\n"
      "  --force     replace FILE if it exists\n"},
-    {"check", 1, "FILE", {}, true,
+    {"check",
+     1,
+     "FILE",
+     {},
+     true,
      "Usage: nvd check [--pass-phrase-file F] FILE\n"
      "Reads the whole of FILE, its compound-file structure and its document layout, and\n"
      "prints every problem found, one a line, then whether the file is sound.\n"
      "Exit status 0 for a sound file, 1 for a damaged one.\n"},
-    {"info", 1, "FILE", {}, false,
+    {"info",
+     1,
+     "FILE",
+     {},
+     false,
      "Usage: nvd info FILE\n"
      "Prints the summary information of FILE, whether it is encrypted, and the numbers of\n"
      "projects, items and page bytes (as stored: enciphered in an encrypted document).\n"
@@ -165,8 +190,9 @@ int Parse(const TCommand& command, const std::vector<std::string>& args, TNvdIo&
 int Finish(TNvdIo& io, const std::string& path, const TOpenedDocument& doc) {
   if (doc.result != TLoadResult::Damaged) return kExitOk;
   PrintProblems(io, path, doc.problems);
-  PrintError(io, OneLine(path) + ": the file is damaged; what could be read was used (nvd check "
-                 "lists the problems)");
+  PrintError(io, OneLine(path) +
+                     ": the file is damaged; what could be read was used (nvd check "
+                     "lists the problems)");
   return kExitFailed;
 }
 
@@ -319,16 +345,23 @@ int Export(const TArguments& a, TNvdIo& io) {
   std::string title;
   if (format == TExportFormat::Html) {
     TSummaryInformation summary;
-    if (LoadSummary(path, summary) == TSummaryState::Loaded) title = text::AnsiToUtf8(summary.Title());
+    if (LoadSummary(path, summary) == TSummaryState::Loaded)
+      title = text::AnsiToUtf8(summary.Title());
     if (title.empty()) title = text::AnsiToUtf8(std::filesystem::path(path).stem().string());
   }
   const bool written = WriteOutput(
       out,
       [&](std::ostream& stream) {
         switch (format) {
-          case TExportFormat::Text: ExportText(doc.tree, stream); break;
-          case TExportFormat::Html: ExportHtml(doc.tree, title, stream); break;
-          case TExportFormat::Markdown: ExportMarkdown(doc.tree, stream); break;
+          case TExportFormat::Text:
+            ExportText(doc.tree, stream);
+            break;
+          case TExportFormat::Html:
+            ExportHtml(doc.tree, title, stream);
+            break;
+          case TExportFormat::Markdown:
+            ExportMarkdown(doc.tree, stream);
+            break;
         }
       },
       // The clear text of an encrypted document is not left readable by others.
@@ -352,8 +385,8 @@ int Import(const TArguments& a, TNvdIo& io) {
   }
   TEncryptionState encryption;
   if (encrypt) {
-    const int status = ObtainPassPhrase(a.passPhrase, "New pass phrase: ", true, io,
-                                        encryption.fPassword);
+    const int status =
+        ObtainPassPhrase(a.passPhrase, "New pass phrase: ", true, io, encryption.fPassword);
     if (status != kExitOk) return status;
     if (encryption.fPassword.empty()) {
       PrintError(io, "the pass phrase must not be empty; nothing was written");
@@ -421,8 +454,8 @@ int Info(const TArguments& a, TNvdIo& io) {
            << "Words: " << summary.NumberOfWords() << '\n'
            << "Characters: " << summary.NumberOfChars() << '\n';
   } else {
-    io.out << "Summary information: "
-           << (state == TSummaryState::Missing ? "none" : "unreadable") << '\n';
+    io.out << "Summary information: " << (state == TSummaryState::Missing ? "none" : "unreadable")
+           << '\n';
   }
   std::string digest;
   TEncryptionState probe;
@@ -446,7 +479,7 @@ int Info(const TArguments& a, TNvdIo& io) {
 
 using THandler = int (*)(const TArguments&, TNvdIo&);
 const std::map<std::string, THandler> kHandlers = {
-    {"tree", Tree}, {"show", Show}, {"export", Export},
+    {"tree", Tree},     {"show", Show},   {"export", Export},
     {"import", Import}, {"check", Check}, {"info", Info},
 };
 

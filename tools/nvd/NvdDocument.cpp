@@ -78,8 +78,6 @@ bool ReadPassPhraseFile(const std::string& path, std::string& bytes, std::string
   return true;
 }
 
-
-
 }  // namespace
 
 std::string Flatten(const std::string& text) {
@@ -113,8 +111,9 @@ int ObtainPassPhrase(const TPassPhraseOptions& options, const std::string& promp
   } else {
     std::optional<std::string> typed = io.terminal.Ask(prompt);
     if (!typed) {
-      PrintError(io, "a pass phrase is needed and there is no terminal to ask for it on; "
-                     "give --pass-phrase-file FILE");
+      PrintError(io,
+                 "a pass phrase is needed and there is no terminal to ask for it on; "
+                 "give --pass-phrase-file FILE");
       return kExitFailed;
     }
     raw = std::move(*typed);
@@ -137,8 +136,7 @@ int ObtainPassPhrase(const TPassPhraseOptions& options, const std::string& promp
   return kExitOk;
 }
 
-void PrintProblems(TNvdIo& io, const std::string& path,
-                   const std::vector<TDocProblem>& problems) {
+void PrintProblems(TNvdIo& io, const std::string& path, const std::vector<TDocProblem>& problems) {
   for (const TDocProblem& p : problems) {
     PrintError(io, OneLine(path) + ": " + (p.where.empty() ? "" : OneLine(p.where) + ": ") +
                        Flatten(p.text));
@@ -182,9 +180,8 @@ int OpenDocument(const std::string& path, const TOpenOptions& options, TNvdIo& i
   if (encrypted && options.decipher) {
     std::string passPhrase;
     const std::string name = std::filesystem::path(path).filename().string();
-    const int status =
-        ObtainPassPhrase(options.passPhrase, "Pass phrase for " + OneLine(name) + ": ", false, io,
-                         passPhrase);
+    const int status = ObtainPassPhrase(
+        options.passPhrase, "Pass phrase for " + OneLine(name) + ": ", false, io, passPhrase);
     if (status != kExitOk) return status;
     // An empty pass phrase never enciphered a document: no digest is taken as its check.
     doc.encryption.fPassword.assign(passPhrase);
@@ -222,8 +219,8 @@ TSummaryState LoadSummary(const std::string& path, TSummaryInformation& summary)
     return TSummaryState::Unreadable;
   }
   StreamPtr stream;
-  const HRESULT hr = root->OpenStream(TSummaryInformation::StreamName,
-                                      STGM_SHARE_EXCLUSIVE | STGM_READ, &stream);
+  const HRESULT hr =
+      root->OpenStream(TSummaryInformation::StreamName, STGM_SHARE_EXCLUSIVE | STGM_READ, &stream);
   if (hr == STG_E_FILENOTFOUND) return TSummaryState::Missing;
   if (Failed(hr)) return TSummaryState::Unreadable;
   return summary.LoadFromStream(stream) ? TSummaryState::Loaded : TSummaryState::Unreadable;

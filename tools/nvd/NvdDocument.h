@@ -95,8 +95,7 @@ TSummaryState LoadSummary(const std::string& path, TSummaryInformation& summary)
 // flag, tree and summary information into a temporary file beside it, flushed, then renamed
 // into place). Refuses to replace an existing file unless `force`. On failure prints one
 // error line and leaves any earlier file untouched.
-bool SaveNewDocument(TDocTree& tree, TEncryptionState& encryption,
-                     TSummaryInformation& summary, const std::string& path, bool force,
-                     TNvdIo& io);
+bool SaveNewDocument(TDocTree& tree, TEncryptionState& encryption, TSummaryInformation& summary,
+                     const std::string& path, bool force, TNvdIo& io);
 
 }  // namespace nv::nvd

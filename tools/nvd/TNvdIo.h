@@ -11,9 +11,9 @@ namespace nv::nvd {
 // Exit statuses of every command.
 enum TExitStatus : int {
   kExitOk = 0,
-  kExitFailed = 1,         // an error; for check: a damaged file
+  kExitFailed = 1,  // an error; for check: a damaged file
   kExitWrongPassPhrase = 2,
-  kExitUsage = 64,         // wrong arguments
+  kExitUsage = 64,  // wrong arguments
 };
 
 // Where a pass phrase is typed. Ask returns none when there is no terminal to ask on (or

@@ -62,7 +62,7 @@ std::optional<std::string> TTerminalPassPhrase::Ask(const std::string& prompt) {
   tcsetattr(tty, TCSAFLUSH, &quiet);
 
   std::string line;
-  line.reserve(256);  // few reallocations, so few stray copies of the secret
+  line.reserve(256);   // few reallocations, so few stray copies of the secret
   bool ended = false;  // a line end was read
   for (;;) {
     char c;

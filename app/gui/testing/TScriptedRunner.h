@@ -27,8 +27,9 @@ class TScriptedRunner final : public TModalRunner {
   void ThenAnswer(QMessageBox::StandardButton button) {
     Then([this, button](QDialog& dialog) {
       auto* box = qobject_cast<QMessageBox*>(&dialog);
-      fMessages.push_back(box ? box->text() : QStringLiteral("<not a message box: %1>")
-                                                  .arg(dialog.metaObject()->className()));
+      fMessages.push_back(
+          box ? box->text()
+              : QStringLiteral("<not a message box: %1>").arg(dialog.metaObject()->className()));
       return int(button);
     });
   }
@@ -44,7 +45,8 @@ class TScriptedRunner final : public TModalRunner {
       return int(fDefaultAnswer);
     }
     if (fSteps.empty()) {
-      fUnexpected.push_back(box ? box->text() : QString::fromLatin1(dialog.metaObject()->className()));
+      fUnexpected.push_back(box ? box->text()
+                                : QString::fromLatin1(dialog.metaObject()->className()));
       return QDialog::Rejected;
     }
     Step step = std::move(fSteps.front());

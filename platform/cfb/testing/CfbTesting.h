@@ -97,7 +97,8 @@ struct TRawFile {
 };
 
 // A version 4 file (4096-byte sectors) built by hand: stream SMALL (100 bytes in the mini stream)
-// and stream BIGGER (5000 bytes in two sectors), with the bytes of Bytes(100, 1) and Bytes(5000, 2).
+// and stream BIGGER (5000 bytes in two sectors), with the bytes of Bytes(100, 1) and Bytes(5000,
+// 2).
 inline std::vector<uint8_t> Version4File() {
   constexpr uint32_t ss = 4096, eoc = 0xFFFFFFFE, fr = 0xFFFFFFFF;
   std::vector<uint8_t> b(ss * 7, 0);
@@ -109,11 +110,11 @@ inline std::vector<uint8_t> Version4File() {
   Put16(h + 0x1C, 0xFFFE);
   Put16(h + 0x1E, 12);
   Put16(h + 0x20, 6);
-  Put32(h + 0x28, 1);    // directory sectors
-  Put32(h + 0x2C, 1);    // FAT sectors
-  Put32(h + 0x30, 1);    // directory start
+  Put32(h + 0x28, 1);  // directory sectors
+  Put32(h + 0x2C, 1);  // FAT sectors
+  Put32(h + 0x30, 1);  // directory start
   Put32(h + 0x38, 4096);
-  Put32(h + 0x3C, 2);    // mini FAT start
+  Put32(h + 0x3C, 2);  // mini FAT start
   Put32(h + 0x40, 1);
   Put32(h + 0x44, eoc);  // no DIFAT sectors
   Put32(h + 0x4C, 0);
@@ -122,8 +123,8 @@ inline std::vector<uint8_t> Version4File() {
   const uint32_t fat[] = {0xFFFFFFFD, eoc, eoc, eoc, 5, eoc};
   for (uint32_t i = 0; i < 1024; ++i) Put32(sector(0) + 4 * i, i < 6 ? fat[i] : fr);
   for (uint32_t i = 0; i < 1024; ++i) Put32(sector(2) + 4 * i, i == 0 ? 1 : i == 1 ? eoc : fr);
-  auto entry = [&](uint32_t index, const std::u16string& name, uint8_t type, uint32_t left, uint32_t right,
-                   uint32_t child, uint32_t start, uint64_t size) {
+  auto entry = [&](uint32_t index, const std::u16string& name, uint8_t type, uint32_t left,
+                   uint32_t right, uint32_t child, uint32_t start, uint64_t size) {
     uint8_t* e = sector(1) + 128 * index;
     for (size_t c = 0; c < name.size(); ++c) Put16(e + 2 * c, name[c]);
     Put16(e + 0x40, static_cast<uint16_t>(2 * (name.size() + 1)));

@@ -1,7 +1,6 @@
 // nvd check on sound documents, on every damaged file of the reader's tests and on damage that
 // only the check sees.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include "document/io/DocIoTestSupport.h"
@@ -56,24 +55,28 @@ TEST_F(CheckTest, DocumentsThatTheProgramSavesAreSound) {
          t.AddItemNode("", p, Page(""));
          t.AddItemNode("", p, std::make_unique<TPage>());
          t.AddItemNode("after", p, Page("x"));
-       }, "1 project, 3 items"},
+       },
+       "1 project, 3 items"},
       {"items without a page",
        [](TDocTree& t) {
          TDocNode* p = t.AddProjectNode("P");
          TDocNode* a = t.AddItemNode("none", p, nullptr);
          t.AddItemNode("below", a, nullptr);
-       }, "1 project, 2 items, 0 page bytes"},
+       },
+       "1 project, 2 items, 0 page bytes"},
       {"an item moved to the top level",
        [](TDocTree& t) {
          TDocNode* moved = t.AppendNode(nullptr, "moved", Page("kept?"));
          t.AddItemNode("child", moved, Page("stays"));
-       }, "1 project, 1 item, 7 page bytes"},
+       },
+       "1 project, 1 item, 7 page bytes"},
       {"bytes of every value",
        [](TDocTree& t) {
          std::string all;
          for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
          t.AddItemNode(all, t.AddProjectNode(all), Page(all + std::string(5000, 'z')));
-       }, "1 project, 1 item, 5258 page bytes"},
+       },
+       "1 project, 1 item, 5258 page bytes"},
   };
   const std::string pass = scratch.Write("pass", "k\xE9y\n");
   for (const bool encrypted : {false, true}) {
@@ -84,8 +87,8 @@ TEST_F(CheckTest, DocumentsThatTheProgramSavesAreSound) {
       std::filesystem::remove(doc);
       ASSERT_TRUE(SaveLikeTheProgram(tree, doc, encrypted ? "k\xE9y" : ""));
 
-      const auto r = encrypted ? RunIn({"check", "--pass-phrase-file", pass, doc})
-                               : RunIn({"check", doc});
+      const auto r =
+          encrypted ? RunIn({"check", "--pass-phrase-file", pass, doc}) : RunIn({"check", doc});
 
       EXPECT_EQ(r.status, 0) << r.out << r.err;
       EXPECT_EQ(r.err, "");
@@ -103,8 +106,9 @@ TEST_F(CheckTest, AFileWithoutSummaryInformationIsSoundWithANote) {
   const auto r = RunIn({"check", doc});
 
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "note: no summary information; the program adds it when it next opens the file\n" +
-                       doc + ": sound, 1 project, 0 items, 0 page bytes\n");
+  EXPECT_EQ(r.out,
+            "note: no summary information; the program adds it when it next opens the file\n" +
+                doc + ": sound, 1 project, 0 items, 0 page bytes\n");
 }
 
 // Every damaged file of the reader's tests, and what only the check finds: each problem is
@@ -121,7 +125,8 @@ TEST_F(CheckTest, ListsEveryProblemOfADamagedFile) {
     TRawDoc d = OneProject(3);
     d.Stream("PROJECT0/NODE0/DATA", good).Storage("PROJECT0/NODE1");
     d.Stream("PROJECT0/NODE2/DATA", good);
-    cases.push_back({"a NODE without DATA", d, {"PROJECT0/NODE1/DATA: the stream cannot be opened"}});
+    cases.push_back(
+        {"a NODE without DATA", d, {"PROJECT0/NODE1/DATA: the stream cannot be opened"}});
   }
   {
     TRawDoc d = OneProject(3);
@@ -132,27 +137,33 @@ TEST_F(CheckTest, ListsEveryProblemOfADamagedFile) {
     TRawDoc d = OneProject(2);
     d.Stream("PROJECT0/NODE0/DATA", I32(10) + "short");
     d.Stream("PROJECT0/NODE1/DATA", good);
-    cases.push_back({"a short caption", d, {"PROJECT0/NODE0/DATA: Not all data read from stream."}});
+    cases.push_back(
+        {"a short caption", d, {"PROJECT0/NODE0/DATA: Not all data read from stream."}});
   }
   {
     TRawDoc d = OneProject(2);
     d.Stream("PROJECT0/NODE0/DATA", Txt("cut") + I32(0) + I32(2) + Txt("whole") + I32(50) + "part");
-    cases.push_back({"a short page string", d, {"PROJECT0/NODE0/DATA: Not all data read from stream.",
-                                                "PROJECT0/NODE0/DATA: 1 of 2 page strings cannot be read"}});
+    cases.push_back({"a short page string",
+                     d,
+                     {"PROJECT0/NODE0/DATA: Not all data read from stream.",
+                      "PROJECT0/NODE0/DATA: 1 of 2 page strings cannot be read"}});
   }
   {
     TRawDoc d = OneProject(1);
     d.Stream("PROJECT0/NODE0/DATA", Txt("bad") + I32(0) + I32(3) + I32(-1) + Txt("ok") + I32(-9));
-    cases.push_back({"negative string counts", d, {"PROJECT0/NODE0/DATA: 2 of 3 page strings cannot be read"}});
+    cases.push_back(
+        {"negative string counts", d, {"PROJECT0/NODE0/DATA: 2 of 3 page strings cannot be read"}});
   }
   {
     TRawDoc d;
     d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(3));
     d.Stream("PROJECT0/DATA", Txt("A") + I32(1)).Storage("PROJECT0/NODE0");
     d.Stream("PROJECT1/DATA", Txt("B")).Stream("PROJECT2/DATA", Txt("C") + I32(0));
-    cases.push_back({"damage in one project", d, {"PROJECTS: holds 0 of the 3 project captions it counts",
-                                                  "PROJECT0/NODE0/DATA: the stream cannot be opened",
-                                                  "PROJECT1/DATA: the caption or the child count cannot be read"}});
+    cases.push_back({"damage in one project",
+                     d,
+                     {"PROJECTS: holds 0 of the 3 project captions it counts",
+                      "PROJECT0/NODE0/DATA: the stream cannot be opened",
+                      "PROJECT1/DATA: the caption or the child count cannot be read"}});
   }
   {
     TRawDoc d;
@@ -164,15 +175,18 @@ TEST_F(CheckTest, ListsEveryProblemOfADamagedFile) {
     TRawDoc d;
     d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(1) + Txt("A"));
     d.Stream("PROJECT0/DATA", Txt("A") + I32(0)).Stream("PROJECT1/DATA", Txt("B") + I32(0));
-    cases.push_back({"a project beyond the count", d,
-                     {"PROJECT1: a storage that the document layout does not have; the program ignores it"}});
+    cases.push_back(
+        {"a project beyond the count",
+         d,
+         {"PROJECT1: a storage that the document layout does not have; the program ignores it"}});
   }
   {
     TRawDoc d;
     d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(2) + Txt("A") + Txt("lower case"));
     d.Stream("PROJECT0/DATA", Txt("A") + I32(-1)).Stream("PROJECT00/DATA", Txt("X") + I32(0));
     d.Stream("project1/DATA", Txt("lower case") + I32(0));
-    cases.push_back({"names as the format compares them", d,
+    cases.push_back({"names as the format compares them",
+                     d,
                      {"PROJECT0: the child count is negative (-1)",
                       "PROJECT00: a storage that the document layout does not have"}});
   }
@@ -180,26 +194,31 @@ TEST_F(CheckTest, ListsEveryProblemOfADamagedFile) {
     TRawDoc d;
     d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(-3));
     d.Stream("PROJECT0/DATA", Txt("A") + I32(0));
-    cases.push_back({"a negative project count", d, {"PROJECTS: the project count is negative (-3)"}});
+    cases.push_back(
+        {"a negative project count", d, {"PROJECTS: the project count is negative (-3)"}});
   }
   {
     TRawDoc d;
     d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", "\x01\x00");
-    cases.push_back({"an unreadable project count", d, {"PROJECTS: the project count cannot be read"}});
+    cases.push_back(
+        {"an unreadable project count", d, {"PROJECTS: the project count cannot be read"}});
   }
   {
     TRawDoc d;
     d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(INT32_MAX));
     d.Stream("PROJECT0/DATA", Txt("A") + I32(INT32_MAX));
     d.Stream("PROJECT0/NODE0/DATA", Txt("n") + I32(0) + I32(INT32_MAX) + Txt("s"));
-    cases.push_back({"huge counts", d, {"PROJECT0/NODE0/DATA: 2147483646 of 2147483647 page strings cannot be read",
-                                        "file: PROJECT1 to PROJECT2147483646 missing"}});
+    cases.push_back({"huge counts",
+                     d,
+                     {"PROJECT0/NODE0/DATA: 2147483646 of 2147483647 page strings cannot be read",
+                      "file: PROJECT1 to PROJECT2147483646 missing"}});
   }
   {
     TRawDoc d = OneProject(1);
     d.Stream("PROJECT0/NODE0/DATA", good).Stream("PROJECT0/NODE0/EXTRA", "x");
     d.Stream("PROJECT0/NODE7/DATA", good).Stream("Stray", "y");
-    cases.push_back({"elements that the layout does not have", d,
+    cases.push_back({"elements that the layout does not have",
+                     d,
                      {"PROJECT0/NODE0/EXTRA: a stream that the document layout does not have",
                       "PROJECT0/NODE7: a storage that the document layout does not have",
                       "Stray: a stream that the document layout does not have"}});
@@ -207,22 +226,26 @@ TEST_F(CheckTest, ListsEveryProblemOfADamagedFile) {
   {
     TRawDoc d = OneProject(0);
     d.Stream("PROJECT0/DATA", Txt("P") + I32(0) + "junk");
-    cases.push_back({"bytes after the values", d, {"PROJECT0/DATA: 4 bytes left over after the values"}});
+    cases.push_back(
+        {"bytes after the values", d, {"PROJECT0/DATA: 4 bytes left over after the values"}});
   }
   {
     TRawDoc d;
     d.Stream("ENCRYPTED", Txt("maybe")).Stream("PROJECTS", I32(0));
-    cases.push_back({"a flag that is neither", d, {"ENCRYPTED: holds \"maybe\", neither TRUE nor FALSE"}});
+    cases.push_back(
+        {"a flag that is neither", d, {"ENCRYPTED: holds \"maybe\", neither TRUE nor FALSE"}});
   }
   {
     TRawDoc d;
     d.Stream("PROJECTS", I32(0));
-    cases.push_back({"no flag", d, {"ENCRYPTED: missing; the program reads the document as unencrypted"}});
+    cases.push_back(
+        {"no flag", d, {"ENCRYPTED: missing; the program reads the document as unencrypted"}});
   }
   {
     TRawDoc d;
     d.Stream("ENCRYPTED", Txt("FALSE") + "x").Stream("PASSWORD", Txt(std::string(32, 'A')));
-    cases.push_back({"a flag with more bytes and a digest in an unencrypted file", d,
+    cases.push_back({"a flag with more bytes and a digest in an unencrypted file",
+                     d,
                      {"ENCRYPTED: does not hold exactly one stored text",
                       "PASSWORD: present in a document that is not encrypted"}});
   }
@@ -230,37 +253,42 @@ TEST_F(CheckTest, ListsEveryProblemOfADamagedFile) {
     TRawDoc d;
     d.Stream("ENCRYPTED", Txt("TRUE")).Stream("PROJECTS", I32(1) + Txt("clear"));
     d.Stream("PROJECT0/DATA", Txt("not enciphered") + I32(0));
-    cases.push_back({"encrypted without PASSWORD", d,
+    cases.push_back({"encrypted without PASSWORD",
+                     d,
                      {"PASSWORD: missing in an encrypted document; no pass phrase opens it"}});
   }
   {
     TRawDoc d;
     d.Stream("ENCRYPTED", Txt("true")).Stream("PASSWORD", Txt("abc"));
-    cases.push_back({"a digest that is not one", d, {"PASSWORD: does not hold a pass-phrase digest"}});
+    cases.push_back(
+        {"a digest that is not one", d, {"PASSWORD: does not hold a pass-phrase digest"}});
   }
   {
     TRawDoc d = OneProject(0);
     d.Stream("PROJECTS", I32(1) + Txt("Q") + "zz");
-    cases.push_back({"PROJECTS that disagree", d,
-                     {"PROJECTS: 2 bytes left over after the captions"}});
+    cases.push_back(
+        {"PROJECTS that disagree", d, {"PROJECTS: 2 bytes left over after the captions"}});
   }
   {
     TRawDoc d = OneProject(0);
     d.Stream("PROJECTS", I32(1) + Txt("Q"));
-    cases.push_back({"a caption in PROJECTS that differs", d,
+    cases.push_back({"a caption in PROJECTS that differs",
+                     d,
                      {"PROJECTS: caption 0 \"Q\" differs from PROJECT0's \"P\""}});
   }
   {
     TRawDoc d;
     d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECT0/DATA", Txt("P") + I32(0));
-    cases.push_back({"projects without PROJECTS", d,
+    cases.push_back({"projects without PROJECTS",
+                     d,
                      {"PROJECTS: missing, while the file holds project storages",
                       "PROJECT0: a storage that the document layout does not have"}});
   }
   {
     TRawDoc d = OneProject(0);
     d.Stream("\x05SummaryInformation", "not a property set");
-    cases.push_back({"summary information that cannot be read", d,
+    cases.push_back({"summary information that cannot be read",
+                     d,
                      {"\\x05SummaryInformation: not a readable summary-information property set"}});
   }
 
@@ -283,7 +311,8 @@ TEST_F(CheckTest, ListsEveryProblemOfADamagedFile) {
     }
     EXPECT_NE(r.out.find(doc + ": damaged, " + std::to_string(problems) +
                          (problems == 1 ? " problem\n" : " problems\n")),
-              std::string::npos) << r.out;
+              std::string::npos)
+        << r.out;
   }
 }
 
@@ -343,9 +372,13 @@ TEST_F(CheckTest, TheReadersOtherFixtures) {
     d.Stream("PROJECT0/NODE0/DATA", Item("zero", 0, {}));
     d.Stream("PROJECT0/NODE1/DATA", Item("three", 0, {"a", "", "c"}));
     d.Stream("PROJECT0/NODE2/DATA", Txt("negative") + I32(0) + I32(-4));
-    cases.push_back({"any page-string count: check", d, {"check"}, 1,
+    cases.push_back({"any page-string count: check",
+                     d,
+                     {"check"},
+                     1,
                      {"PROJECT0/NODE2/DATA: the page-string count is negative (-4)\n"}});
-    cases.push_back({"any page-string count: tree", d, {"tree"}, 1, {"P\n  zero\n  three\n  negative\n"}});
+    cases.push_back(
+        {"any page-string count: tree", d, {"tree"}, 1, {"P\n  zero\n  three\n  negative\n"}});
   }
   {
     TRawDoc d = OneProject(2);
@@ -366,10 +399,16 @@ TEST_F(CheckTest, TheReadersOtherFixtures) {
     d.Stream("PROJECTS", I32(1) + Txt("clear, and never read"));
     d.Stream("PROJECT0/DATA", Txt(enc("Project")) + I32(1));
     d.Stream("PROJECT0/NODE0/DATA", Item("Item", 0, {enc("page\r\n"), ""}));
-    cases.push_back({"an encrypted file whose clear caption differs: check", d,
-                     {"check", "--pass-phrase-file", pass}, 2, {"nvd: Incorrect pass phrase entered.\n"}});
-    cases.push_back({"an encrypted file whose clear caption differs: tree", d,
-                     {"tree", "--pass-phrase-file", pass}, 2, {"nvd: Incorrect pass phrase entered.\n"}});
+    cases.push_back({"an encrypted file whose clear caption differs: check",
+                     d,
+                     {"check", "--pass-phrase-file", pass},
+                     2,
+                     {"nvd: Incorrect pass phrase entered.\n"}});
+    cases.push_back({"an encrypted file whose clear caption differs: tree",
+                     d,
+                     {"tree", "--pass-phrase-file", pass},
+                     2,
+                     {"nvd: Incorrect pass phrase entered.\n"}});
   }
   {
     TRawDoc d;
@@ -379,18 +418,28 @@ TEST_F(CheckTest, TheReadersOtherFixtures) {
     d.Stream("PROJECT0/NODE0/DATA", Item("bad cipher", 0, {"not enciphered"}));
     d.Stream("PROJECT0/NODE1/DATA", Txt("cut") + I32(0) + I32(1) + I32(99) + "x");
     d.Stream("PROJECT5/DATA", Txt(enc("beyond")) + I32(0));
-    cases.push_back({"problems in an encrypted file", d, {"check", "--pass-phrase-file", pass}, 1,
-                     {"PROJECT0/DATA: 5 bytes left over after the values\n",
-                      "PROJECT0/NODE0/DATA: Error decrypting sting.\n",
-                      "PROJECT0/NODE1/DATA: Not all data read from stream.\n",
-                      "file: PROJECT1 missing\n",
-                      "PROJECT5: a storage that the document layout does not have",
-                      "PROJECTS: holds 0 of the 2 project captions it counts\n"}});
+    cases.push_back(
+        {"problems in an encrypted file",
+         d,
+         {"check", "--pass-phrase-file", pass},
+         1,
+         {"PROJECT0/DATA: 5 bytes left over after the values\n",
+          "PROJECT0/NODE0/DATA: Error decrypting sting.\n",
+          "PROJECT0/NODE1/DATA: Not all data read from stream.\n", "file: PROJECT1 missing\n",
+          "PROJECT5: a storage that the document layout does not have",
+          "PROJECTS: holds 0 of the 2 project captions it counts\n"}});
   }
-  cases.push_back({"nested down to the deepest level", chain(kMaxNodeLevel), {"check"}, 0,
+  cases.push_back({"nested down to the deepest level",
+                   chain(kMaxNodeLevel),
+                   {"check"},
+                   0,
                    {": sound, 1 project, 1001 items"}});
-  cases.push_back({"nested below the deepest level", chain(kMaxNodeLevel + 1), {"check"}, 1,
-                   {"The document holds items nested deeper than 1000 levels; they were not read."}});
+  cases.push_back(
+      {"nested below the deepest level",
+       chain(kMaxNodeLevel + 1),
+       {"check"},
+       1,
+       {"The document holds items nested deeper than 1000 levels; they were not read."}});
 
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -440,7 +489,8 @@ TEST_F(CheckTest, ReportsAFileThatWillNotOpen) {
   badFat[0x4C] = '\x7F';
   badFat[0x4D] = '\x7F';
   const Case cases[] = {
-      {"cut in half", whole.substr(0, whole.size() / 2), "file: the compound-file structure is damaged: "},
+      {"cut in half", whole.substr(0, whole.size() / 2),
+       "file: the compound-file structure is damaged: "},
       {"a FAT sector beyond the end", badFat, "file: the compound-file structure is damaged: "},
       {"plain text", "just some notes\n", "file: not a compound file, so not a document"},
       {"empty", "", "file: not a compound file, so not a document"},

@@ -1,10 +1,10 @@
 // nvd export to text, HTML and Markdown.
-#include <gtest/gtest.h>
+#include "tools/nvd/Export.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "editor/rtf/RtfWriter.h"
-#include "tools/nvd/Export.h"
 #include "tools/nvd/tests/NvdTestSupport.h"
 
 namespace nv::nvd {
@@ -40,10 +40,11 @@ class ExportTest : public ::testing::Test {
 };
 
 TEST_F(ExportTest, TextHoldsTheTreeThenEachPageUnderItsPath) {
-  EXPECT_EQ(Export("out.txt"),
-            "Work\n  Plan\n    Steps\n  Notes\nHome\n"
-            "\n== Work/Plan ==\nBold and italic\ncentred red\n\u2022 first point\n\u2022 second point\n"
-            "\n== Work/Plan/Steps ==\none\ntwo\n");
+  EXPECT_EQ(
+      Export("out.txt"),
+      "Work\n  Plan\n    Steps\n  Notes\nHome\n"
+      "\n== Work/Plan ==\nBold and italic\ncentred red\n\u2022 first point\n\u2022 second point\n"
+      "\n== Work/Plan/Steps ==\none\ntwo\n");
 }
 
 TEST_F(ExportTest, HtmlHasHeadingsByDepthAndThePagesFormatting) {
@@ -52,12 +53,13 @@ TEST_F(ExportTest, HtmlHasHeadingsByDepthAndThePagesFormatting) {
   EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
   EXPECT_TRUE(Has(html, "<meta charset=\"utf-8\">"));
   EXPECT_TRUE(Has(html, "<title>doc</title>"));
-  EXPECT_TRUE(Has(html, "<h1>Work</h1>\n<h2>Plan</h2>\n<div class=\"page\">"
-                        "<p><b>Bold</b> and <i>italic</i></p>\n"
-                        "<p style=\"text-align:center\"><span style=\"color:#ff0000\">centred red"
-                        "</span></p>\n<ul><li>first point</li>\n<li>second point</li>\n</ul></div>\n"
-                        "<h3>Steps</h3>\n<div class=\"page\"><p>one</p>\n<p>two</p>\n</div>\n"
-                        "<h2>Notes</h2>\n<h1>Home</h1>\n"))
+  EXPECT_TRUE(Has(html,
+                  "<h1>Work</h1>\n<h2>Plan</h2>\n<div class=\"page\">"
+                  "<p><b>Bold</b> and <i>italic</i></p>\n"
+                  "<p style=\"text-align:center\"><span style=\"color:#ff0000\">centred red"
+                  "</span></p>\n<ul><li>first point</li>\n<li>second point</li>\n</ul></div>\n"
+                  "<h3>Steps</h3>\n<div class=\"page\"><p>one</p>\n<p>two</p>\n</div>\n"
+                  "<h2>Notes</h2>\n<h1>Home</h1>\n"))
       << html;
   EXPECT_TRUE(Has(html, "</body>\n</html>\n"));
 }
@@ -85,7 +87,8 @@ TEST(ExportHtml, WritesEveryFormatAndCapsHeadingsAtSix) {
   ExportHtml(tree, "T", out);
 
   const std::string html = out.str();
-  EXPECT_TRUE(Has(html, "<p style=\"text-align:right\"><u>under</u><s>struck</s>a<br>b</p>")) << html;
+  EXPECT_TRUE(Has(html, "<p style=\"text-align:right\"><u>under</u><s>struck</s>a<br>b</p>"))
+      << html;
   EXPECT_TRUE(Has(html, "<p style=\"text-align:justify\"><br></p>")) << html;
   EXPECT_TRUE(Has(html, "<h6>L5</h6>\n<h6>L6</h6>\n<h6>L7</h6>\n<h6>page</h6>")) << html;
 }
@@ -94,14 +97,19 @@ TEST(ExportHtml, WritesEveryFormatAndCapsHeadingsAtSix) {
 TEST_F(ExportTest, EveryTextIsEscaped) {
   TDocTree tree;
   TDocNode* p = tree.AddProjectNode("<script>alert('x')</script> & \"q\"");
-  tree.AddItemNode("*not* _em_ #1", p, Page("<b>not bold</b> & 1 < 2\r\n- not a list\r\n1. not numbered\r\n    not code\r\n[link](x) `code` \\ ~~x~~\r\n"));
-  tree.AddItemNode("ctl\x01", p, Page("nul\x01" "byte"));
+  tree.AddItemNode("*not* _em_ #1", p,
+                   Page("<b>not bold</b> & 1 < 2\r\n- not a list\r\n1. not numbered\r\n    not "
+                        "code\r\n[link](x) `code` \\ ~~x~~\r\n"));
+  tree.AddItemNode("ctl\x01", p,
+                   Page("nul\x01"
+                        "byte"));
   ASSERT_TRUE(SaveLikeTheProgram(tree, doc));
 
   const std::string html = Export("x.html");
   EXPECT_FALSE(Has(html, "<script>"));
   EXPECT_FALSE(Has(html, "<b>not"));
-  EXPECT_TRUE(Has(html, "<h1>&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; &amp; &quot;q&quot;</h1>"));
+  EXPECT_TRUE(
+      Has(html, "<h1>&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; &amp; &quot;q&quot;</h1>"));
   EXPECT_TRUE(Has(html, "<p>&lt;b&gt;not bold&lt;/b&gt; &amp; 1 &lt; 2</p>"));
   EXPECT_TRUE(Has(html, "nul\uFFFDbyte")) << html;
 
@@ -155,7 +163,8 @@ TEST_F(ExportTest, NeverOverwritesTheDocument) {
     SCOPED_TRACE(out);
     const auto r = RunIn({"export", doc, out});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("is the document itself; it is not overwritten"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("is the document itself; it is not overwritten"), std::string::npos)
+        << r.err;
   }
   EXPECT_EQ(ReadFile(doc), before);
 }
@@ -174,7 +183,8 @@ TEST_F(ExportTest, ReplacesOutOnlyWhenTheExportSucceeds) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);  // the file keeps its permissions
   // Nothing is left beside it.
   int files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(scratch.Dir())) files += e.is_regular_file();
+  for (const auto& e : std::filesystem::directory_iterator(scratch.Dir()))
+    files += e.is_regular_file();
   EXPECT_EQ(files, 2);
 }
 

@@ -1,6 +1,5 @@
 // nvd import: a document from a folder tree, written as File > Save writes it.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,9 +88,9 @@ TEST_F(ImportTest, WritesTheFileThatTheProgramsSaveWrites) {
 
 TEST_F(ImportTest, FileNamesBecomeCaptionsByTheTextRule) {
   const std::string d = scratch.MakeDir("names");
-  scratch.Write("names/P/Caf\xC3\xA9.txt", "1");        // UTF-8 with a Windows-1252 form
+  scratch.Write("names/P/Caf\xC3\xA9.txt", "1");           // UTF-8 with a Windows-1252 form
   scratch.Write("names/P/\xE6\x97\xA5\xE6\x9C\xAC", "2");  // no Windows-1252 form: UTF-8
-  scratch.Write("names/P/raw\xE9.txt", "3");              // not UTF-8: the bytes
+  scratch.Write("names/P/raw\xE9.txt", "3");               // not UTF-8: the bytes
   scratch.Write("names/P/B", "4");
   scratch.Write("names/P/_", "5");
   scratch.Write("names/P/a", "6");
@@ -106,7 +105,8 @@ TEST_F(ImportTest, FileNamesBecomeCaptionsByTheTextRule) {
   ASSERT_EQ(LoadResources(context, doc), TLoadResult::Loaded);
   ASSERT_EQ(tree.Count(), 1);
   std::vector<std::string> captions;
-  for (int i = 0; i < tree.Child(0)->Count(); ++i) captions.push_back(tree.Child(0)->Child(i)->Caption());
+  for (int i = 0; i < tree.Child(0)->Count(); ++i)
+    captions.push_back(tree.Child(0)->Child(i)->Caption());
   // In the byte order of the file names.
   EXPECT_EQ(captions, (std::vector<std::string>{"B", "Caf\xE9", "_", "a", "raw\xE9",
                                                 "\xE6\x97\xA5\xE6\x9C\xAC"}));
@@ -128,9 +128,10 @@ TEST_F(ImportTest, FollowsLinksOnlyToFilesInsideTheFolder) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(RunIn({"tree", doc}).out, "P\n  alias\n  real\n");
   EXPECT_EQ(RunIn({"show", doc, "P/alias"}).out, "inside\n");
-  for (const char* left : {"out.txt: a symbolic link that leads out", "relative-out: a symbolic link that leads out",
-                           "dangling: a symbolic link that leads out of the folder or nowhere",
-                           "loop: a symbolic link to a folder", "fifo: not a regular file"}) {
+  for (const char* left :
+       {"out.txt: a symbolic link that leads out", "relative-out: a symbolic link that leads out",
+        "dangling: a symbolic link that leads out of the folder or nowhere",
+        "loop: a symbolic link to a folder", "fifo: not a regular file"}) {
     EXPECT_NE(r.err.find(left), std::string::npos) << left << "\n" << r.err;
   }
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 5) << r.err;
@@ -166,7 +167,9 @@ TEST_F(ImportTest, AFailedImportWritesNothing) {
 
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("folders nested deeper than 1000 levels cannot be stored in a document; "
-                       "nothing was written"), std::string::npos) << r.err;
+                       "nothing was written"),
+            std::string::npos)
+      << r.err;
   EXPECT_EQ(ReadFile(old), "precious");
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(scratch.Dir())) {
@@ -185,7 +188,8 @@ TEST_F(ImportTest, AFileThatCannotBeReadStopsTheImport) {
 
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("cannot read " + locked + ": Permission denied; nothing was written"),
-            std::string::npos) << r.err;
+            std::string::npos)
+      << r.err;
   EXPECT_FALSE(std::filesystem::exists(doc));
 }
 
@@ -228,7 +232,10 @@ TEST_F(ImportTest, EncryptAsksForThePassPhraseTwice) {
     const char* error;
   };
   const Case cases[] = {
-      {"two different", {"new key", "new kye"}, 1, "the two pass phrases differ; nothing was written"},
+      {"two different",
+       {"new key", "new kye"},
+       1,
+       "the two pass phrases differ; nothing was written"},
       {"empty", {"", ""}, 1, "the pass phrase must not be empty; nothing was written"},
       {"no terminal", {}, 1, "give --pass-phrase-file FILE"},
       {"the same twice", {"new key", "new key"}, 0, nullptr},

@@ -1,7 +1,6 @@
 // The nvd program itself: exit statuses, output and errors on their own streams, and no pass
 // phrase taken from anywhere but a terminal or a file.
 #include <gtest/gtest.h>
-
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
@@ -106,8 +105,14 @@ TEST_F(NvdProgramTest, OutputAndErrorsGoToTheirOwnStreamsWithTheirStatus) {
   const std::vector<Case> cases = {
       {{"tree", plain}, 0, "Work\n  Plan\n    Steps\n  Notes\nHome\n", ""},
       {{"show", plain, "#0/0/0"}, 0, "one\ntwo\n", ""},
-      {{"tree", "--pass-phrase-file", pass, secret}, 0, "Work\n  Plan\n    Steps\n  Notes\nHome\n", ""},
-      {{"tree", "--pass-phrase-file", wrong, secret}, 2, "", "nvd: Incorrect pass phrase entered.\n"},
+      {{"tree", "--pass-phrase-file", pass, secret},
+       0,
+       "Work\n  Plan\n    Steps\n  Notes\nHome\n",
+       ""},
+      {{"tree", "--pass-phrase-file", wrong, secret},
+       2,
+       "",
+       "nvd: Incorrect pass phrase entered.\n"},
       {{"tree", scratch.Path("none.nvd")}, 1, "", "none.nvd: No such file or directory"},
       {{"show", plain, "Work/None"}, 1, "", "no node \"None\" under Work"},
       {{"tree"}, 64, "", "expected FILE"},
@@ -138,7 +143,8 @@ TEST_F(NvdProgramTest, NoPassPhraseFromStandardInputOrTheEnvironment) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("there is no terminal to ask for it on; give --pass-phrase-file FILE"),
-            std::string::npos) << r.err;
+            std::string::npos)
+      << r.err;
 }
 
 // On a terminal the pass phrase is asked for with echo off.
@@ -185,11 +191,15 @@ TEST_F(NvdProgramTest, ImportThenExportThroughTheProgram) {
   const std::string pass = scratch.Write("pass", "secret\n");
   const std::string doc = scratch.Path("new.nvd");
 
-  ASSERT_EQ(RunProgram({"import", "--encrypt", "--pass-phrase-file", pass, scratch.Path("in"), doc}).status, 0);
-  const TRunResult r = RunProgram({"export", "--pass-phrase-file", pass, doc, scratch.Path("out.md")});
+  ASSERT_EQ(RunProgram({"import", "--encrypt", "--pass-phrase-file", pass, scratch.Path("in"), doc})
+                .status,
+            0);
+  const TRunResult r =
+      RunProgram({"export", "--pass-phrase-file", pass, doc, scratch.Path("out.md")});
 
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(testing::ReadFile(scratch.Path("out.md")), "# P\n\n## a\n\nalpha\n\n## b\n\n**beta**\n");
+  EXPECT_EQ(testing::ReadFile(scratch.Path("out.md")),
+            "# P\n\n## a\n\nalpha\n\n## b\n\n**beta**\n");
 }
 
 }  // namespace

@@ -21,8 +21,8 @@
 #include "document/crypt/DocCrypt.h"
 #include "document/io/TDocReader.h"
 #include "document/io/TDocWriter.h"
-#include "document/save/DocumentFile.h"
 #include "document/model/TDocTree.h"
+#include "document/save/DocumentFile.h"
 #include "editor/rtf/RtfWriter.h"
 #include "platform/cfb/CompoundFile.h"
 #include "platform/msgbox/TScriptedMessageBox.h"
@@ -140,7 +140,8 @@ inline void DumpStorage(const StoragePtr& storage, const std::string& prefix,
       if (Succeeded(storage->OpenStream(e.name, STGM_SHARE_EXCLUSIVE | STGM_READ, &stream))) {
         char buffer[4096];
         uint32_t got = 0;
-        while (Succeeded(stream->Read(buffer, sizeof buffer, &got)) && got > 0) bytes.append(buffer, got);
+        while (Succeeded(stream->Read(buffer, sizeof buffer, &got)) && got > 0)
+          bytes.append(buffer, got);
       }
       out.push_back(path + "=" + bytes);
     } else {

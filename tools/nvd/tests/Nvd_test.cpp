@@ -16,7 +16,8 @@ using testing::TScratch;
 using testing::TScriptedTerminal;
 
 constexpr char kSampleTree[] = "Work\n  Plan\n    Steps\n  Notes\nHome\n";
-constexpr char kPlanText[] = "Bold and italic\ncentred red\n\u2022 first point\n\u2022 second point\n";
+constexpr char kPlanText[] =
+    "Bold and italic\ncentred red\n\u2022 first point\n\u2022 second point\n";
 
 class NvdTest : public ::testing::Test {
  protected:
@@ -84,11 +85,8 @@ TEST_F(NvdTest, ShowPrintsThePageOfAnItemAsPlainText) {
     const char* text;
   };
   const Case cases[] = {
-      {"Work/Plan", kPlanText},
-      {"#0/0", kPlanText},
-      {"Work/Plan/Steps", "one\ntwo\n"},
-      {"#0/0/0", "one\ntwo\n"},
-      {"Work/Notes", ""},
+      {"Work/Plan", kPlanText}, {"#0/0", kPlanText}, {"Work/Plan/Steps", "one\ntwo\n"},
+      {"#0/0/0", "one\ntwo\n"}, {"Work/Notes", ""},
   };
   for (const bool encrypted : {false, true}) {
     for (const Case& c : cases) {
@@ -190,12 +188,24 @@ TEST_F(NvdTest, EncryptedDocumentsNeedTheirPassPhrase) {
       {"file ending in CR LF", {"--pass-phrase-file", withCrLf}, {}, 0, nullptr},
       {"file without a line end", {"--pass-phrase-file", bare}, {}, 0, nullptr},
       {"terminal", {}, {"Pass phrase"}, 0, nullptr},
-      {"wrong letter case", {"--pass-phrase-file", wrongCase}, {}, 2, "nvd: Incorrect pass phrase entered.\n"},
-      {"only the last line end is dropped", {"--pass-phrase-file", twoLines}, {}, 2, "Incorrect pass phrase entered."},
+      {"wrong letter case",
+       {"--pass-phrase-file", wrongCase},
+       {},
+       2,
+       "nvd: Incorrect pass phrase entered.\n"},
+      {"only the last line end is dropped",
+       {"--pass-phrase-file", twoLines},
+       {},
+       2,
+       "Incorrect pass phrase entered."},
       {"wrong on the terminal", {}, {"Pass"}, 2, "Incorrect pass phrase entered."},
       {"empty on the terminal", {}, {""}, 2, "Incorrect pass phrase entered."},
       {"no terminal", {}, {}, 1, "give --pass-phrase-file FILE"},
-      {"missing file", {"--pass-phrase-file", scratch.Path("none")}, {}, 1, "cannot read the pass phrase file"},
+      {"missing file",
+       {"--pass-phrase-file", scratch.Path("none")},
+       {},
+       1,
+       "cannot read the pass phrase file"},
   };
   for (const auto& command : commands) {
     for (const Case& c : cases) {
@@ -287,11 +297,12 @@ TEST_F(NvdTest, InfoPrintsTheSummaryInformationAndTheCounts) {
   const auto r = RunIn({"info", file});
 
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "Title: Plans\nSubject:\nAuthor: Ann \xC3\x89lise\nKeywords:\n"
-                   "Comments: first line\n  second line\nTemplate:\nLast saved by:\n"
-                   "Revision number:\nCreating application:\nPages: 0\nWords: 42\nCharacters: 0\n"
-                   "Encrypted: no\nProjects: 2\nItems: 3\nPage bytes: " +
-                       std::to_string(pageBytes) + "\n");
+  EXPECT_EQ(r.out,
+            "Title: Plans\nSubject:\nAuthor: Ann \xC3\x89lise\nKeywords:\n"
+            "Comments: first line\n  second line\nTemplate:\nLast saved by:\n"
+            "Revision number:\nCreating application:\nPages: 0\nWords: 42\nCharacters: 0\n"
+            "Encrypted: no\nProjects: 2\nItems: 3\nPage bytes: " +
+                std::to_string(pageBytes) + "\n");
 }
 
 TEST_F(NvdTest, InfoNeedsNoPassPhrase) {
@@ -300,7 +311,8 @@ TEST_F(NvdTest, InfoNeedsNoPassPhrase) {
 
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(terminal.prompts.empty());
-  EXPECT_NE(r.out.find("Encrypted: yes\nProjects: 2\nItems: 3\nPage bytes: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Encrypted: yes\nProjects: 2\nItems: 3\nPage bytes: "), std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find(" (enciphered)\n"), std::string::npos);
 }
 
@@ -355,8 +367,10 @@ TEST_F(NvdTest, ADamagedDocumentShowsWhatCanBeReadAndFails) {
   ASSERT_TRUE(Succeeded(StgOpenStorage(plain, STGM_SHARE_EXCLUSIVE | STGM_READWRITE, &root)));
   StoragePtr project, node;
   StreamPtr data;
-  ASSERT_TRUE(Succeeded(root->OpenStorage(u"PROJECT0", STGM_SHARE_EXCLUSIVE | STGM_READWRITE, &project)));
-  ASSERT_TRUE(Succeeded(project->OpenStorage(u"NODE0", STGM_SHARE_EXCLUSIVE | STGM_READWRITE, &node)));
+  ASSERT_TRUE(
+      Succeeded(root->OpenStorage(u"PROJECT0", STGM_SHARE_EXCLUSIVE | STGM_READWRITE, &project)));
+  ASSERT_TRUE(
+      Succeeded(project->OpenStorage(u"NODE0", STGM_SHARE_EXCLUSIVE | STGM_READWRITE, &node)));
   ASSERT_TRUE(Succeeded(node->OpenStream(u"DATA", STGM_SHARE_EXCLUSIVE | STGM_READWRITE, &data)));
   ASSERT_TRUE(Succeeded(data->SetSize(6)));
   data.reset();
