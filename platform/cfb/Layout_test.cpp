@@ -18,6 +18,13 @@
 namespace nv::cfb {
 namespace {
 
+// "<prefix><n>" as an element name (built by appending: GCC 12 warns falsely on "x" + string).
+std::u16string Numbered(const char* prefix, int n) {
+  std::string name(prefix);
+  name += std::to_string(n);
+  return Utf8ToUtf16(name);
+}
+
 using testing::Bytes;
 using testing::ReadAll;
 using testing::WriteStream;
@@ -317,7 +324,7 @@ TEST(Layout, EveryCommittedStateIsSoundAndReadsBackAsModelled) {
         for (int op = 0; op < 12; ++op) {
           const bool inSub = pick(2) == 0;
           const StoragePtr& parent = inSub ? sub : root;
-          const std::u16string name = Utf8ToUtf16("N" + std::to_string(pick(9)));
+          const std::u16string name = Numbered("N", pick(9));
           std::u16string key = inSub ? std::u16string(u"S/") : std::u16string();
           key.append(name);
           auto it = model.find(key);
@@ -387,11 +394,8 @@ TEST(Layout, WrittenFilesOfEveryShapeAreSound) {
       {"one empty stream", [](const StoragePtr& r) { ASSERT_EQ(WriteStream(r, u"E", {}), S_OK); }},
       {"mini streams only",
        [](const StoragePtr& r) {
-         for (int i = 0; i < 40; ++i) {
-           std::string name = "m";
-           name += std::to_string(i);
-           ASSERT_EQ(WriteStream(r, Utf8ToUtf16(name), Bytes(i * 50, 1)), S_OK);
-         }
+         for (int i = 0; i < 40; ++i)
+           ASSERT_EQ(WriteStream(r, Numbered("m", i), Bytes(i * 50, 1)), S_OK);
        }},
       {"exactly the cutoff",
        [](const StoragePtr& r) { ASSERT_EQ(WriteStream(r, u"C", Bytes(4096, 2)), S_OK); }},
@@ -403,7 +407,7 @@ TEST(Layout, WrittenFilesOfEveryShapeAreSound) {
        [](const StoragePtr& r) {
          for (int i = 0; i < 50; ++i) {
            StoragePtr s;
-           ASSERT_EQ(r->CreateStorage(Utf8ToUtf16("st" + std::to_string(i)), kCreate, &s), S_OK);
+           ASSERT_EQ(r->CreateStorage(Numbered("st", i), kCreate, &s), S_OK);
            ASSERT_EQ(WriteStream(s, u"DATA", Bytes(i, 4)), S_OK);
          }
        }},
@@ -429,7 +433,7 @@ TEST(Layout, CheckerReportsPlantedFaults) {
     StoragePtr root;
     ASSERT_EQ(StgCreateDocfileOnStore(store, kCreate, &root), S_OK);
     for (int i = 0; i < 5; ++i)
-      ASSERT_EQ(WriteStream(root, Utf8ToUtf16("s" + std::to_string(i)), Bytes(i * 2000, 1)), S_OK);
+      ASSERT_EQ(WriteStream(root, Numbered("s", i), Bytes(i * 2000, 1)), S_OK);
     ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
   }
   ASSERT_TRUE(Problems(store->Bytes()).empty());
