@@ -466,19 +466,9 @@ class TDocumentCommandsTest : public QObject {
   }
 
   void aReadOnlyDocumentIsStillRead() {
-    // Files that refuse to be opened for writing, as a read-only file does.
-    class TReadOnlyFiles final : public cfb::TByteStoreFactory {
-     public:
-      HRESULT Open(const std::string& path, cfb::TStoreMode mode, bool exclusive,
-                   std::shared_ptr<cfb::TByteStore>* out) override {
-        if (mode != cfb::TStoreMode::Peek && mode != cfb::TStoreMode::OpenRead)
-          return STG_E_ACCESSDENIED;
-        return fFiles.Open(path, mode, exclusive, out);
-      }
-      cfb::TPosixFileFactory fFiles;
-    };
     MakeFile(Path("readonly.nvd"));
-    cfb::TScopedByteStoreFactory readOnly(std::make_shared<TReadOnlyFiles>());
+    cfb::TScopedByteStoreFactory readOnly(
+        std::make_shared<cfb::TReadOnlyFileFactory>(std::make_shared<cfb::TPosixFileFactory>()));
     TMainWindowHarness h;
     h.Runner().AnswerRemainingMessages(QMessageBox::Ok);
     h.Window().Commands().OpenDocument(Path("readonly.nvd"));

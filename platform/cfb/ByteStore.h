@@ -120,6 +120,21 @@ class TFaultyByteStore final : public TByteStore {
   bool fDead = false;
 };
 
+// Refuses every open for writing, as the file system does for a read-only file (tests).
+class TReadOnlyFileFactory final : public TByteStoreFactory {
+ public:
+  explicit TReadOnlyFileFactory(std::shared_ptr<TByteStoreFactory> inner)
+      : fInner(std::move(inner)) {}
+  HRESULT Open(const std::string& path, TStoreMode mode, bool exclusive,
+               std::shared_ptr<TByteStore>* out) override {
+    if (mode != TStoreMode::Peek && mode != TStoreMode::OpenRead) return STG_E_ACCESSDENIED;
+    return fInner->Open(path, mode, exclusive, out);
+  }
+
+ private:
+  std::shared_ptr<TByteStoreFactory> fInner;
+};
+
 // Opens stores through another factory and wraps each in a TFaultyByteStore.
 class TFaultyFileFactory final : public TByteStoreFactory {
  public:

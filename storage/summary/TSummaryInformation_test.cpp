@@ -303,25 +303,12 @@ TEST_F(SummaryFile, FileThatIsNotACompoundFileIsRefusedUntouched) {
   }
 }
 
-// Refuses every open for writing, as the file system does for a read-only file.
-class TReadOnlyFiles final : public cfb::TByteStoreFactory {
- public:
-  HRESULT Open(const std::string& path, cfb::TStoreMode mode, bool exclusive,
-               std::shared_ptr<cfb::TByteStore>* out) override {
-    if (mode != cfb::TStoreMode::Peek && mode != cfb::TStoreMode::OpenRead)
-      return STG_E_ACCESSDENIED;
-    return fInner.Open(path, mode, exclusive, out);
-  }
-
- private:
-  cfb::TPosixFileFactory fInner;
-};
-
 TEST_F(SummaryFile, FileRefusedForWritingCannotBeOpenedEvenToLoad) {
   TSummaryInformation si;
   const std::string path = DocFile("ro.nvd");
   ASSERT_TRUE(si.CreateInFile(path));
-  cfb::TScopedByteStoreFactory readOnly(std::make_shared<TReadOnlyFiles>());
+  cfb::TScopedByteStoreFactory readOnly(
+      std::make_shared<cfb::TReadOnlyFileFactory>(std::make_shared<cfb::TPosixFileFactory>()));
   ExpectEachOpThrows<EUnableToOpenFile>(path, "Unable to open Doc file.");
 }
 
