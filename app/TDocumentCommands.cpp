@@ -270,6 +270,16 @@ void TDocumentCommands::LoadTree(const QString& path, bool bracket) {
     ForgetFileName();
     return;
   }
+  if (loaded == TLoadResult::Damaged) {
+    // Saving what was read over the file would lose the parts that could not be read.
+    ForgetFileName();
+    fWindow.MessageBox().Show(TMsgKind::Warning,
+                              LocalPath(path) +
+                                  " is damaged: parts of it could not be read.\r\n"
+                                  "Save what was read under a new name; the file stays as it is.",
+                              TMsgButtons::Ok);
+    return;
+  }
   fWindow.SetDocumentName(path);
 }
 

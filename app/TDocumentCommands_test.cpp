@@ -511,6 +511,29 @@ class TDocumentCommandsTest : public QObject {
     QVERIFY(page->Text().find("typed just now") != std::string::npos);
   }
 
+  void aDamagedDocumentOpensUnnamedSoThatNoSaveReplacesIt() {
+    // PROJECTS counts two projects; only the first is there.
+    using nv::testing::I32;
+    using nv::testing::Txt;
+    QVERIFY(nv::testing::TRawDoc()
+                .Stream("ENCRYPTED", Txt("FALSE"))
+                .Stream("PROJECTS", I32(2) + Txt("A") + Txt("B"))
+                .Storage("PROJECT0")
+                .Stream("PROJECT0/DATA", Txt("A") + I32(0))
+                .Save(Path("damaged.nvd").toStdString()));
+    TMainWindowHarness h;
+    h.Runner().AnswerRemainingMessages(QMessageBox::Ok);
+    h.Window().Commands().OpenDocument(Path("damaged.nvd"));
+    const std::string before = Slurp(Path("damaged.nvd"));  // with its new summary stream
+    QCOMPARE(h.Window().Tree().Count(), 1);
+    QVERIFY(h.Window().FileName().isEmpty());
+    QVERIFY(h.Runner().Messages().last().startsWith(Path("damaged.nvd") + " is damaged"));
+    h.Runner().Then(Cancel());  // Save asks for a name instead of replacing the file
+    h.Window().SetModified(true);
+    QVERIFY(h.Trigger("mnuSave"));
+    QCOMPARE(Slurp(Path("damaged.nvd")), before);
+  }
+
   void theCommandLineOpensTheDocument() {
     MakeFile(Path("cmd.nvd"));
     TMainWindowHarness h({"norvane", "  " + Path("cmd.nvd") + "\t"});
