@@ -38,6 +38,14 @@ inline std::string Txt(std::string_view s) {
   return I32(static_cast<int32_t>(s.size())) + std::string(s);
 }
 
+// The DATA stream of an item: caption, child count, page-string count and the page strings.
+inline std::string Item(std::string_view caption, int32_t children,
+                        const std::vector<std::string>& pages) {
+  std::string bytes = Txt(caption) + I32(children) + I32(static_cast<int32_t>(pages.size()));
+  for (const std::string& p : pages) bytes += Txt(p);
+  return bytes;
+}
+
 // Splits "A/B/C" into its names.
 inline std::vector<std::string> SplitPath(const std::string& path) {
   std::vector<std::string> out;

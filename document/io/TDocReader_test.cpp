@@ -15,15 +15,10 @@ namespace {
 
 using testing::Dump;
 using testing::I32;
+using testing::Item;
 using testing::Numbered;
 using testing::TRawDoc;
 using testing::Txt;
-
-std::string Item(std::string_view caption, int32_t children, std::vector<std::string> pages) {
-  std::string bytes = Txt(caption) + I32(children) + I32(static_cast<int32_t>(pages.size()));
-  for (const std::string& p : pages) bytes += Txt(p);
-  return bytes;
-}
 
 class ReaderTest : public ::testing::Test, public testing::TDocIoFixture {
  protected:

@@ -10,6 +10,7 @@ namespace nv::nvd {
 namespace {
 
 using nv::testing::I32;
+using nv::testing::Item;
 using nv::testing::TRawDoc;
 using nv::testing::Txt;
 using testing::BuildSample;
@@ -18,12 +19,6 @@ using testing::ReadFile;
 using testing::RunIn;
 using testing::SaveLikeTheProgram;
 using testing::TScratch;
-
-std::string Item(std::string_view caption, int32_t children, std::vector<std::string> pages) {
-  std::string bytes = Txt(caption) + I32(children) + I32(static_cast<int32_t>(pages.size()));
-  for (const std::string& p : pages) bytes += Txt(p);
-  return bytes;
-}
 
 // A file holding one project "P" whose DATA counts `children` items.
 TRawDoc OneProject(int32_t children) {
