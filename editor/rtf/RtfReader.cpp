@@ -835,7 +835,8 @@ class Reader {
     }
     if (cp == '\r' || cp == '\n' || cp == 0x2029) cp = 0x2028;
     // Symbol fonts' characters as Word and LibreOffice write them, in the private-use area.
-    if (cp >= 0xF020 && cp <= 0xF0FF) {
+    // A font's own name is not text in that font.
+    if (cp >= 0xF020 && cp <= 0xF0FF && !fStack.empty() && fStack.back().dest != Dest::FontTable) {
       const FontEntry* font = CurrentFont();
       if (font && font->charset == kSymbolCharset)
         cp = text::Cp1252ToUnicode(static_cast<unsigned char>(cp));

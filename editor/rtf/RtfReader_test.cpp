@@ -198,6 +198,17 @@ TEST(RtfReader, FontNameDecodedInItsCharset) {
   EXPECT_EQ(doc->paragraphs.at(0).runs.at(0).format.fontName, "\uFF2D\uFF33 \u660E\u671D");
 }
 
+// Private-use characters stand for symbols in a symbol font's text, not in a font's name,
+// whatever font is current while the table is read.
+TEST(RtfReader, PrivateUseCharacterInAFontNameIsKept) {
+  const auto doc = ReadRtf(
+      R"rtf({\rtf1\ansi\deff0{\fonttbl{\f0\fnil\fcharset2 Symbol;}{\f1\fnil \u-3913?x;}}\f1 t\f0 \u-3913?})rtf");
+  ASSERT_TRUE(doc);
+  const auto& runs = doc->paragraphs.at(0).runs;
+  EXPECT_EQ(runs.at(0).format.fontName, "\uF0B7x");
+  EXPECT_EQ(runs.at(1).text, "\u00B7");
+}
+
 TEST(RtfReader, ColourTableWithoutAutoEntryAndOutOfRangeIndex) {
   // \cf0 names the first entry when it is a colour; an index past the table is automatic.
   EXPECT_EQ(
