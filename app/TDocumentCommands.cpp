@@ -45,6 +45,13 @@ class TUpdateBracket {
 
 TDocumentCommands::TDocumentCommands(TfrmDocView& window) : fWindow(window) {}
 
+TEncryptionState TDocumentCommands::WindowEncryption() const {
+  TEncryptionState state;
+  state.chkEncrypt = fWindow.chkEncrypt->isChecked();
+  state.fPassword = fWindow.fPassword;
+  return state;
+}
+
 bool TDocumentCommands::Guarded(const std::function<void()>& step) {
   try {
     step();
@@ -86,9 +93,7 @@ bool TDocumentCommands::SaveSteps(bool withSummary, bool askAgain) {
   }
   fWindow.mnuDocumentProperties->setEnabled(true);
 
-  TEncryptionState state;
-  state.chkEncrypt = fWindow.chkEncrypt->isChecked();
-  state.fPassword = fWindow.fPassword;
+  TEncryptionState state = WindowEncryption();
   TProgressBarSink progress(*fWindow.PBar1);
   TDocIoContext io{fWindow.fTree,        state,    fWindow.fBlowfish,
                    fWindow.MessageBox(), progress, [this] { fWindow.fCurrentPage = nullptr; }};
@@ -231,8 +236,7 @@ void TDocumentCommands::ReadDocument(const QString& path, bool bracket) {
 
 void TDocumentCommands::ReadDocumentSteps(const QString& path, bool bracket) {
   LoadSummaryInfo();
-  TEncryptionState state;
-  state.chkEncrypt = fWindow.chkEncrypt->isChecked();
+  TEncryptionState state = WindowEncryption();
   std::string storedDigest;
   const bool encrypted =
       ReadEncryptionFlag(LocalPath(path), state, fWindow.MessageBox(), storedDigest);
@@ -256,9 +260,7 @@ void TDocumentCommands::ReadDocumentSteps(const QString& path, bool bracket) {
 
 void TDocumentCommands::LoadTree(const QString& path, bool bracket) {
   TWaitCursor wait;
-  TEncryptionState state;
-  state.chkEncrypt = fWindow.chkEncrypt->isChecked();
-  state.fPassword = fWindow.fPassword;
+  TEncryptionState state = WindowEncryption();
   TProgressBarSink progress(*fWindow.PBar1);
   TDocIoContext io{fWindow.fTree, state, fWindow.fBlowfish, fWindow.MessageBox(), progress, {}};
   TLoadResult loaded;

@@ -9,6 +9,7 @@
 namespace nv {
 
 class TfrmDocView;
+struct TEncryptionState;
 
 enum class TSaveOutcome { Saved, Cancelled, Failed };
 
@@ -54,6 +55,8 @@ class TDocumentCommands {
   void LoadTree(const QString& path, bool bracket);
   // The document is unnamed again, so that no save replaces the unread file.
   void ForgetFileName();
+  // The box and the pass phrase as the core's encryption state.
+  TEncryptionState WindowEncryption() const;
   // Runs `step`, showing any error it raises in the error box; false when one was raised.
   bool Guarded(const std::function<void()>& step);
 

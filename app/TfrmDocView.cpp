@@ -390,14 +390,13 @@ void TfrmDocView::HidePane() {
 
 void TfrmDocView::AddRecentFile(const QString&) {}
 
-void TfrmDocView::ShowHelpContext(int context) {
+THelpWindow& TfrmDocView::HelpWindow() {
   if (!fHelpWindow) fHelpWindow = new THelpWindow(this);
-  fHelpWindow->ShowContext(context);
+  return *fHelpWindow;
 }
 
-void TfrmDocView::mnuHelpIndexClick() {
-  if (!fHelpWindow) fHelpWindow = new THelpWindow(this);
-  fHelpWindow->ShowContents();
-}
+void TfrmDocView::ShowHelpContext(int context) { HelpWindow().ShowContext(context); }
+
+void TfrmDocView::mnuHelpIndexClick() { HelpWindow().ShowContents(); }
 
 }  // namespace nv

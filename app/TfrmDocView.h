@@ -101,6 +101,8 @@ class TfrmDocView : public QMainWindow {
   void LoadSettings();
   // Fills the font box with the screen's font families, sorted.
   void FillFontList();
+  // The help window, created when first needed.
+  THelpWindow& HelpWindow();
 
   void CreateControls();
   void CreateMenus();
