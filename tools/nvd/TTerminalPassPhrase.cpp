@@ -57,9 +57,10 @@ std::optional<std::string> TTerminalPassPhrase::Ask(const std::string& prompt) {
   struct termios quiet = saved;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
   quiet.c_lflag |= ICANON;
-  WriteAll(tty, prompt);
+  // Echo goes off before the prompt shows, so nothing typed after the prompt is echoed.
   gEchoOff = 1;
   tcsetattr(tty, TCSAFLUSH, &quiet);
+  WriteAll(tty, prompt);
 
   std::string line;
   line.reserve(256);   // few reallocations, so few stray copies of the secret
