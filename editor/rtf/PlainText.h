@@ -19,4 +19,8 @@ struct TPlainTextOptions {
 // ReadPlainText gives the paragraphs back (without their formatting).
 std::string PlainText(const TRichText& text, const TPlainTextOptions& options = {});
 
+// Reads 8-bit text (UTF-8 when valid, otherwise Windows-1252) as unformatted paragraphs:
+// each CR LF, LF or CR ends a paragraph, and text after the last one is a last paragraph.
+TRichText ReadPlainText(std::string_view bytes);
+
 }  // namespace nv::rtf

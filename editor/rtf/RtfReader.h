@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "editor/rtf/PlainText.h"
 #include "editor/rtf/RichText.h"
 
 namespace nv::rtf {
@@ -18,10 +19,6 @@ bool IsRtf(std::string_view bytes);
 // the end of the input are closed there, nesting deeper than a fixed limit keeps the
 // formatting of the limit, and numbers out of range are clamped.
 std::optional<TRichText> ReadRtf(std::string_view bytes);
-
-// Reads 8-bit text (UTF-8 when valid, otherwise Windows-1252) as unformatted paragraphs:
-// each CR LF, LF or CR ends a paragraph, and text after the last one is a last paragraph.
-TRichText ReadPlainText(std::string_view bytes);
 
 // A page's text form as the page pane shows it: RTF when it is RTF, otherwise plain text.
 TRichText ReadPage(std::string_view bytes);

@@ -1,0 +1,174 @@
+#include "editor/rtf/RtfKeywords.h"
+
+#include <unordered_map>
+#include <utility>
+
+#include "editor/rtf/RichText.h"
+
+namespace nv::rtf {
+
+namespace {
+
+const std::unordered_map<std::string_view, KwInfo>& Table() {
+  static const std::unordered_map<std::string_view, KwInfo> table = [] {
+    std::unordered_map<std::string_view, KwInfo> t;
+    const std::pair<std::string_view, Kw> plain[] = {
+        {"ansi", Kw::Ansi},
+        {"mac", Kw::Mac},
+        {"pc", Kw::Pc},
+        {"pca", Kw::Pca},
+        {"ansicpg", Kw::Ansicpg},
+        {"deff", Kw::Deff},
+        {"uc", Kw::Uc},
+        {"u", Kw::U},
+        {"upr", Kw::Upr},
+        {"ud", Kw::Ud},
+        {"bin", Kw::Bin},
+        {"fonttbl", Kw::Fonttbl},
+        {"colortbl", Kw::Colortbl},
+        {"pntext", Kw::Marker},
+        {"listtext", Kw::Marker},
+        {"pn", Kw::Pn},
+        {"f", Kw::F},
+        {"fcharset", Kw::Fcharset},
+        {"cpg", Kw::Cpg},
+        {"fprq", Kw::Fprq},
+        {"red", Kw::Red},
+        {"green", Kw::Green},
+        {"blue", Kw::Blue},
+        {"plain", Kw::Plain},
+        {"fs", Kw::Fs},
+        {"b", Kw::B},
+        {"i", Kw::I},
+        {"ulnone", Kw::Ulnone},
+        {"strike", Kw::Strike},
+        {"striked", Kw::Strike},
+        {"cf", Kw::Cf},
+        {"v", Kw::V},
+        {"pard", Kw::Pard},
+        {"ql", Kw::Ql},
+        {"qr", Kw::Qr},
+        {"qc", Kw::Qc},
+        {"qj", Kw::Qj},
+        {"qd", Kw::Qj},
+        {"li", Kw::Li},
+        {"fi", Kw::Fi},
+        {"pnlvlblt", Kw::PnBullet},
+        {"pnlvlbody", Kw::PnNumbered},
+        {"pnlvl", Kw::PnNumbered},
+        {"pnlvlcont", Kw::PnNone},
+        {"par", Kw::Par},
+        {"page", Kw::Break},
+        {"sect", Kw::Break},
+        {"cell", Kw::Cell},
+        {"nestcell", Kw::Cell},
+        {"row", Kw::Break},
+    };
+    for (const auto& [name, kw] : plain) t.emplace(name, KwInfo{kw});
+    for (std::string_view name : {"ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave",
+                                  "ulldash", "ulth", "ulthd", "ulthdash", "ulthdashd", "ulthdashdd",
+                                  "ulthldash", "ululdbwave", "ulw", "ulwave"}) {
+      t.emplace(name, KwInfo{Kw::Ul});
+    }
+    const std::pair<std::string_view, TFontFamily> families[] = {
+        {"fnil", TFontFamily::Nil},       {"froman", TFontFamily::Roman},
+        {"fswiss", TFontFamily::Swiss},   {"fmodern", TFontFamily::Modern},
+        {"fscript", TFontFamily::Script}, {"fdecor", TFontFamily::Decor},
+        {"ftech", TFontFamily::Tech},     {"fbidi", TFontFamily::Bidi},
+    };
+    for (const auto& [name, family] : families) {
+      t.emplace(name, KwInfo{Kw::Family, static_cast<uint32_t>(family)});
+    }
+    const std::pair<std::string_view, char32_t> chars[] = {
+        {"line", 0x2028},      {"tab", '\t'},       {"bullet", 0x2022},  {"endash", 0x2013},
+        {"emdash", 0x2014},    {"lquote", 0x2018},  {"rquote", 0x2019},  {"ldblquote", 0x201C},
+        {"rdblquote", 0x201D}, {"enspace", 0x2002}, {"emspace", 0x2003}, {"qmspace", 0x2005},
+        {"zwj", 0x200D},       {"zwnj", 0x200C},    {"ltrmark", 0x200E}, {"rtlmark", 0x200F},
+        {"zwbo", 0x200B},      {"zwnbo", 0xFEFF},
+    };
+    for (const auto& [name, cp] : chars)
+      t.emplace(name, KwInfo{Kw::Char, static_cast<uint32_t>(cp)});
+    // Destinations whose content is not page text.
+    for (std::string_view name : {"stylesheet",
+                                  "info",
+                                  "pict",
+                                  "header",
+                                  "headerl",
+                                  "headerr",
+                                  "headerf",
+                                  "footer",
+                                  "footerl",
+                                  "footerr",
+                                  "footerf",
+                                  "footnote",
+                                  "fldinst",
+                                  "filetbl",
+                                  "revtbl",
+                                  "listtable",
+                                  "listoverridetable",
+                                  "rsidtbl",
+                                  "xmlnstbl",
+                                  "pntxta",
+                                  "pntxtb",
+                                  "nonshppict",
+                                  "shprslt",
+                                  "do",
+                                  "xe",
+                                  "tc",
+                                  "txe",
+                                  "rxe",
+                                  "annotation",
+                                  "atnid",
+                                  "atnauthor",
+                                  "atntime",
+                                  "atnref",
+                                  "template",
+                                  "private",
+                                  "background",
+                                  "objdata",
+                                  "objclass",
+                                  "pgdsctbl",
+                                  "themedata",
+                                  "colorschememapping",
+                                  "datastore",
+                                  "latentstyles",
+                                  "generator",
+                                  "bkmkstart",
+                                  "bkmkend",
+                                  "docvar",
+                                  "userprops",
+                                  "ftnsep",
+                                  "ftnsepc",
+                                  "ftncn",
+                                  "aftnsep",
+                                  "aftnsepc",
+                                  "aftncn",
+                                  "listpicture",
+                                  "pnseclvl",
+                                  "nesttableprops",
+                                  "nonesttables",
+                                  "fldtype",
+                                  "mmathPr",
+                                  "keywords",
+                                  "title",
+                                  "subject",
+                                  "author",
+                                  "operator",
+                                  "comment",
+                                  "doccomm"}) {
+      t.emplace(name, KwInfo{Kw::SkipDest});
+    }
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+KwInfo FindKeyword(std::string_view name) {
+  const auto& table = Table();
+  const auto it = table.find(name);
+  return it == table.end() ? KwInfo{Kw::Ignore} : it->second;
+}
+
+}  // namespace nv::rtf
