@@ -26,6 +26,7 @@
 
 #include "platform/cfb/ByteStore.h"
 #include "platform/cfb/HResult.h"
+#include "platform/text/Utf16.h"
 
 namespace nv {
 
@@ -122,8 +123,8 @@ HRESULT StgCreateDocfileOnStore(std::shared_ptr<cfb::TByteStore> store, uint32_t
 HRESULT StgOpenStorageOnStore(std::shared_ptr<cfb::TByteStore> store, uint32_t mode,
                               StoragePtr* out);
 
-// Element names from and to UTF-8 (invalid UTF-8 is taken byte by byte as Latin-1).
-std::u16string Utf8ToUtf16(const std::string& utf8);
-std::string Utf16ToUtf8(const std::u16string& utf16);
+// Element names from and to UTF-8.
+using text::Utf16ToUtf8;
+using text::Utf8ToUtf16;
 
 }  // namespace nv

@@ -70,7 +70,7 @@ std::optional<unsigned char> UnicodeToCp1252(char32_t cp) {
 
 char32_t DecodeUtf8(std::string_view utf8, size_t& pos) {
   size_t len = Utf8SequenceLength(utf8, pos);
-  if (len == 0) {  // not reached for valid input; take the byte as Windows-1252
+  if (len == 0) {  // malformed: the byte alone, as Windows-1252
     return Cp1252ToUnicode(static_cast<unsigned char>(utf8[pos++]));
   }
   const auto b0 = static_cast<unsigned char>(utf8[pos]);

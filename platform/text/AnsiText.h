@@ -30,7 +30,9 @@ std::string AnsiToUtf8(std::string_view bytes);
 // UTF-8 to 8-bit system text, by the writing rule. `utf8` must be valid UTF-8.
 std::string Utf8ToAnsi(std::string_view utf8);
 
-// Decodes one code point at `pos` of valid UTF-8 and advances `pos`.
+// Decodes one code point at `pos` and advances `pos`: the one UTF-8 decoder of the program.
+// A byte that does not begin a well-formed sequence is taken alone as its Windows-1252
+// character, so that malformed input reads as the text rule reads 8-bit text.
 char32_t DecodeUtf8(std::string_view utf8, size_t& pos);
 
 // Appends the UTF-8 form of `cp` to `out`.

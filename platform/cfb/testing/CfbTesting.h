@@ -2,14 +2,21 @@
 // test can build a damaged file by patching one that the engine wrote.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/cfb/CfbFormat.h"
 #include "platform/cfb/CompoundFile.h"
 #include "platform/cfb/Endian.h"
+#include "platform/cfb/NameOrder.h"
 
 namespace nv::cfb::testing {
 
@@ -58,6 +65,41 @@ inline std::vector<uint8_t> ReadAll(const StoragePtr& parent, const std::u16stri
   return out;
 }
 
+inline StoragePtr CreateRoot(const std::shared_ptr<TMemoryByteStore>& store) {
+  StoragePtr root;
+  EXPECT_EQ(StgCreateDocfileOnStore(store, kCreate, &root), S_OK);
+  return root;
+}
+
+inline StoragePtr OpenRoot(std::vector<uint8_t> bytes, uint32_t mode, HRESULT* hr = nullptr) {
+  StoragePtr root;
+  const HRESULT r =
+      StgOpenStorageOnStore(std::make_shared<TMemoryByteStore>(std::move(bytes)), mode, &root);
+  if (hr) *hr = r;
+  return root;
+}
+
+inline std::vector<std::u16string> Names(const StoragePtr& storage) {
+  std::vector<STATSTG> stats;
+  EXPECT_EQ(storage->EnumElements(&stats), S_OK);
+  std::vector<std::u16string> out;
+  for (auto& s : stats) out.push_back(s.name);
+  return out;
+}
+
+// Appends without operator+, which trips a false -Wrestrict in GCC 12.
+inline std::u16string Cat(std::u16string a, const std::u16string& b, const std::u16string& c = {}) {
+  a.append(b);
+  a.append(c);
+  return a;
+}
+
+inline std::u16string Numbered(const char* prefix, size_t n) {
+  std::string s(prefix);
+  s += std::to_string(n);
+  return Utf8ToUtf16(s);
+}
+
 // Raw view of a version 3 file: sector offsets and directory entries by index.
 struct TRawFile {
   std::vector<uint8_t>& b;
@@ -95,6 +137,32 @@ struct TRawFile {
   }
   uint8_t* At(uint32_t index, uint32_t field) { return b.data() + Entry(index) + field; }
 };
+
+// Checks one storage's tree in the raw directory: in order, red-black, and balanced.
+inline void CheckTree(TRawFile& raw, uint32_t top, size_t expectedCount) {
+  std::vector<std::u16string> inOrder;
+  int blackHeight = -1;
+  size_t maxDepth = 0;
+  std::function<void(uint32_t, int, size_t, bool)> visit = [&](uint32_t id, int blacks,
+                                                               size_t depth, bool parentRed) {
+    if (id == kNoStream) {
+      if (blackHeight < 0) blackHeight = blacks;
+      EXPECT_EQ(blacks, blackHeight) << "unequal black height";
+      maxDepth = std::max(maxDepth, depth);
+      return;
+    }
+    const bool red = *raw.At(id, dirent::kColor) == kRed;
+    EXPECT_FALSE(red && parentRed) << "red node with red parent";
+    visit(Get32(raw.At(id, dirent::kLeft)), blacks + (red ? 0 : 1), depth + 1, red);
+    inOrder.push_back(raw.Name(id));
+    visit(Get32(raw.At(id, dirent::kRight)), blacks + (red ? 0 : 1), depth + 1, red);
+  };
+  visit(top, 0, 0, false);
+  ASSERT_EQ(inOrder.size(), expectedCount);
+  for (size_t i = 1; i < inOrder.size(); ++i)
+    EXPECT_LT(CompareNames(inOrder[i - 1], inOrder[i]), 0);
+  EXPECT_LE(maxDepth, static_cast<size_t>(std::ceil(std::log2(expectedCount + 1))) + 1);
+}
 
 // A version 4 file (4096-byte sectors) built by hand: stream SMALL (100 bytes in the mini stream)
 // and stream BIGGER (5000 bytes in two sectors), with the bytes of Bytes(100, 1) and Bytes(5000,

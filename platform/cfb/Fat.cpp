@@ -1,4 +1,4 @@
-#include "platform/cfb/SectorFile.h"
+#include "platform/cfb/Fat.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,29 +13,9 @@ namespace {
 constexpr uint32_t kMaxSectors = 1u << 26;
 }  // namespace
 
-TSectorFile::TSectorFile(std::shared_ptr<TByteStore> store, uint16_t shift, bool writable)
-    : fStore(std::move(store)),
-      fShift(shift),
-      fSectorSize(1u << shift),
-      fPerSector(fSectorSize / 4),
-      fWritable(writable) {}
+TFat::TFat(TSectorIo& io) : fIo(io), fPerSector(io.SectorSize() / 4) {}
 
-HRESULT TSectorFile::ReadBytes(uint64_t offset, void* buffer, size_t count) {
-  size_t got = 0;
-  const HRESULT hr = fStore->ReadAt(offset, buffer, count, &got);
-  if (Failed(hr)) return hr;
-  if (got < count) std::memset(static_cast<uint8_t*>(buffer) + got, 0, count - got);
-  return S_OK;
-}
-
-HRESULT TSectorFile::WriteBytes(uint64_t offset, const void* buffer, size_t count) {
-  if (!fWritable) return STG_E_ACCESSDENIED;
-  const HRESULT hr = fStore->WriteAt(offset, buffer, count);
-  NoteError(hr);
-  return hr;
-}
-
-void TSectorFile::InitEmpty() {
+void TFat::InitEmpty() {
   fNumSectors = 0;
   fFat.clear();
   fFatSectors.clear();
@@ -43,9 +23,10 @@ void TSectorFile::InitEmpty() {
   fFree.clear();
 }
 
-HRESULT TSectorFile::Load(const uint8_t* header, uint64_t storeSize, std::vector<uint8_t>& owned) {
+HRESULT TFat::Load(const uint8_t* header, uint64_t storeSize, std::vector<uint8_t>& owned) {
   InitEmpty();
-  const uint64_t sectors = storeSize <= fSectorSize ? 0 : (storeSize - 1) / fSectorSize;
+  const uint32_t ss = fIo.SectorSize();
+  const uint64_t sectors = storeSize <= ss ? 0 : (storeSize - 1) / ss;
   if (sectors > kMaxSectors) return STG_E_DOCFILECORRUPT;
   fNumSectors = static_cast<uint32_t>(sectors);
   owned.assign(fNumSectors, 0);
@@ -55,13 +36,13 @@ HRESULT TSectorFile::Load(const uint8_t* header, uint64_t storeSize, std::vector
   for (uint32_t i = 0; i < kHeaderDifatEntries && fFatSectors.size() < numFat; ++i) {
     fFatSectors.push_back(Get32(header + header::kDifat + 4 * i));
   }
-  std::vector<uint8_t> sector(fSectorSize);
+  std::vector<uint8_t> sector(fIo.SectorSize());
   uint32_t next = Get32(header + header::kDifatStart);
   while (fFatSectors.size() < numFat) {
     if (next >= fNumSectors || owned[next]) return STG_E_DOCFILECORRUPT;
     owned[next] = 1;
     fDifatSectors.push_back(next);
-    HRESULT hr = ReadBytes(SectorOffset(next), sector.data(), fSectorSize);
+    HRESULT hr = fIo.ReadBytes(fIo.SectorOffset(next), sector.data(), sector.size());
     if (Failed(hr)) return hr;
     for (uint32_t i = 0; i + 1 < fPerSector && fFatSectors.size() < numFat; ++i) {
       fFatSectors.push_back(Get32(sector.data() + 4 * i));
@@ -73,7 +54,7 @@ HRESULT TSectorFile::Load(const uint8_t* header, uint64_t storeSize, std::vector
     const uint32_t id = fFatSectors[i];
     if (id >= fNumSectors || owned[id]) return STG_E_DOCFILECORRUPT;
     owned[id] = 1;
-    HRESULT hr = ReadBytes(SectorOffset(id), sector.data(), fSectorSize);
+    HRESULT hr = fIo.ReadBytes(fIo.SectorOffset(id), sector.data(), sector.size());
     if (Failed(hr)) return hr;
     for (uint32_t k = 0; k < fPerSector; ++k)
       fFat[i * fPerSector + k] = Get32(sector.data() + 4 * k);
@@ -81,8 +62,8 @@ HRESULT TSectorFile::Load(const uint8_t* header, uint64_t storeSize, std::vector
   return S_OK;
 }
 
-HRESULT TSectorFile::Walk(uint32_t start, int64_t count, std::vector<uint8_t>& owned,
-                          std::vector<uint32_t>& chain, bool untilEnd) const {
+HRESULT TFat::Walk(uint32_t start, int64_t count, std::vector<uint8_t>& owned,
+                   std::vector<uint32_t>& chain, bool untilEnd) const {
   chain.clear();
   uint32_t id = start;
   for (int64_t n = 0; count < 0 || n < count; ++n) {
@@ -95,7 +76,7 @@ HRESULT TSectorFile::Walk(uint32_t start, int64_t count, std::vector<uint8_t>& o
   return S_OK;
 }
 
-std::vector<uint32_t> TSectorFile::ChainOf(uint32_t start, uint64_t count) const {
+std::vector<uint32_t> TFat::ChainOf(uint32_t start, uint64_t count) const {
   std::vector<uint32_t> chain;
   chain.reserve(static_cast<size_t>(count));
   uint32_t id = start;
@@ -106,7 +87,7 @@ std::vector<uint32_t> TSectorFile::ChainOf(uint32_t start, uint64_t count) const
   return chain;
 }
 
-void TSectorFile::Cover() {
+void TFat::Cover() {
   std::vector<std::pair<uint32_t, uint32_t>> marks;
   for (;;) {
     const size_t difatCapacity = kHeaderDifatEntries + fDifatSectors.size() * (fPerSector - 1);
@@ -128,7 +109,7 @@ void TSectorFile::Cover() {
   for (auto [id, mark] : marks) fFat[id] = mark;
 }
 
-void TSectorFile::Reclaim(const std::vector<uint8_t>& owned) {
+void TFat::Reclaim(const std::vector<uint8_t>& owned) {
   Cover();
   for (uint32_t id = static_cast<uint32_t>(fFat.size()); id-- > 0;) {
     if (id >= owned.size() || !owned[id]) {
@@ -144,7 +125,9 @@ void TSectorFile::Reclaim(const std::vector<uint8_t>& owned) {
               fFree.end());
 }
 
-uint32_t TSectorFile::Allocate() {
+void TFat::EndChainAt(uint32_t id) { fFat[id] = kEndOfChain; }
+
+uint32_t TFat::Allocate() {
   if (!fFree.empty()) {
     const uint32_t id = fFree.back();
     fFree.pop_back();
@@ -158,12 +141,12 @@ uint32_t TSectorFile::Allocate() {
   return id;
 }
 
-void TSectorFile::Free(uint32_t id) {
+void TFat::Free(uint32_t id) {
   fFat[id] = kFreeSect;
   fFree.push_back(id);
 }
 
-bool TSectorFile::ResizeChain(std::vector<uint32_t>& chain, uint64_t count) {
+bool TFat::ResizeChain(std::vector<uint32_t>& chain, uint64_t count) {
   while (chain.size() > count) {
     Free(chain.back());
     chain.pop_back();
@@ -178,14 +161,15 @@ bool TSectorFile::ResizeChain(std::vector<uint32_t>& chain, uint64_t count) {
   return true;
 }
 
-HRESULT TSectorFile::WriteTables(uint8_t* header) {
-  std::vector<uint8_t> sector(fSectorSize);
+HRESULT TFat::WriteTables(uint8_t* header) {
+  std::vector<uint8_t> sector(fIo.SectorSize());
   for (size_t i = 0; i < fFatSectors.size(); ++i) {
     for (uint32_t k = 0; k < fPerSector; ++k) {
       const size_t index = i * fPerSector + k;
       Put32(sector.data() + 4 * k, index < fFat.size() ? fFat[index] : kFreeSect);
     }
-    const HRESULT hr = WriteBytes(SectorOffset(fFatSectors[i]), sector.data(), fSectorSize);
+    const HRESULT hr =
+        fIo.WriteBytes(fIo.SectorOffset(fFatSectors[i]), sector.data(), sector.size());
     if (Failed(hr)) return hr;
   }
   for (size_t j = 0; j < fDifatSectors.size(); ++j) {
@@ -195,7 +179,8 @@ HRESULT TSectorFile::WriteTables(uint8_t* header) {
     }
     Put32(sector.data() + 4 * (fPerSector - 1),
           j + 1 < fDifatSectors.size() ? fDifatSectors[j + 1] : kEndOfChain);
-    const HRESULT hr = WriteBytes(SectorOffset(fDifatSectors[j]), sector.data(), fSectorSize);
+    const HRESULT hr =
+        fIo.WriteBytes(fIo.SectorOffset(fDifatSectors[j]), sector.data(), sector.size());
     if (Failed(hr)) return hr;
   }
   Put32(header + header::kNumFatSectors, static_cast<uint32_t>(fFatSectors.size()));

@@ -1,0 +1,14 @@
+// The storage and stream objects that the engine hands out, over one open file.
+#pragma once
+
+#include <memory>
+
+#include "platform/cfb/CompoundFile.h"
+#include "platform/cfb/OpenFile.h"
+
+namespace nv::cfb {
+
+// The root storage of `file`, opened with `mode`.
+StoragePtr NewRootStorage(std::shared_ptr<TOpenFile> file, uint32_t mode);
+
+}  // namespace nv::cfb

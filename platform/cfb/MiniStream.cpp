@@ -1,0 +1,144 @@
+#include "platform/cfb/MiniStream.h"
+
+#include <algorithm>
+
+#include "platform/cfb/ChainIo.h"
+#include "platform/cfb/Endian.h"
+
+namespace nv::cfb {
+
+namespace {
+uint64_t Units(uint64_t size, uint32_t unit) { return (size + unit - 1) / unit; }
+}  // namespace
+
+void TMiniStream::InitNew(TEntry* root) {
+  fRoot = root;
+  fTableChain.clear();
+  fTable.clear();
+  fFree.clear();
+  fCount = 0;
+}
+
+HRESULT TMiniStream::LoadTable(const uint8_t* header, std::vector<uint8_t>& owned) {
+  const uint32_t sectors = Get32(header + header::kNumMiniFatSectors);
+  HRESULT hr = fFat.Walk(Get32(header + header::kMiniFatStart), sectors, owned, fTableChain, true);
+  if (Failed(hr)) return hr;
+  std::vector<uint8_t> bytes(fTableChain.size() * size_t{fIo.SectorSize()});
+  hr = ReadChain(fIo, fTableChain, 0, bytes.data(), bytes.size());
+  if (Failed(hr)) return hr;
+  fTable.resize(bytes.size() / 4);
+  for (size_t i = 0; i < fTable.size(); ++i) fTable[i] = Get32(bytes.data() + 4 * i);
+  return S_OK;
+}
+
+void TMiniStream::Attach(TEntry* root, std::vector<uint8_t>& owned) {
+  fRoot = root;
+  const uint64_t perSector = fIo.SectorSize() / kMiniSectorSize;
+  fCount = static_cast<uint32_t>(
+      std::min<uint64_t>(Units(root->size, kMiniSectorSize), root->chain.size() * perSector));
+  owned.assign(fCount, 0);
+}
+
+HRESULT TMiniStream::Walk(uint32_t start, uint64_t count, std::vector<uint8_t>& owned) const {
+  uint32_t id = start;
+  const size_t limit = std::min<size_t>(owned.size(), fTable.size());
+  for (uint64_t n = 0; n < count; ++n) {
+    if (id >= limit || owned[id]) return STG_E_DOCFILECORRUPT;
+    owned[id] = 1;
+    id = fTable[id];
+  }
+  return S_OK;
+}
+
+std::vector<uint32_t> TMiniStream::ChainOf(uint32_t start, uint64_t count) const {
+  std::vector<uint32_t> chain;
+  chain.reserve(static_cast<size_t>(count));
+  uint32_t id = start;
+  for (uint64_t n = 0; n < count && id < fTable.size(); ++n) {
+    chain.push_back(id);
+    id = fTable[id];
+  }
+  return chain;
+}
+
+void TMiniStream::Reclaim(const std::vector<TEntry*>& streams, const std::vector<uint8_t>& owned) {
+  for (TEntry* e : streams) {
+    if (e->InMiniStream(e->size) && !e->chain.empty()) fTable[e->chain.back()] = kEndOfChain;
+  }
+  fTable.resize(fCount, kFreeSect);
+  for (uint32_t m = fCount; m-- > 0;) {
+    if (!owned[m]) {
+      fTable[m] = kFreeSect;
+      fFree.push_back(m);
+    }
+  }
+  fRoot->size = uint64_t{fCount} * kMiniSectorSize;
+}
+
+uint32_t TMiniStream::Allocate() {
+  if (!fFree.empty()) {
+    const uint32_t id = fFree.back();
+    fFree.pop_back();
+    fTable[id] = kEndOfChain;
+    return id;
+  }
+  const uint32_t id = fCount;
+  const uint64_t sectorsNeeded = Units((uint64_t{id} + 1) * kMiniSectorSize, fIo.SectorSize());
+  if (fRoot->chain.size() < sectorsNeeded && !fFat.ResizeChain(fRoot->chain, sectorsNeeded)) {
+    return kFreeSect;
+  }
+  fRoot->start = fRoot->chain.empty() ? kEndOfChain : fRoot->chain[0];
+  ++fCount;
+  if (fTable.size() < fCount) fTable.resize(fCount, kFreeSect);
+  fRoot->size = uint64_t{fCount} * kMiniSectorSize;
+  fTable[id] = kEndOfChain;
+  return id;
+}
+
+bool TMiniStream::ResizeChain(std::vector<uint32_t>& chain, uint64_t count) {
+  while (chain.size() > count) {
+    fTable[chain.back()] = kFreeSect;
+    fFree.push_back(chain.back());
+    chain.pop_back();
+  }
+  if (!chain.empty()) fTable[chain.back()] = kEndOfChain;
+  while (chain.size() < count) {
+    const uint32_t id = Allocate();
+    if (id == kFreeSect) return false;
+    if (!chain.empty()) fTable[chain.back()] = id;
+    chain.push_back(id);
+  }
+  return true;
+}
+
+HRESULT TMiniStream::Read(const std::vector<uint32_t>& chain, uint64_t pos, void* buffer,
+                          size_t count) {
+  auto* out = static_cast<uint8_t*>(buffer);
+  return MapChain(chain, kMiniSectorShift, pos, count, [&](uint64_t offset, size_t done, size_t n) {
+    return ReadChain(fIo, fRoot->chain, offset, out + done, n);
+  });
+}
+
+HRESULT TMiniStream::Write(const std::vector<uint32_t>& chain, uint64_t pos, const void* buffer,
+                           size_t count) {
+  const auto* in = static_cast<const uint8_t*>(buffer);
+  return MapChain(chain, kMiniSectorShift, pos, count, [&](uint64_t offset, size_t done, size_t n) {
+    return WriteChain(fIo, fRoot->chain, offset, in + done, n);
+  });
+}
+
+bool TMiniStream::ReserveTable() {
+  return fFat.ResizeChain(fTableChain, Units(uint64_t{fCount} * 4, fIo.SectorSize()));
+}
+
+void TMiniStream::WriteTable(uint8_t* header) {
+  std::vector<uint8_t> bytes(fTableChain.size() * size_t{fIo.SectorSize()});
+  for (size_t i = 0; i < bytes.size() / 4; ++i) {
+    Put32(bytes.data() + 4 * i, i < fCount ? fTable[i] : kFreeSect);
+  }
+  WriteChain(fIo, fTableChain, 0, bytes.data(), bytes.size());
+  Put32(header + header::kMiniFatStart, fTableChain.empty() ? kEndOfChain : fTableChain[0]);
+  Put32(header + header::kNumMiniFatSectors, static_cast<uint32_t>(fTableChain.size()));
+}
+
+}  // namespace nv::cfb

@@ -1,0 +1,233 @@
+#include "platform/cfb/OpenFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/cfb/ChainIo.h"
+#include "platform/cfb/Endian.h"
+
+namespace nv::cfb {
+
+namespace {
+
+constexpr uint64_t kMaxStreamSize = 0xFFFFFFFFull;  // a version 3 size field is 32 bits
+
+uint64_t Units(uint64_t size, uint32_t unit) { return (size + unit - 1) / unit; }
+
+}  // namespace
+
+TOpenFile::TOpenFile(std::shared_ptr<TByteStore> store, uint16_t shift, bool writable)
+    : fIo(std::move(store), shift, writable), fFat(fIo), fMini(fIo, fFat) {}
+
+TOpenFile::~TOpenFile() {
+  if (Writable() && fDirty && !fAbandoned) Commit();
+}
+
+void TOpenFile::InitNew() {
+  fFat.InitEmpty();
+  fDirectory.InitNew();
+  fMini.InitNew(fDirectory.Root());
+  fDirty = true;
+}
+
+HRESULT TOpenFile::Load(const uint8_t* header, uint64_t storeSize) {
+  fMajor = Get16(header + header::kMajorVersion);
+  std::vector<uint8_t> owned;
+  HRESULT hr = fFat.Load(header, storeSize, owned);
+  if (Failed(hr)) return hr;
+
+  hr = fFat.Walk(Get32(header + header::kDirStart), -1, owned, fDirChain);
+  if (Failed(hr)) return hr;
+  if (fDirChain.empty()) return STG_E_DOCFILECORRUPT;
+  std::vector<uint8_t> dir(fDirChain.size() * size_t{fIo.SectorSize()});
+  hr = ReadChain(fIo, fDirChain, 0, dir.data(), dir.size());
+  if (Failed(hr)) return hr;
+  hr = fMini.LoadTable(header, owned);
+  if (Failed(hr)) return hr;
+
+  std::vector<TEntry*> streams;
+  hr = fDirectory.Parse(dir, fMajor, streams);
+  if (Failed(hr)) return hr;
+  std::vector<uint8_t> miniOwned;
+  hr = CheckChains(streams, owned, miniOwned);
+  if (Failed(hr)) return hr;
+  if (Writable()) Normalise(streams, owned, miniOwned);
+  return S_OK;
+}
+
+// Walks the chain of the mini stream and of every stream, so that no sector or mini sector is
+// used twice and none lies beyond the file.
+HRESULT TOpenFile::CheckChains(const std::vector<TEntry*>& streams, std::vector<uint8_t>& owned,
+                               std::vector<uint8_t>& miniOwned) {
+  const uint32_t ss = fIo.SectorSize();
+  TEntry* root = fDirectory.Root();
+  HRESULT hr =
+      fFat.Walk(root->start, static_cast<int64_t>(Units(root->size, ss)), owned, root->chain);
+  if (Failed(hr)) return hr;
+  root->chainLoaded = true;
+  fMini.Attach(root, miniOwned);
+  for (TEntry* e : streams) {
+    if (e->InMiniStream(e->size)) {
+      hr = fMini.Walk(e->start, Units(e->size, kMiniSectorSize), miniOwned);
+    } else {
+      hr = fFat.Walk(e->start, static_cast<int64_t>(Units(e->size, ss)), owned, e->chain);
+      e->chainLoaded = true;
+    }
+    if (Failed(hr)) return hr;
+  }
+  return S_OK;
+}
+
+// What real writers leave, made sound for writing: what no chain holds is freed, and every chain
+// ends at its size.
+void TOpenFile::Normalise(const std::vector<TEntry*>& streams, const std::vector<uint8_t>& owned,
+                          const std::vector<uint8_t>& miniOwned) {
+  for (TEntry* e : streams) LoadChain(e);
+  TEntry* root = fDirectory.Root();
+  fFat.Reclaim(owned);
+  for (TEntry* e : streams) {
+    if (!e->chain.empty() && !e->InMiniStream(e->size)) fFat.EndChainAt(e->chain.back());
+  }
+  if (!root->chain.empty()) fFat.EndChainAt(root->chain.back());
+  fMini.Reclaim(streams, miniOwned);
+}
+
+TEntry* TOpenFile::AddChild(TEntry* storage, const std::u16string& name, uint8_t type) {
+  fDirty = true;
+  return fDirectory.AddChild(storage, name, type);
+}
+
+void TOpenFile::Destroy(TEntry* entry) {
+  for (TEntry* e : fDirectory.Subtree(entry)) {
+    if (e->type != kTypeStream) continue;
+    LoadChain(e);
+    ResizeChain(e, e->chain, 0, e->InMiniStream(e->size));
+  }
+  fDirectory.Remove(entry);
+  fDirty = true;
+}
+
+void TOpenFile::Rename(TEntry* entry, const std::u16string& name) {
+  fDirectory.Rename(entry, name);
+  fDirty = true;
+}
+
+void TOpenFile::LoadChain(TEntry* e) {
+  if (e->chainLoaded) return;
+  if (e->InMiniStream(e->size)) {
+    e->chain = fMini.ChainOf(e->start, Units(e->size, kMiniSectorSize));
+  } else {
+    e->chain = fFat.ChainOf(e->start, Units(e->size, fIo.SectorSize()));
+  }
+  e->chainLoaded = true;
+}
+
+bool TOpenFile::ResizeChain(TEntry* e, std::vector<uint32_t>& chain, uint64_t count, bool mini) {
+  const bool ok = mini ? fMini.ResizeChain(chain, count) : fFat.ResizeChain(chain, count);
+  if (&chain == &e->chain) e->start = chain.empty() ? kEndOfChain : chain[0];
+  fDirty = true;
+  return ok;
+}
+
+HRESULT TOpenFile::ReadData(TEntry* e, uint64_t pos, void* buffer, size_t count) {
+  LoadChain(e);
+  if (e->InMiniStream(e->size)) return fMini.Read(e->chain, pos, buffer, count);
+  return ReadChain(fIo, e->chain, pos, buffer, count);
+}
+
+HRESULT TOpenFile::WriteData(TEntry* e, uint64_t pos, const void* buffer, size_t count) {
+  LoadChain(e);
+  if (e->InMiniStream(e->size)) return fMini.Write(e->chain, pos, buffer, count);
+  return WriteChain(fIo, e->chain, pos, buffer, count);
+}
+
+HRESULT TOpenFile::WriteZeros(TEntry* e, uint64_t from, uint64_t to) {
+  static const std::vector<uint8_t> zeros(64 * 1024);
+  while (from < to) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(to - from, zeros.size()));
+    const HRESULT hr = WriteData(e, from, zeros.data(), n);
+    if (Failed(hr)) return hr;
+    from += n;
+  }
+  return S_OK;
+}
+
+HRESULT TOpenFile::Resize(TEntry* e, uint64_t size, bool zeroFill) {
+  if (size > kMaxStreamSize) return STG_E_MEDIUMFULL;
+  LoadChain(e);
+  const uint64_t old = e->size;
+  if (size == old) return S_OK;
+  const bool oldMini = e->InMiniStream(old);
+  const bool newMini = e->InMiniStream(size);
+  const uint32_t unit = newMini ? kMiniSectorSize : fIo.SectorSize();
+  if (oldMini == newMini) {
+    if (!ResizeChain(e, e->chain, Units(size, unit), newMini)) return STG_E_MEDIUMFULL;
+    e->size = size;
+  } else {
+    // Crossing the mini-stream cutoff moves the bytes that stay (fewer than 4096).
+    std::vector<uint8_t> kept(static_cast<size_t>(std::min(old, size)));
+    HRESULT hr = ReadData(e, 0, kept.data(), kept.size());
+    if (Failed(hr)) return hr;
+    std::vector<uint32_t> fresh;
+    if (!ResizeChain(e, fresh, Units(size, unit), newMini)) {
+      ResizeChain(e, fresh, 0, newMini);
+      return STG_E_MEDIUMFULL;
+    }
+    ResizeChain(e, e->chain, 0, oldMini);
+    e->chain = std::move(fresh);
+    e->start = e->chain.empty() ? kEndOfChain : e->chain[0];
+    e->size = size;
+    hr = WriteData(e, 0, kept.data(), kept.size());
+    if (Failed(hr)) return hr;
+  }
+  fDirty = true;
+  if (zeroFill && size > old) return WriteZeros(e, old, size);
+  return S_OK;
+}
+
+// Lays out and writes the directory; fails only when there is no room for it or for the mini FAT.
+HRESULT TOpenFile::WriteDirectory() {
+  const size_t entries = fDirectory.Layout();
+  const uint32_t ss = fIo.SectorSize();
+  if (!fFat.ResizeChain(fDirChain, Units(entries * uint64_t{kDirEntrySize}, ss)))
+    fIo.NoteError(STG_E_MEDIUMFULL);
+  if (!fMini.ReserveTable()) fIo.NoteError(STG_E_MEDIUMFULL);
+  if (Failed(fIo.FirstError())) return fIo.FirstError();
+  std::vector<uint8_t> dir(fDirChain.size() * size_t{ss});
+  fDirectory.Encode(dir);
+  WriteChain(fIo, fDirChain, 0, dir.data(), dir.size());  // a failure is kept as the first error
+  return S_OK;
+}
+
+void TOpenFile::WriteHeader(uint8_t* header) {
+  std::memcpy(header, kSignature, 8);
+  Put16(header + header::kMinorVersion, kMinorVersion);
+  Put16(header + header::kMajorVersion, fMajor);
+  Put16(header + header::kByteOrder, kByteOrder);
+  Put16(header + header::kSectorShift, fIo.Shift());
+  Put16(header + header::kMiniSectorShift, kMiniSectorShift);
+  Put32(header + header::kNumDirSectors,
+        fMajor == kMajorVersion3 ? 0 : static_cast<uint32_t>(fDirChain.size()));
+  Put32(header + header::kDirStart, fDirChain[0]);
+  Put32(header + header::kMiniCutoff, kMiniStreamCutoff);
+}
+
+HRESULT TOpenFile::Commit() {
+  if (!Writable()) return S_OK;
+  if (fDirty) {
+    const HRESULT hr = WriteDirectory();
+    if (Failed(hr)) return hr;
+    std::vector<uint8_t> header(fIo.SectorSize(), 0);
+    WriteHeader(header.data());
+    fMini.WriteTable(header.data());
+    fFat.WriteTables(header.data());
+    fIo.WriteBytes(0, header.data(), header.size());
+    fIo.SetSize(fIo.SectorOffset(fFat.NumSectors()));
+    if (Failed(fIo.FirstError())) return fIo.FirstError();
+    fDirty = false;
+  }
+  fIo.Flush();
+  return fIo.FirstError();
+}
+
+}  // namespace nv::cfb

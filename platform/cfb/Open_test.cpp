@@ -1,0 +1,321 @@
+// Opening: what other writers leave is read, damage of every kind is refused, only the tables
+// are read, version 4 files are read and modified, other files are refused.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "platform/cfb/CfbFormat.h"
+#include "platform/cfb/CompoundFile.h"
+#include "platform/cfb/NameOrder.h"
+#include "platform/cfb/testing/CfbTesting.h"
+
+namespace nv::cfb {
+namespace {
+
+using testing::Bytes;
+using testing::Cat;
+using testing::CheckTree;
+using testing::CreateRoot;
+using testing::Names;
+using testing::NewStore;
+using testing::Numbered;
+using testing::OpenRoot;
+using testing::ReadAll;
+using testing::TRawFile;
+using testing::WriteStream;
+
+using testing::kCreate;
+using testing::kOpenR;
+using testing::kOpenRW;
+
+// ---- what real writers leave ----
+
+std::vector<uint8_t> SampleFile() {
+  auto store = NewStore();
+  {
+    StoragePtr root = CreateRoot(store);
+    StoragePtr sub;
+    EXPECT_EQ(root->CreateStorage(u"SUB", kCreate, &sub), S_OK);
+    EXPECT_EQ(WriteStream(sub, u"MINI", Bytes(100, 1)), S_OK);
+    EXPECT_EQ(WriteStream(root, u"BIG", Bytes(6000, 2)), S_OK);
+    EXPECT_EQ(WriteStream(root, u"A", Bytes(10, 3)), S_OK);
+    EXPECT_EQ(WriteStream(root, u"B", Bytes(10, 4)), S_OK);
+  }
+  return store->Bytes();
+}
+
+void ExpectSampleReads(std::vector<uint8_t> bytes, uint32_t mode = STGM_READ) {
+  HRESULT hr;
+  StoragePtr root = OpenRoot(std::move(bytes), mode, &hr);
+  ASSERT_EQ(hr, S_OK);
+  StoragePtr sub;
+  ASSERT_EQ(root->OpenStorage(u"SUB", kOpenR, &sub), S_OK);
+  EXPECT_EQ(ReadAll(sub, u"MINI"), Bytes(100, 1));
+  EXPECT_EQ(ReadAll(root, u"BIG"), Bytes(6000, 2));
+  EXPECT_EQ(ReadAll(root, u"A"), Bytes(10, 3));
+}
+
+TEST(CompoundFile, ReaderAcceptsWhatRealWritersLeave) {
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> patch;
+  };
+  const Case cases[] = {
+      {"short last sector",
+       [](std::vector<uint8_t>& b) {
+         // The last sector is the mini FAT, of which 4 entries are used: keep 64 of its bytes.
+         TRawFile raw{b};
+         ASSERT_EQ(raw.Sector(Get32(b.data() + header::kMiniFatStart)), b.size() - 512);
+         b.resize(b.size() - 512 + 64);
+       }},
+      {"garbage in the high half of a version 3 size",
+       [](std::vector<uint8_t>& b) {
+         TRawFile raw{b};
+         Put32(raw.At(raw.Find(u"BIG"), dirent::kSize + 4), 0xDEADBEEF);
+         Put32(raw.At(raw.Find(u"A"), dirent::kSize + 4), 0x12345678);
+       }},
+      {"junk start sector and size on a storage",
+       [](std::vector<uint8_t>& b) {
+         TRawFile raw{b};
+         Put32(raw.At(raw.Find(u"SUB"), dirent::kStart), 0xFFFFFF00);
+         Put64(raw.At(raw.Find(u"SUB"), dirent::kSize), 0x7777777777);
+       }},
+      {"adjacent red nodes",
+       [](std::vector<uint8_t>& b) {
+         TRawFile raw{b};
+         for (uint32_t i = 1; i < raw.EntryCount(); ++i) *raw.At(i, dirent::kColor) = kRed;
+       }},
+      {"FAT sector not marked as such",
+       [](std::vector<uint8_t>& b) {
+         TRawFile raw{b};
+         const uint32_t fatSector = Get32(b.data() + header::kDifat);
+         raw.SetFat(fatSector, kFreeSect);
+       }},
+      {"zero-padded FAT",
+       [](std::vector<uint8_t>& b) {
+         TRawFile raw{b};
+         const uint32_t sectors = static_cast<uint32_t>(b.size() / 512 - 1);
+         for (uint32_t id = sectors; id < 128; ++id) raw.SetFat(id, 0);
+       }},
+      {"zero-padded DIFAT in the header",
+       [](std::vector<uint8_t>& b) {
+         for (uint32_t i = 1; i < kHeaderDifatEntries; ++i)
+           Put32(b.data() + header::kDifat + 4 * i, 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto bytes = SampleFile();
+    c.patch(bytes);
+    ExpectSampleReads(bytes);
+    ExpectSampleReads(bytes, kOpenRW);
+  }
+}
+
+TEST(CompoundFile, PatchedFileOpenedForWritingIsWrittenBackSound) {
+  auto bytes = SampleFile();
+  {
+    TRawFile raw{bytes};
+    for (uint32_t i = 1; i < raw.EntryCount(); ++i) *raw.At(i, dirent::kColor) = kRed;
+    Put32(raw.At(raw.Find(u"BIG"), dirent::kSize + 4), 0xDEADBEEF);
+  }
+  auto store = std::make_shared<TMemoryByteStore>(bytes);
+  {
+    StoragePtr root;
+    ASSERT_EQ(StgOpenStorageOnStore(store, kOpenRW, &root), S_OK);
+    ASSERT_EQ(WriteStream(root, u"C", Bytes(20, 9)), S_OK);
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+  }
+  auto written = store->Bytes();
+  TRawFile raw{written};
+  EXPECT_EQ(Get32(raw.At(raw.Find(u"BIG"), dirent::kSize + 4)), 0u);
+  CheckTree(raw, Get32(raw.At(0, dirent::kChild)), 5);
+  ExpectSampleReads(written);
+}
+
+// ---- damaged and hostile files ----
+
+TEST(CompoundFile, DamagedFilesGiveAFailureAndNothingElse) {
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> patch;
+  };
+  const Case cases[] = {
+      {"chain that loops",
+       [](std::vector<uint8_t>& b) {
+         TRawFile raw{b};
+         const uint32_t start = Get32(raw.At(raw.Find(u"BIG"), dirent::kStart));
+         raw.SetFat(raw.Fat(start), start);
+       }},
+      {"sector id out of range",
+       [](std::vector<uint8_t>& b) {
+         TRawFile raw{b};
+         const uint32_t start = Get32(raw.At(raw.Find(u"BIG"), dirent::kStart));
+         raw.SetFat(start, 0x00FFFFFF);
+       }},
+      {"two streams share sectors",
+       [](std::vector<uint8_t>& b) {
+         TRawFile raw{b};
+         Put32(raw.At(raw.Find(u"BIG"), dirent::kStart), Get32(b.data() + header::kDirStart));
+       }},
+      {"mini chain that loops",
+       [](std::vector<uint8_t>& b) {
+         TRawFile raw{b};
+         const int a = raw.Find(u"A");
+         const int bb = raw.Find(u"B");
+         Put32(raw.At(bb, dirent::kStart), Get32(raw.At(a, dirent::kStart)));
+       }},
+      {"directory cycle",
+       [](std::vector<uint8_t>& b) {
+         TRawFile raw{b};
+         const int sub = raw.Find(u"SUB");
+         Put32(raw.At(sub, dirent::kChild), static_cast<uint32_t>(sub));
+       }},
+      {"child pointing at the root",
+       [](std::vector<uint8_t>& b) {
+         TRawFile raw{b};
+         Put32(raw.At(raw.Find(u"SUB"), dirent::kChild), 0);
+       }},
+      {"shared subtree",
+       [](std::vector<uint8_t>& b) {
+         TRawFile raw{b};
+         const int sub = raw.Find(u"SUB");
+         const int big = raw.Find(u"BIG");
+         // BIG becomes a storage whose children are SUB's.
+         *raw.At(big, dirent::kType) = kTypeStorage;
+         Put32(raw.At(big, dirent::kChild), Get32(raw.At(sub, dirent::kChild)));
+       }},
+      {"sibling id out of range",
+       [](std::vector<uint8_t>& b) {
+         TRawFile raw{b};
+         Put32(raw.At(raw.Find(u"A"), dirent::kLeft), 100000);
+       }},
+      {"stream size beyond the file",
+       [](std::vector<uint8_t>& b) {
+         TRawFile raw{b};
+         Put32(raw.At(raw.Find(u"BIG"), dirent::kSize), 0x7FFFFFFF);
+       }},
+      {"mini stream size beyond the file",
+       [](std::vector<uint8_t>& b) {
+         TRawFile raw{b};
+         Put32(raw.At(0, dirent::kSize), 0x10000000);
+       }},
+      {"truncated to half", [](std::vector<uint8_t>& b) { b.resize(b.size() / 2); }},
+      {"truncated to the header", [](std::vector<uint8_t>& b) { b.resize(512); }},
+      {"truncated inside the header", [](std::vector<uint8_t>& b) { b.resize(300); }},
+      {"absurd FAT count",
+       [](std::vector<uint8_t>& b) { Put32(b.data() + header::kNumFatSectors, 0x40000000); }},
+      {"DIFAT chain that loops",
+       [](std::vector<uint8_t>& b) {
+         Put32(b.data() + header::kNumFatSectors, 200);
+         Put32(b.data() + header::kDifatStart, 0);
+       }},
+      {"directory start out of range",
+       [](std::vector<uint8_t>& b) { Put32(b.data() + header::kDirStart, 5000); }},
+      {"bad sector shift",
+       [](std::vector<uint8_t>& b) { Put16(b.data() + header::kSectorShift, 30); }},
+      {"bad byte order",
+       [](std::vector<uint8_t>& b) { Put16(b.data() + header::kByteOrder, 0xFEFF); }},
+      {"root entry of the wrong type",
+       [](std::vector<uint8_t>& b) {
+         TRawFile raw{b};
+         *raw.At(0, dirent::kType) = kTypeStorage;
+       }},
+      {"entry of unknown type in the tree",
+       [](std::vector<uint8_t>& b) {
+         TRawFile raw{b};
+         *raw.At(raw.Find(u"A"), dirent::kType) = 7;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (uint32_t mode : {uint32_t{STGM_READ}, kOpenRW}) {
+      auto bytes = SampleFile();
+      c.patch(bytes);
+      HRESULT hr;
+      StoragePtr root = OpenRoot(bytes, mode, &hr);
+      EXPECT_TRUE(Failed(hr)) << std::hex << hr;
+      EXPECT_FALSE(root);
+    }
+  }
+}
+
+// Counts the bytes read through it.
+class TCountingStore final : public TByteStore {
+ public:
+  explicit TCountingStore(std::vector<uint8_t> bytes) : fInner(std::move(bytes)) {}
+  HRESULT ReadAt(uint64_t offset, void* buffer, size_t count, size_t* got) override {
+    const HRESULT hr = fInner.ReadAt(offset, buffer, count, got);
+    bytesRead += *got;
+    return hr;
+  }
+  HRESULT WriteAt(uint64_t offset, const void* buffer, size_t count) override {
+    return fInner.WriteAt(offset, buffer, count);
+  }
+  HRESULT GetSize(uint64_t* size) override { return fInner.GetSize(size); }
+  HRESULT SetSize(uint64_t size) override { return fInner.SetSize(size); }
+  HRESULT Flush() override { return S_OK; }
+  uint64_t bytesRead = 0;
+
+ private:
+  TMemoryByteStore fInner;
+};
+
+TEST(CompoundFile, OpeningReadsOnlyTheTablesAndTheDirectory) {
+  auto store = NewStore();
+  {
+    StoragePtr root = CreateRoot(store);
+    ASSERT_EQ(WriteStream(root, u"BIG", Bytes(2 * 1024 * 1024, 1)), S_OK);
+    for (int i = 0; i < 200; ++i)
+      ASSERT_EQ(WriteStream(root, Numbered("S", static_cast<size_t>(i)), Bytes(3000, 2)), S_OK);
+  }
+  for (uint32_t mode : {uint32_t{STGM_READ}, kOpenRW}) {
+    auto counting = std::make_shared<TCountingStore>(store->Bytes());
+    StoragePtr root;
+    ASSERT_EQ(StgOpenStorageOnStore(counting, mode, &root), S_OK);
+    // The header, the FAT, the directory and the mini FAT, and nothing else.
+    auto bytes = store->Bytes();
+    TRawFile raw{bytes};
+    const uint64_t tables = 1 + Get32(bytes.data() + header::kNumFatSectors) +
+                            raw.EntryCount() / 4 + Get32(bytes.data() + header::kNumMiniFatSectors);
+    EXPECT_EQ(counting->bytesRead, tables * 512);
+  }
+}
+
+TEST(CompoundFile, ReadsAndModifiesVersion4Files) {
+  auto bytes = testing::Version4File();
+  {
+    StoragePtr root = OpenRoot(bytes, STGM_READ);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(ReadAll(root, u"SMALL"), Bytes(100, 1));
+    EXPECT_EQ(ReadAll(root, u"BIGGER"), Bytes(5000, 2));
+  }
+  auto store = std::make_shared<TMemoryByteStore>(bytes);
+  {
+    StoragePtr root;
+    ASSERT_EQ(StgOpenStorageOnStore(store, kOpenRW, &root), S_OK);
+    ASSERT_EQ(WriteStream(root, u"ADDED", Bytes(9000, 3)), S_OK);
+    ASSERT_EQ(WriteStream(root, u"SMALL", Bytes(70, 4)), S_OK);
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+  }
+  EXPECT_EQ(store->Bytes().size() % 4096, 0u);
+  EXPECT_EQ(Get16(store->Bytes().data() + header::kMajorVersion), 4);
+  StoragePtr root = OpenRoot(store->Bytes(), STGM_READ);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(ReadAll(root, u"SMALL"), Bytes(70, 4));
+  EXPECT_EQ(ReadAll(root, u"BIGGER"), Bytes(5000, 2));
+  EXPECT_EQ(ReadAll(root, u"ADDED"), Bytes(9000, 3));
+}
+
+TEST(CompoundFile, NotACompoundFileAndEmptyInput) {
+  HRESULT hr;
+  EXPECT_FALSE(OpenRoot({}, STGM_READ, &hr));
+  EXPECT_EQ(hr, STG_E_FILEALREADYEXISTS);
+  std::vector<uint8_t> text(2000, 'x');
+  EXPECT_FALSE(OpenRoot(text, STGM_READ, &hr));
+  EXPECT_EQ(hr, STG_E_FILEALREADYEXISTS);
+}
+
+}  // namespace
+}  // namespace nv::cfb
