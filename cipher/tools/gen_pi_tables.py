@@ -34,6 +34,7 @@ def main(out_path):
         "",
         "namespace nv::blowfish {",
         "",
+        "// clang-format off",
     ]
 
     def table(name, ws):
@@ -52,6 +53,7 @@ def main(out_path):
             lines.append("        " + " ".join(f"0x{w:08X}," for w in ws[k:k + 6]))
         lines.append("    },")
     lines.append("};")
+    lines.append("// clang-format on")
     lines.append("")
     lines.append("}  // namespace nv::blowfish")
     with open(out_path, "w") as f:

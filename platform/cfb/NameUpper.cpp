@@ -1,9 +1,9 @@
 // Simple (one-to-one) upper-case mappings of the Basic Multilingual Plane, generated from the
 // Unicode character database (Unicode 14.0.0): runs of code points with a common offset.
-#include "platform/cfb/NameOrder.h"
-
 #include <algorithm>
 #include <iterator>
+
+#include "platform/cfb/NameOrder.h"
 
 namespace nv::cfb {
 
@@ -16,6 +16,7 @@ struct TUpperRun {
   uint8_t stride;
 };
 
+// clang-format off
 constexpr TUpperRun kUpperRuns[] = {
     {0x0061, 0x007A, -32, 1},
     {0x00B5, 0x00B5, 743, 1},
@@ -202,6 +203,7 @@ constexpr TUpperRun kUpperRuns[] = {
     {0xAB70, 0xABBF, -38864, 1},
     {0xFF41, 0xFF5A, -32, 1},
 };
+// clang-format on
 
 }  // namespace
 
