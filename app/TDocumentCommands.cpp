@@ -11,7 +11,6 @@
 #include <stdexcept>
 
 #include "app/TPassPhraseHandling.h"
-#include "app/TfrmDocView.h"
 #include "app/gui/SecretText.h"
 #include "app/gui/TProgressBarSink.h"
 #include "app/gui/TWaitCursor.h"
@@ -19,6 +18,7 @@
 #include "document/crypt/PassPhraseCheck.h"
 #include "document/io/TDocReader.h"
 #include "document/save/DocumentFile.h"
+#include "editor/gui/TPaneBinding.h"
 #include "storage/summary/TSummaryInformation.h"
 
 namespace nv {
@@ -43,12 +43,20 @@ class TUpdateBracket {
 
 }  // namespace
 
-TDocumentCommands::TDocumentCommands(TfrmDocView& window) : fWindow(window) {}
+void TDocumentCommands::SetFileName(const QString& path) {
+  fDoc.fFileName = path;
+  fParts.actionsChanged();
+}
+
+void TDocumentCommands::SetDocumentName(const QString& path) {
+  SetFileName(path);
+  fParts.showDocumentName(path);
+}
 
 TEncryptionState TDocumentCommands::WindowEncryption() const {
   TEncryptionState state;
-  state.chkEncrypt = fWindow.chkEncrypt->isChecked();
-  state.fPassword = fWindow.fPassword;
+  state.chkEncrypt = fParts.chkEncrypt.isChecked();
+  state.fPassword = fDoc.fPassword;
   return state;
 }
 
@@ -57,7 +65,7 @@ bool TDocumentCommands::Guarded(const std::function<void()>& step) {
     step();
     return true;
   } catch (const std::exception& e) {
-    fWindow.MessageBox().Show(TMsgKind::Error, e.what(), TMsgButtons::Ok);
+    Messages().Show(TMsgKind::Error, e.what(), TMsgButtons::Ok);
     return false;
   }
 }
@@ -65,17 +73,17 @@ bool TDocumentCommands::Guarded(const std::function<void()>& step) {
 void TDocumentCommands::TakePendingText(bool closing) {
   // Closing also counts the document's flag; edits that leave it clear (the Delete key) still
   // set the pane's own flag, and closing must not drop them.
-  const bool pending = fWindow.Memo1->document()->isModified() || (closing && fWindow.fModified);
+  const bool pending = fParts.pane.PaneDocumentModified() || (closing && fDoc.fModified);
   // The pane is the window's active control even while another window is active.
-  if (fWindow.focusWidget() == fWindow.Memo1 && pending) {
-    fWindow.CommitPage();
-    fWindow.SetModified(true);
+  if (fParts.pane.PaneIsActive() && pending) {
+    fParts.pane.CommitPage();
+    fParts.setModified(true);
   }
 }
 
 QString TDocumentCommands::AskSaveFileName() {
-  QFileDialog& dialog = *fWindow.SaveDialog;
-  if (fWindow.Runner().Run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+  QFileDialog& dialog = fParts.SaveDialog;
+  if (fParts.dialogs.Run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return {};
   }
   return dialog.selectedFiles().first();
@@ -84,51 +92,48 @@ QString TDocumentCommands::AskSaveFileName() {
 bool TDocumentCommands::SaveSteps(bool withSummary, bool askAgain) {
   // A save that does not reach the file keeps the box and the key the document had, so that
   // the next save does not write it in the clear or under a pass phrase meant for a copy.
-  const bool boxBefore = fWindow.chkEncrypt->isChecked();
-  std::string passwordBefore = fWindow.fPassword;
-  if (!fWindow.chkEncrypt->isChecked()) {
-    WipeSecret(fWindow.fPassword);
-  } else if (askAgain || fWindow.fPassword.empty()) {
-    fWindow.fPassPhrases->AskNewPassPhrase();
+  const bool boxBefore = fParts.chkEncrypt.isChecked();
+  std::string passwordBefore = fDoc.fPassword;
+  if (!fParts.chkEncrypt.isChecked()) {
+    WipeSecret(fDoc.fPassword);
+  } else if (askAgain || fDoc.fPassword.empty()) {
+    fParts.passPhrases.AskNewPassPhrase();
   }
-  fWindow.mnuDocumentProperties->setEnabled(true);
-
   TEncryptionState state = WindowEncryption();
-  TProgressBarSink progress(*fWindow.PBar1);
-  TDocIoContext io{fWindow.fTree,        state,    fWindow.fBlowfish,
-                   fWindow.MessageBox(), progress, [this] { fWindow.fCurrentPage = nullptr; }};
+  TProgressBarSink progress(fParts.PBar1);
+  TDocIoContext io{fDoc.fTree, state,    fDoc.fBlowfish,
+                   Messages(), progress, [this] { fParts.pane.Unbind(); }};
   TSaveResult result;
   {
     TWaitCursor wait;
     result = SaveDocumentFile(
-        {LocalPath(fWindow.fFileName), io, state, withSummary ? &fWindow.fSummaryInfo : nullptr});
+        {LocalPath(fDoc.fFileName), io, state, withSummary ? &fDoc.fSummaryInfo : nullptr});
   }
   if (!result.saved) {
-    fWindow.chkEncrypt->setChecked(boxBefore);
-    WipeSecret(fWindow.fPassword);
-    fWindow.fPassword = passwordBefore;
+    fParts.chkEncrypt.setChecked(boxBefore);
+    WipeSecret(fDoc.fPassword);
+    fDoc.fPassword = passwordBefore;
     WipeSecret(passwordBefore);
-    fWindow.MessageBox().Show(TMsgKind::Error, result.error, TMsgButtons::Ok);
+    Messages().Show(TMsgKind::Error, result.error, TMsgButtons::Ok);
     return false;
   }
   WipeSecret(passwordBefore);
-  fWindow.chkEncrypt->setChecked(state.chkEncrypt);
+  fParts.chkEncrypt.setChecked(state.chkEncrypt);
   return true;
 }
 
 bool TDocumentCommands::SaveUnder(const QString& path, bool withSummary, bool askAgain) {
-  const QString previous = fWindow.fFileName;
-  fWindow.fFileName = path;
+  const QString previous = fDoc.fFileName;
+  SetFileName(path);
   if (SaveSteps(withSummary, askAgain)) return true;
-  fWindow.fFileName = previous;
-  fWindow.mnuDocumentProperties->setEnabled(!previous.isEmpty());
+  SetFileName(previous);
   return false;
 }
 
 TSaveOutcome TDocumentCommands::SaveDocument() {
   TakePendingText(false);
   bool saved;
-  if (fWindow.fFileName.isEmpty()) {
+  if (fDoc.fFileName.isEmpty()) {
     const QString path = AskSaveFileName();
     if (path.isEmpty()) return TSaveOutcome::Cancelled;
     saved = SaveUnder(path, true, false);
@@ -136,7 +141,7 @@ TSaveOutcome TDocumentCommands::SaveDocument() {
     saved = SaveSteps(true, false);
   }
   if (!saved) return TSaveOutcome::Failed;
-  fWindow.SetModified(false);
+  fParts.setModified(false);
   return TSaveOutcome::Saved;
 }
 
@@ -151,18 +156,18 @@ void TDocumentCommands::mnuSaveAsClick() {
     const QString path = AskSaveFileName();
     if (path.isEmpty()) return;
     if (!SaveUnder(path, false, true)) return;
-    fWindow.SetDocumentName(fWindow.fFileName);
-    fWindow.OpenDialog->selectFile(fWindow.fFileName);
-    fWindow.SetModified(false);
+    SetDocumentName(fDoc.fFileName);
+    fParts.OpenDialog.selectFile(fDoc.fFileName);
+    fParts.setModified(false);
   });
 }
 
 bool TDocumentCommands::SaveBeforeReplacing(bool withCancel) {
   TakePendingText(false);
-  if (!fWindow.fModified) return true;
+  if (!fDoc.fModified) return true;
   const TMsgResult answer =
-      fWindow.MessageBox().Show(TMsgKind::Warning, "Save changes to the current document?",
-                                withCancel ? TMsgButtons::YesNoCancel : TMsgButtons::OkCancel);
+      Messages().Show(TMsgKind::Warning, "Save changes to the current document?",
+                      withCancel ? TMsgButtons::YesNoCancel : TMsgButtons::OkCancel);
   if (answer == TMsgResult::Cancel) return !withCancel;  // New discards all the same
   if (answer == TMsgResult::No) return true;
   const QString path = AskSaveFileName();
@@ -173,21 +178,19 @@ bool TDocumentCommands::SaveBeforeReplacing(bool withCancel) {
 void TDocumentCommands::mnuNewClick() {
   Guarded([this] {
     if (!SaveBeforeReplacing(false)) return;
-    fWindow.fTree.ClearTree();
-    fWindow.chkEncrypt->setChecked(false);
-    fWindow.SetModified(false);
-    WipeSecret(fWindow.fPassword);
-    fWindow.fFileName.clear();
-    fWindow.mnuDocumentProperties->setEnabled(false);
-    fWindow.DisablePaneTools();
-    fWindow.HidePane();
+    fDoc.fTree.ClearTree();
+    fParts.chkEncrypt.setChecked(false);
+    fParts.setModified(false);
+    WipeSecret(fDoc.fPassword);
+    SetFileName({});
+    fParts.pane.Reset();
   });
 }
 
 void TDocumentCommands::mnuOpenClick() {
-  QFileDialog& dialog = *fWindow.OpenDialog;
-  dialog.setDirectory(fWindow.fDefaultFolder);
-  if (fWindow.Runner().Run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  QFileDialog& dialog = fParts.OpenDialog;
+  dialog.setDirectory(fParts.settings.fDefaultFolder);
+  if (fParts.dialogs.Run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   OpenDocument(dialog.selectedFiles().first());
 }
 
@@ -196,31 +199,28 @@ void TDocumentCommands::MRU1Click(const QString& path) { OpenDocument(path); }
 void TDocumentCommands::OpenDocument(const QString& path) {
   Guarded([&] {
     if (!QFileInfo(path).isFile()) {
-      fWindow.MessageBox().Show(TMsgKind::Error, LocalPath(path) + " does not exist!",
-                                TMsgButtons::Ok);
+      Messages().Show(TMsgKind::Error, LocalPath(path) + " does not exist!", TMsgButtons::Ok);
       return;
     }
     if (!SaveBeforeReplacing(true)) return;
-    fWindow.fTree.ClearTree();
-    fWindow.chkEncrypt->setChecked(false);
-    fWindow.SetModified(false);
-    WipeSecret(fWindow.fPassword);
-    fWindow.fFileName = path;
-    fWindow.mnuDocumentProperties->setEnabled(true);
-    fWindow.AddRecentFile(path);
+    fDoc.fTree.ClearTree();
+    fParts.chkEncrypt.setChecked(false);
+    fParts.setModified(false);
+    WipeSecret(fDoc.fPassword);
+    SetFileName(path);
+    if (fParts.addRecentFile) fParts.addRecentFile(path);
     ReadDocument(path, true);
-    if (fWindow.fTimeOutSetting == 0 || fWindow.fTimeOutSetting == 1) {
-      fWindow.Timer1->start();
+    if (fParts.settings.fTimeOutSetting == 0 || fParts.settings.fTimeOutSetting == 1) {
+      fParts.Timer1.start();
     } else {
-      fWindow.Timer1->stop();
+      fParts.Timer1.stop();
     }
-    fWindow.SetModified(false);
+    fParts.setModified(false);
   });
 }
 
 void TDocumentCommands::OpenFromCommandLine(const QString& path) {
-  fWindow.fFileName = path;
-  fWindow.mnuDocumentProperties->setEnabled(true);
+  SetFileName(path);
   Guarded([&] { ReadDocument(path, false); });
 }
 
@@ -238,18 +238,17 @@ void TDocumentCommands::ReadDocumentSteps(const QString& path, bool bracket) {
   LoadSummaryInfo();
   TEncryptionState state = WindowEncryption();
   std::string storedDigest;
-  const bool encrypted =
-      ReadEncryptionFlag(LocalPath(path), state, fWindow.MessageBox(), storedDigest);
-  fWindow.chkEncrypt->setChecked(state.chkEncrypt);
+  const bool encrypted = ReadEncryptionFlag(LocalPath(path), state, Messages(), storedDigest);
+  fParts.chkEncrypt.setChecked(state.chkEncrypt);
   if (encrypted) {
     TWaitCursor wait;
     auto deciphers = [&](const std::string& passPhrase) {
       TEncryptionState key;
       key.chkEncrypt = true;
       key.fPassword = passPhrase;
-      return PassPhraseDeciphers(LocalPath(path), key, fWindow.fBlowfish);
+      return PassPhraseDeciphers(LocalPath(path), key, fDoc.fBlowfish);
     };
-    if (fWindow.fPassPhrases->AskPassPhraseAtOpen(storedDigest, deciphers) !=
+    if (fParts.passPhrases.AskPassPhraseAtOpen(storedDigest, deciphers) !=
         TPassPhraseCheck::Accepted) {
       ForgetFileName();
       return;
@@ -261,11 +260,11 @@ void TDocumentCommands::ReadDocumentSteps(const QString& path, bool bracket) {
 void TDocumentCommands::LoadTree(const QString& path, bool bracket) {
   TWaitCursor wait;
   TEncryptionState state = WindowEncryption();
-  TProgressBarSink progress(*fWindow.PBar1);
-  TDocIoContext io{fWindow.fTree, state, fWindow.fBlowfish, fWindow.MessageBox(), progress, {}};
+  TProgressBarSink progress(fParts.PBar1);
+  TDocIoContext io{fDoc.fTree, state, fDoc.fBlowfish, Messages(), progress, {}};
   TLoadResult loaded;
   {
-    TUpdateBracket updates(*fWindow.TV1, bracket);
+    TUpdateBracket updates(fParts.TV1, bracket);
     loaded = LoadResources(io, LocalPath(path));
   }
   if (loaded == TLoadResult::NotLoaded) {
@@ -275,31 +274,28 @@ void TDocumentCommands::LoadTree(const QString& path, bool bracket) {
   if (loaded == TLoadResult::Damaged) {
     // Saving what was read over the file would lose the parts that could not be read.
     ForgetFileName();
-    fWindow.MessageBox().Show(TMsgKind::Warning,
-                              LocalPath(path) +
-                                  " is damaged: parts of it could not be read.\r\n"
-                                  "Save what was read under a new name; the file stays as it is.",
-                              TMsgButtons::Ok);
+    Messages().Show(TMsgKind::Warning,
+                    LocalPath(path) +
+                        " is damaged: parts of it could not be read.\r\n"
+                        "Save what was read under a new name; the file stays as it is.",
+                    TMsgButtons::Ok);
     return;
   }
-  fWindow.SetDocumentName(path);
+  SetDocumentName(path);
 }
 
-void TDocumentCommands::ForgetFileName() {
-  fWindow.fFileName.clear();
-  fWindow.mnuDocumentProperties->setEnabled(false);
-}
+void TDocumentCommands::ForgetFileName() { SetFileName({}); }
 
 void TDocumentCommands::LoadSummaryInfo() {
-  if (fWindow.fFileName.isEmpty()) return;
-  const std::string path = LocalPath(fWindow.fFileName);
+  if (fDoc.fFileName.isEmpty()) return;
+  const std::string path = LocalPath(fDoc.fFileName);
   try {
-    fWindow.fSummaryInfo.LoadFromFile(path);
+    fDoc.fSummaryInfo.LoadFromFile(path);
   } catch (const EUnableToOpenStream&) {
-    fWindow.fSummaryInfo.CreateInFile(path);
+    fDoc.fSummaryInfo.CreateInFile(path);
   } catch (const EUnableToOpenFile& e) {
     // The summary needs write access; a read-only document is still read, without it.
-    fWindow.MessageBox().Show(TMsgKind::Error, e.what(), TMsgButtons::Ok);
+    Messages().Show(TMsgKind::Error, e.what(), TMsgButtons::Ok);
   }
 }
 
@@ -307,8 +303,8 @@ bool TDocumentCommands::FormCloseQuery() {
   bool mayClose = true;
   Guarded([&] {
     TakePendingText(true);
-    if (!fWindow.fModified) return;
-    const TMsgResult answer = fWindow.MessageBox().Show(
+    if (!fDoc.fModified) return;
+    const TMsgResult answer = Messages().Show(
         TMsgKind::Warning, "Save your changes before exiting?", TMsgButtons::YesNoCancel);
     if (answer == TMsgResult::Cancel) {
       mayClose = false;

@@ -6,16 +6,50 @@
 #include <QString>
 #include <functional>
 
+#include "app/TDocViewState.h"
+#include "platform/widgets/TDialogHost.h"
+
+class QCheckBox;
+class QFileDialog;
+class QProgressBar;
+class QTimer;
+class QTreeView;
+
 namespace nv {
 
-class TfrmDocView;
+class TPaneBinding;
+class TPassPhraseHandling;
 struct TEncryptionState;
+
+// What the document commands work on; the window owns all of it.
+struct TDocumentParts {
+  TDocumentState& document;
+  const TViewSettings& settings;
+  const TDialogHost& dialogs;
+  TPassPhraseHandling& passPhrases;
+  TPaneBinding& pane;
+  QCheckBox& chkEncrypt;
+  QProgressBar& PBar1;
+  QTreeView& TV1;
+  QFileDialog& OpenDialog;
+  QFileDialog& SaveDialog;
+  QTimer& Timer1;
+  // The modified flag with everything that shows it.
+  std::function<void(bool)> setModified;
+  // Names the document after `path` where the window shows its name.
+  std::function<void(const QString&)> showDocumentName;
+  // The file name changed: the commands that need a named document follow.
+  std::function<void()> actionsChanged;
+  // A document was opened from `path` (the recent-files list). May be empty.
+  std::function<void(const QString&)> addRecentFile;
+};
 
 enum class TSaveOutcome { Saved, Cancelled, Failed };
 
 class TDocumentCommands {
  public:
-  explicit TDocumentCommands(TfrmDocView& window);
+  explicit TDocumentCommands(TDocumentParts parts)
+      : fParts(std::move(parts)), fDoc(fParts.document) {}
 
   void mnuNewClick();
   void mnuOpenClick();
@@ -60,7 +94,13 @@ class TDocumentCommands {
   // Runs `step`, showing any error it raises in the error box; false when one was raised.
   bool Guarded(const std::function<void()>& step);
 
-  TfrmDocView& fWindow;
+  // fFileName := path and the window shows the name.
+  void SetDocumentName(const QString& path);
+  void SetFileName(const QString& path);
+  TMessageBox& Messages() const { return fParts.dialogs.Messages(); }
+
+  TDocumentParts fParts;
+  TDocumentState& fDoc;
 };
 
 }  // namespace nv

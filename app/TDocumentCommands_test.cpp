@@ -11,7 +11,7 @@
 
 #include "app/gui/TfrmChangePassword.h"
 #include "app/gui/TfrmPassword.h"
-#include "app/gui/testing/TScriptedRunner.h"
+#include "app/testing/TMainWindowHarness.h"
 #include "document/io/DocIoTestSupport.h"
 #include "platform/cfb/ByteStore.h"
 

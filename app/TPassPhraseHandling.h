@@ -5,15 +5,26 @@
 #include <functional>
 #include <string>
 
+#include "platform/widgets/TDialogHost.h"
+
+class QCheckBox;
+
 namespace nv {
 
-class TfrmDocView;
+// What the pass-phrase handling works on; the window owns all of it.
+struct TPassPhraseParts {
+  const TDialogHost& dialogs;
+  std::string& fPassword;
+  QCheckBox& chkEncrypt;
+  // Opens the help file at a context number.
+  std::function<void(int)> showHelp;
+};
 
 enum class TPassPhraseCheck { Accepted, Refused, Cancelled };
 
 class TPassPhraseHandling {
  public:
-  explicit TPassPhraseHandling(TfrmDocView& window);
+  explicit TPassPhraseHandling(TPassPhraseParts parts) : fParts(std::move(parts)) {}
 
   // Asks for a new pass phrase: OK sets fPassword; Cancel warns that the file will be stored
   // unencrypted and unticks chkEncrypt.
@@ -31,7 +42,7 @@ class TPassPhraseHandling {
                                        const std::function<bool(const std::string&)>& deciphers);
 
  private:
-  TfrmDocView& fWindow;
+  TPassPhraseParts fParts;
 };
 
 }  // namespace nv

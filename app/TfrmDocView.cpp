@@ -29,7 +29,7 @@
 #include "document/gui/TDocTreeModel.h"
 #include "editor/gui/TPaneBinding.h"
 #include "editor/gui/TTreeEditing.h"
-#include "storage/gui/TfrmDocProperties.h"
+#include "storage/gui/TDocPropertiesCommand.h"
 
 namespace nv {
 namespace {
@@ -46,25 +46,29 @@ TfrmDocView::TfrmDocView(QStringList arguments, TModalRunner* runner)
   setObjectName(QStringLiteral("frmDocView"));
   setWindowTitle(kAppTitle);
   fMessageBox = std::make_unique<TQtMessageBox>(this, *fRunner);
-  fTree.SetModifiedHandler([this] { SetModified(true); });
-  fPassPhrases = std::make_unique<TPassPhraseHandling>(*this);
-  fCommands = std::make_unique<TDocumentCommands>(*this);
+  fDialogs = std::make_unique<TDialogHost>(*this, *fRunner, *fMessageBox);
+  fRouter = std::make_unique<TCommandRouter>(*fMessageBox, [this] { UpdateActions(); });
+  Tree().SetModifiedHandler([this] { SetModified(true); });
   CreateControls();
-  fTreeEditing = std::make_unique<TTreeEditing>(*this);
-  fPaneBinding = std::make_unique<TPaneBinding>(*this);
+  CreateSubsystems();
   ConnectCommands();
   FormCreate();
 }
 
 TfrmDocView::~TfrmDocView() {
-  FormDestroy();
   qApp->removeEventFilter(this);
   // The tree's nodes leave before the controls that observe them.
-  fTree.SetModifiedHandler(nullptr);
-  fTree.ClearTree();
+  Tree().SetModifiedHandler(nullptr);
+  Tree().ClearTree();
+  // The subsystems and the model observe the tree, which leaves with the state, before the
+  // window's child objects do.
+  fDocProperties.reset();
+  fCommands.reset();
+  fPassPhrases.reset();
+  fTreeEditing.reset();
+  fPaneBinding.reset();
+  delete fTreeModel;
 }
-
-TMessageBox& TfrmDocView::MessageBox() { return *fMessageBox; }
 
 // ---- Controls -------------------------------------------------------------------------
 
@@ -76,7 +80,7 @@ void TfrmDocView::CreateControls() {
   TV1->setIconSize(QSize(16, 16));
   TV1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
   TV1->setContextMenuPolicy(Qt::CustomContextMenu);
-  fTreeModel = new TDocTreeModel(fTree, DrawNodeImages(), this);
+  fTreeModel = new TDocTreeModel(Tree(), DrawNodeImages(), this);
   TV1->setModel(fTreeModel);
   BindSelection(*TV1, *fTreeModel);
 
@@ -111,6 +115,7 @@ void TfrmDocView::CreateControls() {
   fPaneHost->setObjectName(QStringLiteral("PaneHost"));
   fPaneHost->setWindowFlags(Qt::Widget);
   fPaneHost->setCentralWidget(Memo1);
+  fPaneTools = CreatePaneToolBars(*fPaneHost);
 
   fSplitter = new QSplitter(Qt::Horizontal);
   fSplitter->setObjectName(QStringLiteral("Splitter1"));
@@ -125,6 +130,7 @@ void TfrmDocView::CreateControls() {
 
   CreateMenus();
   CreateTreeToolBar();
+  CreateTreePopup();
   CreateStatusBar();
   CreateFileDialogs();
 }
@@ -146,21 +152,90 @@ void TfrmDocView::CreateFileDialogs() {
   SaveDialog->setNameFilters({QStringLiteral("Norvane File (*.nvd)")});
 }
 
-void TfrmDocView::Connect(const char* action, void (TDocumentCommands::*handler)()) {
-  connect(findChild<QAction*>(QString::fromLatin1(action)), &QAction::triggered, this,
-          [this, handler] { (fCommands.get()->*handler)(); });
+// The place where each subsystem is given the parts of the state, the controls and the actions
+// that it uses.
+void TfrmDocView::CreateSubsystems() {
+  TDocumentState& doc = fState.document;
+  const TDocViewActions& a = fActions;
+  auto markModified = [this] { SetModified(true); };
+  auto updateActions = [this] { UpdateActions(); };
+
+  fPaneBinding =
+      std::make_unique<TPaneBinding>(TPaneParts{.window = *this,
+                                                .tree = doc.fTree,
+                                                .TV1 = *TV1,
+                                                .Memo1 = *Memo1,
+                                                .tools = fPaneTools,
+                                                .memoStatus = *fStatusPanels[3],
+                                                .TVPopup = *TVPopup,
+                                                .mnuHideText = a.mnuHideText,
+                                                .mnuToggleMemo = a.mnuToggleMemo,
+                                                .mnuUndo = a.mnuUndo,
+                                                .fMemoHidden = fState.settings.fMemoHidden,
+                                                .markModified = markModified,
+                                                .actionsChanged = updateActions},
+                                     *fRouter);
+
+  fTreeEditing = std::make_unique<TTreeEditing>(
+      TTreeParts{.dialogs = *fDialogs,
+                 .tree = doc.fTree,
+                 .TV1 = *TV1,
+                 .model = *fTreeModel,
+                 .Memo1 = *Memo1,
+                 .TVPopup = *TVPopup,
+                 .pane = *fPaneBinding,
+                 .actions = {.newProject = {a.mnuNewProject, a.btnNewProject, a.popNewProj},
+                             .newItem = {a.mnuNewItem, a.btnNewItem, a.popNewItem},
+                             .delItem = {a.mnuDelItem, a.btnDelItem},
+                             .renameNode = {a.mnuRenameNode, a.btnRenameNode},
+                             .mnuSorted = a.mnuSorted,
+                             .mnuUnsorted = a.mnuUnsorted},
+                 .markModified = markModified},
+      *fRouter);
+
+  fPassPhrases = std::make_unique<TPassPhraseHandling>(
+      TPassPhraseParts{.dialogs = *fDialogs,
+                       .fPassword = doc.fPassword,
+                       .chkEncrypt = *chkEncrypt,
+                       .showHelp = [this](int context) { ShowHelpContext(context); }});
+
+  fCommands = std::make_unique<TDocumentCommands>(
+      TDocumentParts{.document = doc,
+                     .settings = fState.settings,
+                     .dialogs = *fDialogs,
+                     .passPhrases = *fPassPhrases,
+                     .pane = *fPaneBinding,
+                     .chkEncrypt = *chkEncrypt,
+                     .PBar1 = *PBar1,
+                     .TV1 = *TV1,
+                     .OpenDialog = *OpenDialog,
+                     .SaveDialog = *SaveDialog,
+                     .Timer1 = *Timer1,
+                     .setModified = [this](bool flag) { SetModified(flag); },
+                     .showDocumentName = [this](const QString& path) { SetDocumentName(path); },
+                     .actionsChanged = updateActions,
+                     .addRecentFile = nullptr});
+
+  fDocProperties =
+      std::make_unique<TDocPropertiesCommand>(*fDialogs, doc.fSummaryInfo, markModified);
 }
 
+// Commands of the window's own subsystems; tree editing and the pane binding route theirs.
 void TfrmDocView::ConnectCommands() {
-  for (const char* name : {"mnuNew", "btnNew"}) Connect(name, &TDocumentCommands::mnuNewClick);
-  for (const char* name : {"mnuOpen", "btnOpen"}) Connect(name, &TDocumentCommands::mnuOpenClick);
-  for (const char* name : {"mnuSave", "btnSave"}) Connect(name, &TDocumentCommands::mnuSaveClick);
-  Connect("mnuSaveAs", &TDocumentCommands::mnuSaveAsClick);
-  connect(mnuDocumentProperties, &QAction::triggered, this,
-          &TfrmDocView::mnuDocumentPropertiesClick);
-  connect(Encrypt1, &QAction::triggered, this, [this] { fPassPhrases->Encrypt1Click(); });
-  connect(findChild<QAction*>(QStringLiteral("ChangePassword1")), &QAction::triggered, this,
-          [this] { fPassPhrases->ChangePassword1Click(); });
+  const TDocViewActions& a = fActions;
+  const TCommandRouter& r = *fRouter;
+  for (QAction* action : {a.mnuNew, a.btnNew})
+    r.Route(action, [this] { fCommands->mnuNewClick(); });
+  for (QAction* action : {a.mnuOpen, a.btnOpen})
+    r.Route(action, [this] { fCommands->mnuOpenClick(); });
+  for (QAction* action : {a.mnuSave, a.btnSave})
+    r.Route(action, [this] { fCommands->mnuSaveClick(); });
+  r.Route(a.mnuSaveAs, [this] { fCommands->mnuSaveAsClick(); });
+  r.Route(a.Encrypt1, [this] { fPassPhrases->Encrypt1Click(); });
+  r.Route(a.ChangePassword1, [this] { fPassPhrases->ChangePassword1Click(); });
+  r.Route(a.mnuDocumentProperties, [this] { fDocProperties->mnuDocumentPropertiesClick(); });
+  for (QAction* action : {a.Exit1, a.btnExit}) r.Route(action, [this] { close(); });
+  r.Route(a.mnuHelpIndex, [this] { HelpWindow().ShowContents(); });
 }
 
 QAction* TfrmDocView::NewAction(const char* name, const QString& text, QMenu* menu) {
@@ -179,51 +254,50 @@ QAction* TfrmDocView::NewToolButton(const char* name, const QString& hint, const
 }
 
 void TfrmDocView::CreateMenus() {
-  mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+  QMenu* mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
   mnuFile->setObjectName(QStringLiteral("mnuFile"));
-  NewAction("mnuOpen", QStringLiteral("&Open"), mnuFile);
-  NewAction("mnuNew", QStringLiteral("&New"), mnuFile);
-  NewAction("mnuSave", QStringLiteral("&Save"), mnuFile);
-  NewAction("mnuSaveAs", QStringLiteral("Save &As"), mnuFile);
-  NewAction("mnuClose", QStringLiteral("&Close"), mnuFile);
-  NewAction("mnuHideText", QStringLiteral("&Hide Text"), mnuFile);
-  connect(NewAction("Exit1", QStringLiteral("E&xit"), mnuFile), &QAction::triggered, this,
-          &TfrmDocView::Exit1Click);
+  TDocViewActions& a = fActions;
+  a.mnuOpen = NewAction("mnuOpen", QStringLiteral("&Open"), mnuFile);
+  a.mnuNew = NewAction("mnuNew", QStringLiteral("&New"), mnuFile);
+  a.mnuSave = NewAction("mnuSave", QStringLiteral("&Save"), mnuFile);
+  a.mnuSaveAs = NewAction("mnuSaveAs", QStringLiteral("Save &As"), mnuFile);
+  a.mnuClose = NewAction("mnuClose", QStringLiteral("&Close"), mnuFile);
+  a.mnuHideText = NewAction("mnuHideText", QStringLiteral("&Hide Text"), mnuFile);
+  a.Exit1 = NewAction("Exit1", QStringLiteral("E&xit"), mnuFile);
 
   QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
   edit->setObjectName(QStringLiteral("mnuEdit"));
-  NewAction("mnuUndo", QStringLiteral("&Undo  Ctrl-Z"), edit);
-  NewAction("mnuCut", QStringLiteral("&Cut     Ctrl-X"), edit);
-  NewAction("mnuCopy", QStringLiteral("Co&py   Ctrl-C"), edit);
-  NewAction("mnuPaste", QStringLiteral("&Paste  Ctrl-V"), edit);
-  NewAction("mnuFont", QStringLiteral("&Font"), edit);
+  a.mnuUndo = NewAction("mnuUndo", QStringLiteral("&Undo  Ctrl-Z"), edit);
+  a.mnuCut = NewAction("mnuCut", QStringLiteral("&Cut     Ctrl-X"), edit);
+  a.mnuCopy = NewAction("mnuCopy", QStringLiteral("Co&py   Ctrl-C"), edit);
+  a.mnuPaste = NewAction("mnuPaste", QStringLiteral("&Paste  Ctrl-V"), edit);
+  a.mnuFont = NewAction("mnuFont", QStringLiteral("&Font"), edit);
 
   QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
   tools->setObjectName(QStringLiteral("mnuTools"));
-  NewAction("mnuNewProject", QStringLiteral("New &Project"), tools);
-  NewAction("mnuNewItem", QStringLiteral("New &Item"), tools);
-  NewAction("mnuDelItem", QStringLiteral("&Delete Item"), tools);
-  NewAction("mnuRenameNode", QStringLiteral("&Rename"), tools);
+  a.mnuNewProject = NewAction("mnuNewProject", QStringLiteral("New &Project"), tools);
+  a.mnuNewItem = NewAction("mnuNewItem", QStringLiteral("New &Item"), tools);
+  a.mnuDelItem = NewAction("mnuDelItem", QStringLiteral("&Delete Item"), tools);
+  a.mnuRenameNode = NewAction("mnuRenameNode", QStringLiteral("&Rename"), tools);
   tools->addSeparator();
-  QAction* sorted = NewAction("mnuSorted", QStringLiteral("&Sorted"), tools);
-  sorted->setCheckable(true);
-  sorted->setChecked(true);
-  NewAction("mnuUnsorted", QStringLiteral("Unsorted"), tools)->setCheckable(true);
-  Encrypt1 = NewAction("Encrypt1", QStringLiteral("&Encrypt"), tools);
-  Encrypt1->setCheckable(true);
-  NewAction("ChangePassword1", QStringLiteral("&Change Password"), tools);
-  NewAction("mnuClearDocs", QStringLiteral("Clear Documents &Menu"), tools);
-  NewAction("mnuDateTimeStamp", QStringLiteral("&Date and Time Stamp"), tools);
-  mnuDocumentProperties =
+  a.mnuSorted = NewAction("mnuSorted", QStringLiteral("&Sorted"), tools);
+  a.mnuSorted->setCheckable(true);
+  a.mnuSorted->setChecked(true);
+  a.mnuUnsorted = NewAction("mnuUnsorted", QStringLiteral("Unsorted"), tools);
+  a.mnuUnsorted->setCheckable(true);
+  a.Encrypt1 = NewAction("Encrypt1", QStringLiteral("&Encrypt"), tools);
+  a.Encrypt1->setCheckable(true);
+  a.ChangePassword1 = NewAction("ChangePassword1", QStringLiteral("&Change Password"), tools);
+  a.mnuClearDocs = NewAction("mnuClearDocs", QStringLiteral("Clear Documents &Menu"), tools);
+  a.mnuDateTimeStamp = NewAction("mnuDateTimeStamp", QStringLiteral("&Date and Time Stamp"), tools);
+  a.mnuDocumentProperties =
       NewAction("mnuDocumentProperties", QStringLiteral("Document &Properties"), tools);
-  mnuDocumentProperties->setEnabled(false);
-  NewAction("mnuOptions", QStringLiteral("&Options"), tools);
+  a.mnuOptions = NewAction("mnuOptions", QStringLiteral("&Options"), tools);
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   help->setObjectName(QStringLiteral("mnuHelp"));
-  connect(NewAction("mnuHelpIndex", QStringLiteral("Help &Index"), help), &QAction::triggered, this,
-          &TfrmDocView::mnuHelpIndexClick);
-  NewAction("mnuAbout", QStringLiteral("&About"), help);
+  a.mnuHelpIndex = NewAction("mnuHelpIndex", QStringLiteral("Help &Index"), help);
+  a.mnuAbout = NewAction("mnuAbout", QStringLiteral("&About"), help);
 }
 
 void TfrmDocView::CreateTreeToolBar() {
@@ -232,25 +306,38 @@ void TfrmDocView::CreateTreeToolBar() {
   TVToolbar->setIconSize(QSize(16, 16));
   const auto images = DrawNodeImages();
   QStyle* s = style();
-  NewToolButton("btnNew", QStringLiteral("New document"),
-                QIcon::fromTheme("document-new", s->standardIcon(QStyle::SP_FileIcon)));
-  NewToolButton("btnOpen", QStringLiteral("Open"),
-                QIcon::fromTheme("document-open", s->standardIcon(QStyle::SP_DialogOpenButton)));
-  NewToolButton("btnSave", QStringLiteral("Save"),
-                QIcon::fromTheme("document-save", s->standardIcon(QStyle::SP_DialogSaveButton)));
+  TDocViewActions& a = fActions;
+  a.btnNew = NewToolButton("btnNew", QStringLiteral("New document"),
+                           QIcon::fromTheme("document-new", s->standardIcon(QStyle::SP_FileIcon)));
+  a.btnOpen = NewToolButton(
+      "btnOpen", QStringLiteral("Open"),
+      QIcon::fromTheme("document-open", s->standardIcon(QStyle::SP_DialogOpenButton)));
+  a.btnSave = NewToolButton(
+      "btnSave", QStringLiteral("Save"),
+      QIcon::fromTheme("document-save", s->standardIcon(QStyle::SP_DialogSaveButton)));
   TVToolbar->addSeparator();
-  NewToolButton("btnNewProject", QStringLiteral("New Project"), QIcon(images[imgProject]));
-  NewToolButton("btnNewItem", QStringLiteral("New Item"), QIcon(images[imgItem]));
-  NewToolButton(
+  a.btnNewProject =
+      NewToolButton("btnNewProject", QStringLiteral("New Project"), QIcon(images[imgProject]));
+  a.btnNewItem = NewToolButton("btnNewItem", QStringLiteral("New Item"), QIcon(images[imgItem]));
+  a.btnRenameNode = NewToolButton(
       "btnRenameNode", QStringLiteral("Rename selected node."),
       QIcon::fromTheme("edit-rename", s->standardIcon(QStyle::SP_FileDialogDetailedView)));
-  NewToolButton("btnDelItem", QStringLiteral("Delete Project/Item"),
-                QIcon::fromTheme("edit-delete", s->standardIcon(QStyle::SP_TrashIcon)));
+  a.btnDelItem =
+      NewToolButton("btnDelItem", QStringLiteral("Delete Project/Item"),
+                    QIcon::fromTheme("edit-delete", s->standardIcon(QStyle::SP_TrashIcon)));
   TVToolbar->addSeparator();
-  connect(NewToolButton(
-              "btnExit", QStringLiteral("Exit"),
-              QIcon::fromTheme("application-exit", s->standardIcon(QStyle::SP_DialogCloseButton))),
-          &QAction::triggered, this, &TfrmDocView::Exit1Click);
+  a.btnExit = NewToolButton(
+      "btnExit", QStringLiteral("Exit"),
+      QIcon::fromTheme("application-exit", s->standardIcon(QStyle::SP_DialogCloseButton)));
+}
+
+void TfrmDocView::CreateTreePopup() {
+  TVPopup = new QMenu(this);
+  TVPopup->setObjectName(QStringLiteral("TVPopup"));
+  fActions.popNewProj = NewAction("popNewProj", QStringLiteral("New Project"), TVPopup);
+  fActions.popNewItem = NewAction("popNewItem", QStringLiteral("New Item"), TVPopup);
+  TVPopup->addSeparator();
+  fActions.mnuToggleMemo = NewAction("mnuToggleMemo", QStringLiteral("&Hide Text"), TVPopup);
 }
 
 void TfrmDocView::CreateStatusBar() {
@@ -274,10 +361,11 @@ void TfrmDocView::FormCreate() {
   qApp->installEventFilter(this);
   Memo1->setEnabled(false);
   Memo1->hide();
-  DisablePaneTools();
+  fPaneBinding->DisablePaneTools();
   LoadSettings();
-  Timer1->setInterval(fTimeOutInterval * 60000);
-  if (fTimeOutSetting == 0 || fTimeOutSetting == 1) {
+  const TViewSettings& settings = fState.settings;
+  Timer1->setInterval(settings.fTimeOutInterval * 60000);
+  if (settings.fTimeOutSetting == 0 || settings.fTimeOutSetting == 1) {
     Timer1->start();
   } else {
     Timer1->stop();
@@ -285,26 +373,27 @@ void TfrmDocView::FormCreate() {
   FillFontList();
   Memo1->clear();
   SetModified(false);
-  Memo1->document()->setDefaultFont(QFont(fMemoFontName, fMemoFontSize));
-  TV1->setFont(QFont(fTreeFontName, fTreeFontSize));
+  Memo1->document()->setDefaultFont(QFont(settings.fMemoFontName, settings.fMemoFontSize));
+  TV1->setFont(QFont(settings.fTreeFontName, settings.fTreeFontSize));
   // Until the pane shows a selection, its tool bar shows the default font.
-  findChild<QComboBox*>(QStringLiteral("cmbFont"))->setCurrentText(fMemoFontName);
-  findChild<QSpinBox*>(QStringLiteral("ctlFontSize"))->setValue(fMemoFontSize);
+  fPaneTools.cmbFont->setCurrentText(settings.fMemoFontName);
+  fPaneTools.ctlFontSize->setValue(settings.fMemoFontSize);
+  UpdateActions();
 }
 
 void TfrmDocView::FillFontList() {
-  auto* box = findChild<QComboBox*>(QStringLiteral("cmbFont"));
-  box->addItems(QFontDatabase::families());
-  box->model()->sort(0);
+  fPaneTools.cmbFont->addItems(QFontDatabase::families());
+  fPaneTools.cmbFont->model()->sort(0);
 }
 
 void TfrmDocView::LoadSettings() {
   // First-run placement.
-  fFormLeft = 10;
-  fFormTop = 10;
-  fFormWidth = 520;
-  fFormHeight = 400;
-  fTreeWidth = 180;
+  TViewSettings& settings = fState.settings;
+  settings.fFormLeft = 10;
+  settings.fFormTop = 10;
+  settings.fFormWidth = 520;
+  settings.fFormHeight = 400;
+  settings.fTreeWidth = 180;
 }
 
 void TfrmDocView::FormShow() {
@@ -316,12 +405,12 @@ void TfrmDocView::FormShow() {
     while (!path.isEmpty() && isTrimmed(path.back())) path.chop(1);
     if (!path.isEmpty()) fCommands->OpenFromCommandLine(path);
   }
-  move(fFormLeft, fFormTop);
-  resize(fFormWidth, fFormHeight);
-  fSplitter->setSizes({fTreeWidth, std::max(1, fFormWidth - fTreeWidth)});
+  const TViewSettings& settings = fState.settings;
+  move(settings.fFormLeft, settings.fFormTop);
+  resize(settings.fFormWidth, settings.fFormHeight);
+  fSplitter->setSizes(
+      {settings.fTreeWidth, std::max(1, settings.fFormWidth - settings.fTreeWidth)});
 }
-
-void TfrmDocView::FormDestroy() {}
 
 void TfrmDocView::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
@@ -354,41 +443,23 @@ bool TfrmDocView::eventFilter(QObject* watched, QEvent* event) {
 void TfrmDocView::SetModified(bool flag) {
   fStatusPanels[2]->setText(flag ? QStringLiteral("Modified") : QString());
   Memo1->document()->setModified(flag);
-  fModified = flag;
+  fState.document.fModified = flag;
 }
 
 void TfrmDocView::SetDocumentName(const QString& path) {
-  fFileName = path;
+  fState.document.fFileName = path;
   fStatusPanels[0]->setText(QStringLiteral("%1 - %2").arg(QFileInfo(path).fileName(), kAppTitle));
+  UpdateActions();
 }
 
-void TfrmDocView::CentreDialog(QWidget& dialog) const {
-  const QRect main = frameGeometry();
-  // Before it is shown a dialog has no frame yet: its size is what counts.
-  const QSize own = dialog.isVisible() ? dialog.frameGeometry().size() : dialog.size();
-  dialog.move(main.left() + main.width() / 2 - own.width() / 2, main.top() + main.height() / 4);
+void TfrmDocView::UpdateActions() {
+  fActions.mnuDocumentProperties->setEnabled(!FileName().isEmpty());
+  if (fPaneBinding) fPaneBinding->UpdateActions();
 }
+
+void TfrmDocView::CentreDialog(QWidget& dialog) const { CentreOver(*this, dialog); }
 
 QString TfrmDocView::StatusPanelText(int panel) const { return fStatusPanels.at(panel)->text(); }
-
-void TfrmDocView::Exit1Click() { close(); }
-
-void TfrmDocView::mnuDocumentPropertiesClick() {
-  TfrmDocProperties dialog(this, fSummaryInfo, [this] { SetModified(true); });
-  CentreDialog(dialog);
-  fRunner->Run(dialog);
-}
-
-void TfrmDocView::CommitPage() { fPaneBinding->CommitPage(); }
-
-void TfrmDocView::DisablePaneTools() { fPaneBinding->DisablePaneTools(); }
-
-void TfrmDocView::HidePane() {
-  Memo1->clear();
-  Memo1->hide();
-}
-
-void TfrmDocView::AddRecentFile(const QString&) {}
 
 THelpWindow& TfrmDocView::HelpWindow() {
   if (!fHelpWindow) fHelpWindow = new THelpWindow(this);
@@ -396,7 +467,5 @@ THelpWindow& TfrmDocView::HelpWindow() {
 }
 
 void TfrmDocView::ShowHelpContext(int context) { HelpWindow().ShowContext(context); }
-
-void TfrmDocView::mnuHelpIndexClick() { HelpWindow().ShowContents(); }
 
 }  // namespace nv

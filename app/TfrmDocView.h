@@ -1,6 +1,6 @@
-// The main window: the state of the open document and of the run, and the controls.
-// It builds the controls and connects them; the behaviour of each command lives in its
-// subsystem's folder and is handed the window state it needs.
+// The main window: it owns the state (TDocViewState), the controls and the actions
+// (TDocViewActions), builds them and hands each subsystem the parts it uses; the behaviour of
+// every command lives in its subsystem. A new subsystem is created in CreateSubsystems.
 #pragma once
 
 #include <QMainWindow>
@@ -8,16 +8,17 @@
 #include <QStringList>
 #include <array>
 #include <memory>
-#include <string>
 
-#include "app/gui/TModalRunner.h"
-#include "cipher/TBlowfish.h"
-#include "document/model/TDocTree.h"
-#include "storage/summary/TSummaryInformation.h"
+#include "app/TDocViewActions.h"
+#include "app/TDocViewState.h"
+#include "editor/gui/PaneToolBars.h"
+#include "platform/widgets/TCommandRouter.h"
+#include "platform/widgets/TDialogHost.h"
+#include "platform/widgets/TModalRunner.h"
 
-class QAction;
 class QCheckBox;
 class QFileDialog;
+class QIcon;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -29,13 +30,13 @@ class QTreeView;
 
 namespace nv {
 
+class TDocPropertiesCommand;
 class TDocTreeModel;
-class TPaneBinding;
-class TTreeEditing;
 class TDocumentCommands;
 class THelpWindow;
+class TPaneBinding;
 class TPassPhraseHandling;
-class TQtMessageBox;
+class TTreeEditing;
 
 class TfrmDocView : public QMainWindow {
   Q_OBJECT
@@ -53,34 +54,19 @@ class TfrmDocView : public QMainWindow {
   // Places `dialog` centred horizontally over this window, its top a quarter of this
   // window's height below this window's top, without resizing or activating it.
   void CentreDialog(QWidget& dialog) const;
+  // The one place that sets which actions are enabled, from the state.
+  void UpdateActions();
 
-  TDocTree& Tree() { return fTree; }
-  TMessageBox& MessageBox();
-  TModalRunner& Runner() { return *fRunner; }
-
-  bool Modified() const { return fModified; }
-  const QString& FileName() const { return fFileName; }
+  TDocTree& Tree() { return fState.document.fTree; }
+  TSummaryInformation& SummaryInfo() { return fState.document.fSummaryInfo; }
+  bool Modified() const { return fState.document.fModified; }
+  const QString& FileName() const { return fState.document.fFileName; }
   QString StatusPanelText(int panel) const;
-
-  // The page pane, as the document commands see it.
-  void CommitPage();
-  void DisablePaneTools();
-  void HidePane();
-
-  // Adds `path` to the recent-files list when that is in use.
-  void AddRecentFile(const QString& path);
-  void ShowHelpContext(int context);
   TDocumentCommands& Commands() { return *fCommands; }
-  TSummaryInformation& SummaryInfo() { return fSummaryInfo; }
 
  signals:
   // A key was pressed in this window, before the control with the focus sees it.
   void KeyPreviewed();
-
- public slots:
-  void Exit1Click();
-  void mnuDocumentPropertiesClick();
-  void mnuHelpIndexClick();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -88,72 +74,42 @@ class TfrmDocView : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // The subsystems that act on this window's state and controls.
-  friend class TTreeEditing;
-  friend class TPaneBinding;
-  friend class TDocumentCommands;
-  friend class TPassPhraseHandling;
-  friend class TDocPropertiesCommand;
+  void CreateControls();
+  void CreateMenus();
+  void CreateTreeToolBar();
+  void CreateTreePopup();
+  void CreateStatusBar();
+  void CreateFileDialogs();
+  void CreateSubsystems();
+  void ConnectCommands();
+  QAction* NewAction(const char* name, const QString& text, QMenu* menu);
+  QAction* NewToolButton(const char* name, const QString& hint, const QIcon& icon);
 
   void FormCreate();
   void FormShow();
-  void FormDestroy();
   void LoadSettings();
   // Fills the font box with the screen's font families, sorted.
   void FillFontList();
   // The help window, created when first needed.
   THelpWindow& HelpWindow();
+  void ShowHelpContext(int context);
 
-  void CreateControls();
-  void CreateMenus();
-  void CreateTreeToolBar();
-  void CreateStatusBar();
-  void CreateFileDialogs();
-  void ConnectCommands();
-  void Connect(const char* action, void (TDocumentCommands::*handler)());
-  QAction* NewAction(const char* name, const QString& text, QMenu* menu);
-  QAction* NewToolButton(const char* name, const QString& hint, const QIcon& icon);
-
-  // State (values at creation).
-  TDocTree fTree;
-  TPage* fCurrentPage = nullptr;
-  std::string fPassword;
-  bool fModified = false;
-  QString fFileName;
-  int fTimeOutInterval = 0;
-  unsigned char fTimeOutSetting = 2;
-  QString fDefaultFolder;
-  QString fMemoFontName = QStringLiteral("Arial");
-  int fMemoFontSize = 8;
-  QString fTreeFontName = QStringLiteral("Arial");
-  int fTreeFontSize = 8;
-  QString fDateFormat;
-  QString fTimeFormat;
-  int fDateTimeOption = 0;
-  bool fUseMRU = false;
-  int fMRUCount = 0;
-  bool fClearRecentDocs = false;
-  bool fMemoHidden = false;
-  int fFormTop = 0, fFormLeft = 0, fFormHeight = 0, fFormWidth = 0, fTreeWidth = 0;
-  bool fUpdatingToolbar = false;
-  TSummaryInformation fSummaryInfo;
-  TBlowfish fBlowfish;
-
+  TDocViewState fState;
   QStringList fArguments;
   std::unique_ptr<TModalRunner> fOwnRunner;
   TModalRunner* fRunner;
   std::unique_ptr<TQtMessageBox> fMessageBox;
+  std::unique_ptr<TDialogHost> fDialogs;
+  std::unique_ptr<TCommandRouter> fRouter;
   bool fShown = false;
-  std::unique_ptr<TPassPhraseHandling> fPassPhrases;
-  std::unique_ptr<TDocumentCommands> fCommands;
-  std::unique_ptr<TTreeEditing> fTreeEditing;
-  std::unique_ptr<TPaneBinding> fPaneBinding;
 
   // Controls.
+  TDocViewActions fActions;
   QTreeView* TV1 = nullptr;
   TDocTreeModel* fTreeModel = nullptr;
   QTextEdit* Memo1 = nullptr;
   QMainWindow* fPaneHost = nullptr;  // the pane with its tool bars
+  TPaneToolBars fPaneTools;
   QWidget* Panel1 = nullptr;
   QSplitter* fSplitter = nullptr;
   QCheckBox* chkEncrypt = nullptr;
@@ -161,12 +117,17 @@ class TfrmDocView : public QMainWindow {
   std::array<QLabel*, 4> fStatusPanels{};
   QTimer* Timer1 = nullptr;
   QToolBar* TVToolbar = nullptr;
-  QMenu* mnuFile = nullptr;
-  QAction* mnuDocumentProperties = nullptr;
-  QAction* Encrypt1 = nullptr;
+  QMenu* TVPopup = nullptr;
   QFileDialog* OpenDialog = nullptr;
   QFileDialog* SaveDialog = nullptr;
   QPointer<THelpWindow> fHelpWindow;
+
+  // Subsystems, each given the parts of the state and the controls it uses.
+  std::unique_ptr<TPaneBinding> fPaneBinding;
+  std::unique_ptr<TTreeEditing> fTreeEditing;
+  std::unique_ptr<TPassPhraseHandling> fPassPhrases;
+  std::unique_ptr<TDocumentCommands> fCommands;
+  std::unique_ptr<TDocPropertiesCommand> fDocProperties;
 };
 
 }  // namespace nv

@@ -10,7 +10,7 @@
 #include <QtTest>
 
 #include "app/gui/THelpWindow.h"
-#include "app/gui/testing/TScriptedRunner.h"
+#include "app/testing/TMainWindowHarness.h"
 
 using namespace nv;
 using nv::testing::TMainWindowHarness;
@@ -89,6 +89,25 @@ class TfrmDocViewTest : public QObject {
     QCOMPARE(EntriesOf(h.Control<QMenu>("mnuHelp")), (QStringList{"Help &Index", "&About"}));
     QVERIFY(h.Control<QAction>("mnuSorted")->isChecked());
     QVERIFY(!h.Control<QAction>("mnuUnsorted")->isChecked());
+  }
+
+  void treePopUpHoldsItsEntries() {
+    TMainWindowHarness h;
+    QCOMPARE(EntriesOf(h.Control<QMenu>("TVPopup")),
+             (QStringList{"New Project", "New Item", "-", "&Hide Text"}));
+    for (const char* name : {"popNewProj", "popNewItem", "mnuToggleMemo"})
+      QVERIFY(h.Control<QAction>(name));
+    QStringList tools;
+    for (QAction* a : h.Control<QToolBar>("TVToolbar")->actions())
+      if (!a->isSeparator()) tools << a->objectName();
+    QCOMPARE(tools.mid(3, 4),
+             (QStringList{"btnNewProject", "btnNewItem", "btnRenameNode", "btnDelItem"}));
+  }
+
+  void documentPropertiesAreEnabledOnlyWhileTheDocumentIsNamed() {
+    TMainWindowHarness h;
+    QVERIFY(!h.Trigger("mnuDocumentProperties"));
+    QCOMPARE(h.Runner().Runs(), 0);
   }
 
   void treeToolBarHasItsHintsLeftToRight() {

@@ -1,8 +1,14 @@
 # Build conventions shared by every subsystem folder.
 #
 #   nv_library(NAME SOURCES ... [DEPS ...])        core library, never links Qt
+#   nv_gui_library(NAME SOURCES ... [DEPS ...])    Qt library of one GUI subsystem
 #   nv_test(NAME SOURCES ... [DEPS ...])           GoogleTest executable run by CTest
 #   nv_gui_test(NAME SOURCES ... [DEPS ...])       Qt Test executable, offscreen platform
+#
+# Include roots keep the layers apart (docs/architecture.md): core code sees one root that
+# holds every folder but the GUI ones (app/ and every gui/ or widgets/ folder); a GUI library's
+# root holds only the headers listed in its SOURCES. A header is found only through a library
+# that the including target links, so an include against the layers fails to compile.
 #   nv_fuzz(NAME SOURCES ... [DEPS ...] CORPUS dir) libFuzzer target; replay test without NV_FUZZ
 #   nv_bench(NAME SOURCES ... [DEPS ...])          Google Benchmark executable, never a test
 
@@ -22,11 +28,75 @@ set(NV_TEST_ENV "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
                 "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
                 "NV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 
+set(NV_CORE_INCLUDE ${CMAKE_BINARY_DIR}/include/core)
+
+function(nv_is_gui_folder rel out)
+  set(${out} FALSE PARENT_SCOPE)
+  if(rel STREQUAL "app" OR rel MATCHES "/(gui|widgets)$")
+    set(${out} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The core root: a link to every top folder, or to each entry of a folder that holds GUI ones.
+function(nv_make_core_include_root)
+  file(REMOVE_RECURSE ${NV_CORE_INCLUDE})
+  file(MAKE_DIRECTORY ${NV_CORE_INCLUDE})
+  file(GLOB tops LIST_DIRECTORIES true RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/*)
+  foreach(top ${tops})
+    if(NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${top} OR top MATCHES "^(\\.|build)")
+      continue()
+    endif()
+    nv_is_gui_folder(${top} gui)
+    if(gui)
+      continue()
+    endif()
+    file(GLOB entries LIST_DIRECTORIES true RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/${top}/*)
+    set(mixed FALSE)
+    foreach(entry ${entries})
+      nv_is_gui_folder(${entry} gui)
+      if(gui)
+        set(mixed TRUE)
+      endif()
+    endforeach()
+    if(NOT mixed)
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${top} ${NV_CORE_INCLUDE}/${top} SYMBOLIC)
+      continue()
+    endif()
+    file(MAKE_DIRECTORY ${NV_CORE_INCLUDE}/${top})
+    foreach(entry ${entries})
+      nv_is_gui_folder(${entry} gui)
+      if(NOT gui)
+        file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${entry} ${NV_CORE_INCLUDE}/${entry} SYMBOLIC)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+nv_make_core_include_root()
+
 function(nv_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_include_directories(${name} PUBLIC ${NV_CORE_INCLUDE})
   target_link_libraries(${name} PUBLIC ${A_DEPS})
+endfunction()
+
+function(nv_gui_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
+  set(root ${CMAKE_BINARY_DIR}/include/${name})
+  file(REMOVE_RECURSE ${root})
+  foreach(source ${A_SOURCES})
+    if(source MATCHES "\\.h$")
+      get_filename_component(path ${source} ABSOLUTE)
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${path})
+      get_filename_component(dir ${root}/${rel} DIRECTORY)
+      file(MAKE_DIRECTORY ${dir})
+      file(CREATE_LINK ${path} ${root}/${rel} SYMBOLIC)
+    endif()
+  endforeach()
+  target_include_directories(${name} PUBLIC ${root})
+  target_link_libraries(${name} PUBLIC Qt6::Widgets ${A_DEPS})
 endfunction()
 
 function(nv_test name)
@@ -44,7 +114,7 @@ function(nv_gui_test name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
-  target_link_libraries(${name} PRIVATE norvane_gui ${A_DEPS} Qt6::Test)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} Qt6::Test)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${NV_TEST_ENV}" TIMEOUT 600)

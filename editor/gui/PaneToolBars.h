@@ -8,7 +8,9 @@
 #include <array>
 
 class QAction;
+class QComboBox;
 class QMainWindow;
+class QSpinBox;
 
 namespace nv {
 
@@ -16,6 +18,8 @@ struct TPaneToolBars {
   // The sixteen pane tools in their enabling order (QActions and QWidgets).
   std::array<QObject*, 16> tools{};
   QAction* btnUndo = nullptr;
+  QComboBox* cmbFont = nullptr;
+  QSpinBox* ctlFontSize = nullptr;
 };
 
 // Adds both tool bars to `host`, the first above the second.

@@ -5,9 +5,10 @@ if(NOT EXISTS ${PROJECT_SOURCE_DIR}/editor/rtf/CMakeLists.txt)
   return()
 endif()
 if(NV_GUI)
-  target_sources(norvane_gui PRIVATE
-    ${PROJECT_SOURCE_DIR}/editor/gui/RichTextDocument.h
-    ${PROJECT_SOURCE_DIR}/editor/gui/RichTextDocument.cpp)
-  target_link_libraries(norvane_gui PUBLIC nv_rtf)
+  nv_gui_library(nv_richdoc_gui
+    SOURCES ${PROJECT_SOURCE_DIR}/editor/gui/RichTextDocument.h
+            ${PROJECT_SOURCE_DIR}/editor/gui/RichTextDocument.cpp
+    DEPS nv_rtf)
 endif()
-nv_gui_test(nv_richdoc_test SOURCES ${PROJECT_SOURCE_DIR}/editor/gui/RichTextDocument_test.cpp)
+nv_gui_test(nv_richdoc_test SOURCES ${PROJECT_SOURCE_DIR}/editor/gui/RichTextDocument_test.cpp
+  DEPS nv_richdoc_gui)

@@ -13,7 +13,6 @@
 #include <QTreeView>
 #include <QWidget>
 
-#include "app/TfrmDocView.h"
 #include "editor/gui/RichTextDocument.h"
 
 namespace nv {
@@ -40,42 +39,50 @@ bool WithinWindow(Qt::FocusReason reason) {
 
 }  // namespace
 
-TPaneBinding::TPaneBinding(TfrmDocView& window)
-    : QObject(&window),
-      fWindow(window),
-      fTools(CreatePaneToolBars(*window.fPaneHost)),
-      mnuHideText(window.findChild<QAction*>(QStringLiteral("mnuHideText"))),
-      mnuToggleMemo(window.findChild<QAction*>(QStringLiteral("mnuToggleMemo"))),
-      mnuUndo(window.findChild<QAction*>(QStringLiteral("mnuUndo"))) {
+TPaneBinding::TPaneBinding(TPaneParts parts, const TCommandRouter& router)
+    : QObject(&parts.window), fParts(std::move(parts)) {
   setObjectName(QStringLiteral("PaneBinding"));
-  mnuHideText->setCheckable(true);
-  mnuHideText->setChecked(false);
-  connect(mnuHideText, &QAction::triggered, this, &TPaneBinding::mnuHideTextClick);
-  connect(mnuToggleMemo, &QAction::triggered, this, &TPaneBinding::mnuToggleMemoClick);
-  auto* popup = window.findChild<QMenu*>(QStringLiteral("TVPopup"));
-  connect(popup, &QMenu::aboutToShow, this, &TPaneBinding::TVPopupPopup);
+  fParts.mnuHideText->setCheckable(true);
+  fParts.mnuHideText->setChecked(false);
+  router.RouteChecked(fParts.mnuHideText, [this](bool checked) { mnuHideTextClick(checked); });
+  router.Route(fParts.mnuToggleMemo, [this] { mnuToggleMemoClick(); });
+  connect(&fParts.TVPopup, &QMenu::aboutToShow, this, &TPaneBinding::TVPopupPopup);
 
-  window.Memo1->installEventFilter(this);
-  window.Memo1->viewport()->installEventFilter(this);
-  connect(window.Memo1, &QTextEdit::textChanged, this, &TPaneBinding::Memo1Change);
-  window.fTree.AddObserver(this);
+  fParts.Memo1.installEventFilter(this);
+  fParts.Memo1.viewport()->installEventFilter(this);
+  connect(&fParts.Memo1, &QTextEdit::textChanged, this, &TPaneBinding::Memo1Change);
+  fParts.tree.AddObserver(this);
   DisablePaneTools();
 }
 
-TPaneBinding::~TPaneBinding() { fWindow.fTree.RemoveObserver(this); }
+TPaneBinding::~TPaneBinding() { fParts.tree.RemoveObserver(this); }
 
-TPage* TPaneBinding::CurrentPage() const { return fWindow.fCurrentPage; }
+TPage* TPaneBinding::CurrentPage() const { return fCurrentPage; }
 
-bool TPaneBinding::PaneIsActive() const { return fWindow.focusWidget() == fWindow.Memo1; }
+bool TPaneBinding::PaneIsActive() const { return fParts.window.focusWidget() == &fParts.Memo1; }
+
+bool TPaneBinding::PaneDocumentModified() const { return fParts.Memo1.document()->isModified(); }
 
 // ---- Commit and fill ------------------------------------------------------------------
 
 void TPaneBinding::CommitPage() {
-  TPage* page = fWindow.fCurrentPage;
+  TPage* page = fCurrentPage;
   if (!page) return;
-  page->SetText(editor::DocumentToRtf(*fWindow.Memo1->document()));
-  fWindow.fCurrentPage = nullptr;
+  page->SetText(editor::DocumentToRtf(*fParts.Memo1.document()));
+  fCurrentPage = nullptr;
   fEdited = false;
+}
+
+void TPaneBinding::TakeInPendingText() {
+  if (MustCommit()) CommitPage();
+}
+
+void TPaneBinding::Unbind() { fCurrentPage = nullptr; }
+
+void TPaneBinding::Reset() {
+  DisablePaneTools();
+  fParts.Memo1.clear();
+  fParts.Memo1.hide();
 }
 
 bool TPaneBinding::MustCommit() const { return PaneIsActive() || fEdited; }
@@ -87,12 +94,12 @@ void TPaneBinding::ShowPage(TPage* page) {
   } else {
     // An item without a page: nothing to show and nowhere to keep what is typed.
     EmptyPane();
-    fWindow.Memo1->setReadOnly(true);
+    fParts.Memo1.setReadOnly(true);
   }
 }
 
 void TPaneBinding::FillPane(TPage& page) {
-  QTextEdit* memo = fWindow.Memo1;
+  QTextEdit* memo = &fParts.Memo1;
   memo->setReadOnly(false);
   fFilling = true;
   fShownPage = &page;
@@ -104,7 +111,7 @@ void TPaneBinding::FillPane(TPage& page) {
 }
 
 void TPaneBinding::EmptyPane() {
-  QTextEdit* memo = fWindow.Memo1;
+  QTextEdit* memo = &fParts.Memo1;
   fFilling = true;
   fShownPage = nullptr;
   memo->clear();
@@ -112,24 +119,24 @@ void TPaneBinding::EmptyPane() {
   Memo1Change();
   fFilling = false;
   fEdited = false;
-  fWindow.fCurrentPage = nullptr;
+  fCurrentPage = nullptr;
 }
 
 void TPaneBinding::MakeIdle() {
   EmptyPane();
-  fWindow.Memo1->setEnabled(false);
-  fWindow.Memo1->setVisible(false);
+  fParts.Memo1.setEnabled(false);
+  fParts.Memo1.setVisible(false);
   DisablePaneTools();
 }
 
 void TPaneBinding::UpdatePane() {
-  if (fWindow.TV1->isHidden()) return;
-  TDocNode* node = fWindow.fTree.Selected();
+  if (fParts.TV1.isHidden()) return;
+  TDocNode* node = fParts.tree.Selected();
   if (!node) return;
   if (!node->IsProject()) {
-    if (fWindow.fMemoHidden) return;
-    fWindow.Memo1->setEnabled(true);
-    fWindow.Memo1->setVisible(true);
+    if (fParts.fMemoHidden) return;
+    fParts.Memo1.setEnabled(true);
+    fParts.Memo1.setVisible(true);
     EnablePaneTools();
     ShowPage(node->Page());
   } else {
@@ -140,7 +147,7 @@ void TPaneBinding::UpdatePane() {
 
 void TPaneBinding::PaneAfterDelete() {
   EmptyPane();
-  if (fWindow.fTree.Selected()) {
+  if (fParts.tree.Selected()) {
     UpdatePane();
   } else {
     MakeIdle();
@@ -150,7 +157,15 @@ void TPaneBinding::PaneAfterDelete() {
 // ---- Pane tools -----------------------------------------------------------------------
 
 void TPaneBinding::SetPaneToolsEnabled(bool enabled) {
-  for (QObject* tool : fTools.tools) SetEnabled(tool, enabled);
+  fToolsEnabled = enabled;
+  if (fParts.actionsChanged) fParts.actionsChanged();
+}
+
+void TPaneBinding::UpdateActions() {
+  for (QObject* tool : fParts.tools.tools) SetEnabled(tool, fToolsEnabled);
+  const bool undo = fParts.Memo1.document()->isUndoAvailable();
+  fParts.tools.btnUndo->setEnabled(undo);
+  if (fParts.mnuUndo) fParts.mnuUndo->setEnabled(undo);
 }
 
 void TPaneBinding::EnablePaneTools() { SetPaneToolsEnabled(true); }
@@ -163,25 +178,24 @@ void TPaneBinding::SelectionChanged(TDocNode* selected) { TV1Change(selected); }
 
 void TPaneBinding::NodeLeaving(TDocNode* node) {
   if (!node->Page()) return;
-  if (node->Page() == fWindow.fCurrentPage) fWindow.fCurrentPage = nullptr;
+  if (node->Page() == fCurrentPage) fCurrentPage = nullptr;
   if (node->Page() == fShownPage) fShownPage = nullptr;
 }
 
 void TPaneBinding::TV1Change(TDocNode*) { UpdatePane(); }
 
-void TPaneBinding::Memo1Enter() { fWindow.fCurrentPage = fShownPage; }
+void TPaneBinding::Memo1Enter() { fCurrentPage = fShownPage; }
 
 void TPaneBinding::Memo1Change() {
-  fTools.btnUndo->setEnabled(fWindow.Memo1->document()->isUndoAvailable());
-  if (mnuUndo) mnuUndo->setEnabled(fTools.btnUndo->isEnabled());
-  fWindow.fCurrentPage = fShownPage;
+  if (fParts.actionsChanged) fParts.actionsChanged();
+  fCurrentPage = fShownPage;
   // An edit from the keyboard or the mouse while the pane holds the focus.
   if (!fFilling && PaneIsActive()) fEdited = true;
 }
 
 void TPaneBinding::Memo1Exit() { CommitPage(); }
 
-void TPaneBinding::Memo1KeyPress() { fWindow.SetModified(true); }
+void TPaneBinding::Memo1KeyPress() { fParts.markModified(); }
 
 bool TPaneBinding::ProducesCharacter(const QKeyEvent& event) {
   const int key = event.key();
@@ -231,20 +245,20 @@ bool TPaneBinding::ProducesCharacter(const QKeyEvent& event) {
 }
 
 bool TPaneBinding::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == fWindow.Memo1->viewport() && event->type() == QEvent::Drop && !fDropping &&
-      !fWindow.Memo1->isReadOnly()) {
+  if (watched == fParts.Memo1.viewport() && event->type() == QEvent::Drop && !fDropping &&
+      !fParts.Memo1.isReadOnly()) {
     // A drop edits the pane whichever control holds the focus: like a paste from the pop-up
     // menu it marks the document modified and reaches the page at once.
     fDropping = true;
     QCoreApplication::sendEvent(watched, event);  // the pane inserts the text
     fDropping = false;
     if (event->isAccepted()) {
-      fWindow.SetModified(true);
+      fParts.markModified();
       CommitPage();
     }
     return true;
   }
-  if (watched == fWindow.Memo1) {
+  if (watched == &fParts.Memo1) {
     switch (event->type()) {
       case QEvent::FocusIn:
         if (WithinWindow(static_cast<QFocusEvent*>(event)->reason())) Memo1Enter();
@@ -253,12 +267,12 @@ bool TPaneBinding::eventFilter(QObject* watched, QEvent* event) {
         if (WithinWindow(static_cast<QFocusEvent*>(event)->reason())) Memo1Exit();
         break;
       case QEvent::KeyPress:
-        if (!fWindow.Memo1->isReadOnly() && ProducesCharacter(*static_cast<QKeyEvent*>(event)))
+        if (!fParts.Memo1.isReadOnly() && ProducesCharacter(*static_cast<QKeyEvent*>(event)))
           Memo1KeyPress();
         break;
       case QEvent::InputMethod:
         // Characters composed by an input method come without key presses of their own.
-        if (!fWindow.Memo1->isReadOnly() &&
+        if (!fParts.Memo1.isReadOnly() &&
             !static_cast<QInputMethodEvent*>(event)->commitString().isEmpty())
           Memo1KeyPress();
         break;
@@ -275,34 +289,34 @@ void TPaneBinding::mnuHideTextClick(bool checked) {
   // The action has already flipped its check mark.
   if (checked) {
     if (MustCommit()) CommitPage();
-    fWindow.Memo1->setVisible(false);
+    fParts.Memo1.setVisible(false);
   } else {
-    fWindow.Memo1->setVisible(true);
+    fParts.Memo1.setVisible(true);
   }
 }
 
 void TPaneBinding::mnuToggleMemoClick() {
-  if (!fWindow.fMemoHidden) {
-    fWindow.fMemoHidden = true;
+  if (!fParts.fMemoHidden) {
+    fParts.fMemoHidden = true;
     if (MustCommit()) CommitPage();
-    fWindow.Memo1->setVisible(false);
-    mnuToggleMemo->setText(kShowText);
-    fWindow.fStatusPanels[3]->setText(kMemoHidden);
+    fParts.Memo1.setVisible(false);
+    fParts.mnuToggleMemo->setText(kShowText);
+    fParts.memoStatus.setText(kMemoHidden);
     DisablePaneTools();
   } else {
-    fWindow.fMemoHidden = false;
-    const TDocNode* node = fWindow.fTree.Selected();
+    fParts.fMemoHidden = false;
+    const TDocNode* node = fParts.tree.Selected();
     if (node && !node->IsProject()) {
-      fWindow.Memo1->setVisible(true);
+      fParts.Memo1.setVisible(true);
       UpdatePane();
     }
-    mnuToggleMemo->setText(kHideText);
-    fWindow.fStatusPanels[3]->setText(QString());
+    fParts.mnuToggleMemo->setText(kHideText);
+    fParts.memoStatus.setText(QString());
   }
 }
 
 void TPaneBinding::TVPopupPopup() {
-  if (fWindow.Memo1->isHidden()) mnuHideText->setText(QStringLiteral("Show Text"));
+  if (fParts.Memo1.isHidden()) fParts.mnuHideText->setText(QStringLiteral("Show Text"));
 }
 
 }  // namespace nv

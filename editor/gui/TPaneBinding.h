@@ -5,30 +5,55 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 
 #include "document/model/TDocTree.h"
 #include "editor/gui/PaneToolBars.h"
+#include "platform/widgets/TCommandRouter.h"
 
 class QAction;
 class QKeyEvent;
+class QLabel;
 class QMenu;
+class QTextEdit;
+class QTreeView;
 
 namespace nv {
 
-class TfrmDocView;
+// What the pane binding works on; the window owns all of it.
+struct TPaneParts {
+  QWidget& window;  // whose focus decides whether the pane is the active control
+  TDocTree& tree;
+  QTreeView& TV1;
+  QTextEdit& Memo1;
+  TPaneToolBars tools;
+  QLabel& memoStatus;  // the status panel that says "Memo Hidden"
+  QMenu& TVPopup;
+  QAction* mnuHideText;
+  QAction* mnuToggleMemo;
+  QAction* mnuUndo;
+  bool& fMemoHidden;
+  std::function<void()> markModified;
+  // The enabled state of the pane tools or of Undo may have changed.
+  std::function<void()> actionsChanged;
+};
 
 class TPaneBinding final : public QObject, private TDocTreeObserver {
   Q_OBJECT
 
  public:
-  // A child of the window, which owns it and deletes it before its controls.
-  // Adds the pane tool bars to the window's pane host and leaves the pane tools disabled.
-  // REQUIRES: the window's tree pop-up TVPopup exists (TTreeEditing builds it).
-  explicit TPaneBinding(TfrmDocView& window);
+  // Connects the Hide Text commands through `router` and leaves the pane tools disabled.
+  TPaneBinding(TPaneParts parts, const TCommandRouter& router);
   ~TPaneBinding() override;
 
-  // Writes the pane's whole content as one RTF line into fCurrentPage and unbinds.
+  // Writes the pane's whole content as one RTF line into the current page and unbinds.
   void CommitPage();
+  // Commits when MustCommit says so.
+  void TakeInPendingText();
+  // The pane is bound to no page: the next commit writes nothing (a save rewrote the pages).
+  void Unbind();
+  // Empties and hides the pane with its tools off, as for a new document.
+  void Reset();
   // Commits when the pane is the active control, then fills the pane from `page`. An item
   // without a page shows an empty, read-only pane that is bound to nothing.
   void ShowPage(TPage* page);
@@ -36,6 +61,9 @@ class TPaneBinding final : public QObject, private TDocTreeObserver {
   void UpdatePane();
   void EnablePaneTools();
   void DisablePaneTools();
+  // Sets the pane tools and the two Undo commands enabled as the pane's state says.
+  void UpdateActions();
+  bool MemoHidden() const { return fParts.fMemoHidden; }
 
   // After a node was deleted: the pane is emptied and unbound, then follows the tree's new
   // selection (the next item's page, or idle), so the emptied pane never reaches a page.
@@ -49,6 +77,8 @@ class TPaneBinding final : public QObject, private TDocTreeObserver {
   TPage* CurrentPage() const;
   // The pane holds the keyboard focus within the window.
   bool PaneIsActive() const;
+  // The pane's own modified flag (set by every change of its text, cleared by the window).
+  bool PaneDocumentModified() const;
   // Letters, digits, punctuation, space, Enter, Backspace, Escape, Tab and control-key
   // combinations; not arrows, Delete, Insert, navigation or function keys.
   static bool ProducesCharacter(const QKeyEvent& event);
@@ -75,11 +105,9 @@ class TPaneBinding final : public QObject, private TDocTreeObserver {
   void FillPane(TPage& page);
   void SetPaneToolsEnabled(bool enabled);
 
-  TfrmDocView& fWindow;
-  TPaneToolBars fTools;
-  QAction* mnuHideText;
-  QAction* mnuToggleMemo;
-  QAction* mnuUndo;
+  TPaneParts fParts;
+  TPage* fCurrentPage = nullptr;  // the page the next commit writes into
+  bool fToolsEnabled = false;
   // The page the pane was last filled from, while it lives: the pane binds to it, so that what
   // it holds never reaches the page of an item selected while it was hidden.
   TPage* fShownPage = nullptr;

@@ -30,13 +30,13 @@ QStringList ToolNames(QToolBar* bar) {
   return out;
 }
 
-bool IsEnabled(TMainWindowHarness& h, const char* name) {
+bool IsEnabled(TEditorHarness& h, const char* name) {
   if (auto* action = h.Control<QAction>(name)) return action->isEnabled();
   return h.Control<QWidget>(name)->isEnabled();
 }
 
 // The pane tools' enabled states: "16 on", "16 off" or a mixture.
-QString PaneTools(TMainWindowHarness& h) {
+QString PaneTools(TEditorHarness& h) {
   int on = 0;
   for (const char* name : kPaneToolNames) on += IsEnabled(h, name) ? 1 : 0;
   return on == 16  ? QStringLiteral("16 on")
@@ -44,12 +44,12 @@ QString PaneTools(TMainWindowHarness& h) {
                    : QStringLiteral("%1 on").arg(on);
 }
 
-QTextEdit* Memo(TMainWindowHarness& h) { return h.Control<QTextEdit>("Memo1"); }
+QTextEdit* Memo(TEditorHarness& h) { return h.Control<QTextEdit>("Memo1"); }
 
-TPaneBinding& Binding(TMainWindowHarness& h) { return *h.Window().findChild<TPaneBinding*>(); }
+TPaneBinding& Binding(TEditorHarness& h) { return h.Pane(); }
 
 // Puts the caret at the end of the pane and gives it the focus, as a click into it would.
-void EnterPane(TMainWindowHarness& h) {
+void EnterPane(TEditorHarness& h) {
   QTextEdit* memo = Memo(h);
   memo->setFocus(Qt::MouseFocusReason);
   memo->moveCursor(QTextCursor::End);
@@ -62,7 +62,7 @@ class TPaneBindingTest : public QObject {
 
  private slots:
   void paneToolBarsHoldTheirControlsInOrder() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     auto* rtf = h.Control<QToolBar>("RTFTBar");
     auto* format = h.Control<QToolBar>("MemoFormatBar");
     QCOMPARE(rtf->windowTitle(), QStringLiteral("Memo Toolbar"));
@@ -109,7 +109,7 @@ class TPaneBindingTest : public QObject {
   }
 
   void thePaneFollowsTheSelection() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     QCOMPARE(PaneTools(h), QStringLiteral("16 off"));  // idle at start
     const TSample s = BuildSample(h);
     QTextEdit* memo = Memo(h);
@@ -125,11 +125,11 @@ class TPaneBindingTest : public QObject {
     QVERIFY(memo->toPlainText().isEmpty());
     QCOMPARE(PaneTools(h), QStringLiteral("16 off"));
     QVERIFY(!Binding(h).CurrentPage());
-    QVERIFY(!h.Window().Modified());
+    QVERIFY(!h.Modified());
   }
 
   void typingInOneItemThenClickingAnotherLeavesTheTextInTheFirst() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
     ClickNode(h, s.plan);
     EnterPane(h);
@@ -139,11 +139,11 @@ class TPaneBindingTest : public QObject {
     QCOMPARE(ShownText(*s.plan->Page()), QStringLiteral("plan text and more"));
     QCOMPARE(Memo(h)->toPlainText(), QStringLiteral("notes text"));
     QCOMPARE(Binding(h).CurrentPage(), s.notes->Page());
-    QVERIFY(h.Window().Modified());
+    QVERIFY(h.Modified());
   }
 
   void aNewItemKeepsWhatIsTypedIntoIt() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
     ClickNode(h, s.work);
     h.Runner().Then(TitleStep("ctlItem", QStringLiteral("Fresh")));
@@ -159,7 +159,7 @@ class TPaneBindingTest : public QObject {
   // As in a window that was never activated (no window manager): the focus moves and the
   // keys arrive, but no focus events are delivered.
   void anEditReachesItsPageWithoutFocusEvents() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
     ClickNode(h, s.plan);
     QApplication::setActiveWindow(nullptr);
@@ -181,7 +181,7 @@ class TPaneBindingTest : public QObject {
   }
 
   void typingThenNewProjectFromTheToolBarKeepsTheText() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
     ClickNode(h, s.garden);
     EnterPane(h);
@@ -193,11 +193,10 @@ class TPaneBindingTest : public QObject {
   }
 
   void aPlainTextPageBecomesOneRtfLineAfterFocusInAndOut() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
-    TDocNode* item =
-        h.Window().Tree().AddItemNode("Lines", s.work, PageOf({"line one", "line two"}));
-    h.Window().SetModified(false);
+    TDocNode* item = h.Tree().AddItemNode("Lines", s.work, PageOf({"line one", "line two"}));
+    h.SetModified(false);
     ClickNode(h, item);
     QCOMPARE(Memo(h)->toPlainText(), QStringLiteral("line one\nline two"));
     QCOMPARE(item->Page()->Count(), 2);  // showing alone does not rewrite
@@ -207,7 +206,7 @@ class TPaneBindingTest : public QObject {
     QVERIFY(rtf::IsRtf(item->Page()->Lines()[0]));
     QCOMPARE(ShownText(*item->Page()), QStringLiteral("line one\nline two"));
     QVERIFY(!Binding(h).CurrentPage());  // the commit unbinds
-    QVERIFY(!h.Window().Modified());
+    QVERIFY(!h.Modified());
   }
 
   // Each key with the text that the X11 platform gives it.
@@ -235,7 +234,7 @@ class TPaneBindingTest : public QObject {
     QFETCH(int, modifiers);
     QFETCH(QString, text);
     QFETCH(bool, marks);
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
     ClickNode(h, s.plan);
     EnterPane(h);
@@ -244,31 +243,31 @@ class TPaneBindingTest : public QObject {
     QApplication::sendEvent(Memo(h), &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::KeyboardModifiers(modifiers), text);
     QApplication::sendEvent(Memo(h), &release);
-    QCOMPARE(h.Window().Modified(), marks);
+    QCOMPARE(h.Modified(), marks);
   }
 
   // Text composed through an input method (dead keys, compose, CJK) arrives without key
   // presses that produce it.
   void inputMethodTextMarksTheDocumentModified() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
     ClickNode(h, s.plan);
     EnterPane(h);
     QInputMethodEvent preedit(QStringLiteral("n"), {});
     QApplication::sendEvent(Memo(h), &preedit);
-    QVERIFY(!h.Window().Modified());  // still being composed
+    QVERIFY(!h.Modified());  // still being composed
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("\u00E9\u65E5"));
     QApplication::sendEvent(Memo(h), &commit);
     QCOMPARE(Memo(h)->toPlainText(), QStringLiteral("plan text\u00E9\u65E5"));
-    QVERIFY(h.Window().Modified());
+    QVERIFY(h.Modified());
     ClickNode(h, s.notes);
     QCOMPARE(ShownText(*s.plan->Page()), QStringLiteral("plan text\u00E9\u65E5"));
   }
 
   // Text dragged in from another program while the tree holds the focus.
   void aDropIntoThePaneReachesItsPage() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
     ClickNode(h, s.plan);
     FocusTree(h);
@@ -281,7 +280,7 @@ class TPaneBindingTest : public QObject {
     QDropEvent drop(start, Qt::CopyAction, &mime, Qt::LeftButton, {});
     QApplication::sendEvent(viewport, &drop);
     QVERIFY(Memo(h)->toPlainText().contains(QStringLiteral("dropped")));
-    QVERIFY(h.Window().Modified());
+    QVERIFY(h.Modified());
     // Already in the page: a save now (which unbinds the pane) takes it along.
     QVERIFY(ShownText(*s.plan->Page()).contains(QStringLiteral("dropped")));
     QVERIFY(!Binding(h).CurrentPage());
@@ -291,7 +290,7 @@ class TPaneBindingTest : public QObject {
   }
 
   void anEditByDeleteStillReachesThePage() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
     ClickNode(h, s.plan);
     EnterPane(h);
@@ -299,11 +298,11 @@ class TPaneBindingTest : public QObject {
     QTest::keyClick(Memo(h), Qt::Key_Delete);
     FocusTree(h);
     QCOMPARE(ShownText(*s.plan->Page()), QStringLiteral("lan text"));
-    QVERIFY(!h.Window().Modified());
+    QVERIFY(!h.Modified());
   }
 
   void undoFollowsThePane() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
     ClickNode(h, s.plan);
     QVERIFY(!h.Control<QAction>("btnUndo")->isEnabled());
@@ -317,7 +316,7 @@ class TPaneBindingTest : public QObject {
   }
 
   void hideTextFromThePopUpHidesUntilShown() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
     auto* toggle = h.Control<QAction>("mnuToggleMemo");
     ClickNode(h, s.plan);
@@ -325,7 +324,7 @@ class TPaneBindingTest : public QObject {
     QTest::keyClicks(Memo(h), QStringLiteral("!"));
     QVERIFY(h.Trigger("mnuToggleMemo"));
     QCOMPARE(toggle->text(), QStringLiteral("&Show Text"));
-    QCOMPARE(h.Window().StatusPanelText(3), QStringLiteral("Memo Hidden"));
+    QCOMPARE(h.MemoStatus(), QStringLiteral("Memo Hidden"));
     QVERIFY(!Memo(h)->isVisible());
     QCOMPARE(PaneTools(h), QStringLiteral("16 off"));
     QCOMPARE(ShownText(*s.plan->Page()), QStringLiteral("plan text!"));  // committed on hiding
@@ -335,7 +334,7 @@ class TPaneBindingTest : public QObject {
     QCOMPARE(Memo(h)->toPlainText(), QStringLiteral("plan text!"));  // left alone
     QVERIFY(h.Trigger("mnuToggleMemo"));
     QCOMPARE(toggle->text(), QStringLiteral("&Hide Text"));
-    QCOMPARE(h.Window().StatusPanelText(3), QString());
+    QCOMPARE(h.MemoStatus(), QString());
     QVERIFY(Memo(h)->isVisible());
     QCOMPARE(Memo(h)->toPlainText(), QStringLiteral("notes text"));
     QCOMPARE(PaneTools(h), QStringLiteral("16 on"));
@@ -346,14 +345,14 @@ class TPaneBindingTest : public QObject {
   // selected; the File menu's Hide Text can make it visible again, and the Edit menu's
   // commands act on it even while it is hidden.
   void aHiddenPaneNeverWritesIntoThePageSelectedSince() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
     ClickNode(h, s.plan);
     QVERIFY(h.Trigger("mnuToggleMemo"));
     ClickNode(h, s.notes);
     Memo(h)->moveCursor(QTextCursor::End);
     Memo(h)->insertPlainText(QStringLiteral(" pasted"));  // as Edit > Paste does
-    h.Window().CommitPage();                              // as a save does
+    h.Pane().CommitPage();                                // as a save does
     QCOMPARE(ShownText(*s.notes->Page()), QStringLiteral("notes text"));
     QCOMPARE(ShownText(*s.plan->Page()), QStringLiteral("plan text pasted"));
 
@@ -372,7 +371,7 @@ class TPaneBindingTest : public QObject {
   }
 
   void showTextWithAProjectSelectedKeepsThePaneHidden() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
     ClickNode(h, s.plan);
     QVERIFY(h.Trigger("mnuToggleMemo"));
@@ -380,13 +379,13 @@ class TPaneBindingTest : public QObject {
     QVERIFY(Memo(h)->toPlainText().isEmpty());  // a project still empties the pane
     QVERIFY(h.Trigger("mnuToggleMemo"));
     QVERIFY(!Memo(h)->isVisible());
-    QCOMPARE(h.Window().StatusPanelText(3), QString());
+    QCOMPARE(h.MemoStatus(), QString());
     ClickNode(h, s.garden);
     QVERIFY(Memo(h)->isVisible());
   }
 
   void hideTextFromTheFileMenuOnlyFlipsVisibility() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
     auto* hide = h.Control<QAction>("mnuHideText");
     QVERIFY(hide->isCheckable() && !hide->isChecked());
@@ -395,7 +394,7 @@ class TPaneBindingTest : public QObject {
     QVERIFY(hide->isChecked());
     QVERIFY(!Memo(h)->isVisible());
     QCOMPARE(PaneTools(h), QStringLiteral("16 on"));
-    QCOMPARE(h.Window().StatusPanelText(3), QString());
+    QCOMPARE(h.MemoStatus(), QString());
     ClickNode(h, s.notes);
     QVERIFY(Memo(h)->isVisible());
     QVERIFY(hide->isChecked());
@@ -405,7 +404,7 @@ class TPaneBindingTest : public QObject {
   }
 
   void openingTheTreePopUpOverAHiddenPaneRenamesTheFileMenuItem() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
     auto* popup = h.Control<QMenu>("TVPopup");
     auto* hide = h.Control<QAction>("mnuHideText");
@@ -422,23 +421,23 @@ class TPaneBindingTest : public QObject {
   }
 
   void aPageThatLeavesTheTreeIsNeverTheCurrentPage() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
     ClickNode(h, s.plan);
     EnterPane(h);
     const TPage* planPage = s.plan->Page();
     QCOMPARE(Binding(h).CurrentPage(), planPage);
-    h.Window().Tree().Delete(s.plan);
+    h.Tree().Delete(s.plan);
     QVERIFY(Binding(h).CurrentPage() != planPage);
-    h.Window().Tree().ClearTree();
+    h.Tree().ClearTree();
     QVERIFY(!Binding(h).CurrentPage());
-    h.Window().CommitPage();  // nothing bound: writes nothing
+    h.Pane().CommitPage();  // nothing bound: writes nothing
   }
 
   void anItemWithoutAPageShowsAnEmptyUnboundPane() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
-    TDocNode* bare = h.Window().Tree().AddItemNode("Bare", s.work, nullptr);
+    TDocNode* bare = h.Tree().AddItemNode("Bare", s.work, nullptr);
     ClickNode(h, s.plan);
     ClickNode(h, bare);
     QVERIFY(Memo(h)->isVisible());

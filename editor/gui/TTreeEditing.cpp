@@ -13,10 +13,8 @@
 #include <QTextEdit>
 #include <QTreeView>
 #include <algorithm>
-#include <initializer_list>
 #include <vector>
 
-#include "app/TfrmDocView.h"
 #include "document/gui/TDocTreeModel.h"
 #include "editor/gui/TPaneBinding.h"
 #include "editor/gui/TfrmItem.h"
@@ -53,121 +51,107 @@ class TDropHighlightDelegate final : public QStyledItemDelegate {
 
 }  // namespace
 
-TTreeEditing::TTreeEditing(TfrmDocView& window)
-    : QObject(&window),
-      fWindow(window),
+TTreeEditing::TTreeEditing(TTreeParts parts, const TCommandRouter& router)
+    : QObject(&parts.dialogs.Owner()),
+      fParts(std::move(parts)),
       fDragRunner([](QDrag& drag) { drag.exec(Qt::MoveAction); }) {
   setObjectName(QStringLiteral("TreeEditing"));
   fCollator = QCollator(QLocale());
   fCollator.setCaseSensitivity(Qt::CaseSensitive);
 
-  TVPopup = new QMenu(&window);
-  TVPopup->setObjectName(QStringLiteral("TVPopup"));
-  auto popupItem = [this](const char* name, const QString& text) {
-    QAction* action = TVPopup->addAction(text);
-    action->setObjectName(QString::fromLatin1(name));
-    return action;
-  };
-  popupItem("popNewProj", QStringLiteral("New Project"));
-  popupItem("popNewItem", QStringLiteral("New Item"));
-  TVPopup->addSeparator();
-  popupItem("mnuToggleMemo", QStringLiteral("&Hide Text"));
-
-  QTreeView* tree = window.TV1;
+  QTreeView* tree = &fParts.TV1;
+  QMenu* popup = &fParts.TVPopup;
   connect(tree, &QWidget::customContextMenuRequested, this,
-          [this, tree](const QPoint& pos) { TVPopup->popup(tree->viewport()->mapToGlobal(pos)); });
+          [tree, popup](const QPoint& pos) { popup->popup(tree->viewport()->mapToGlobal(pos)); });
 
-  auto connectAll = [this](std::initializer_list<const char*> names,
-                           void (TTreeEditing::*handler)()) {
-    for (const char* name : names) {
-      if (auto* action = fWindow.findChild<QAction*>(QString::fromLatin1(name)))
-        connect(action, &QAction::triggered, this, handler);
-    }
+  auto routeAll = [&router, this](const std::vector<QAction*>& actions,
+                                  void (TTreeEditing::*handler)()) {
+    for (QAction* action : actions) router.Route(action, [this, handler] { (this->*handler)(); });
   };
-  connectAll({"mnuNewProject", "btnNewProject", "popNewProj"}, &TTreeEditing::mnuNewProjectClick);
-  connectAll({"mnuNewItem", "btnNewItem", "popNewItem"}, &TTreeEditing::mnuNewItemClick);
-  connectAll({"mnuDelItem", "btnDelItem"}, &TTreeEditing::mnuDelItemClick);
-  connectAll({"mnuRenameNode", "btnRenameNode"}, &TTreeEditing::mnuRenameNodeClick);
-  connectAll({"mnuSorted"}, &TTreeEditing::mnuSortedClick);
-  connectAll({"mnuUnsorted"}, &TTreeEditing::mnuUnsortedClick);
+  const TTreeActions& a = fParts.actions;
+  routeAll(a.newProject, &TTreeEditing::mnuNewProjectClick);
+  routeAll(a.newItem, &TTreeEditing::mnuNewItemClick);
+  routeAll(a.delItem, &TTreeEditing::mnuDelItemClick);
+  routeAll(a.renameNode, &TTreeEditing::mnuRenameNodeClick);
+  routeAll({a.mnuSorted}, &TTreeEditing::mnuSortedClick);
+  routeAll({a.mnuUnsorted}, &TTreeEditing::mnuUnsortedClick);
 
-  window.fTreeModel->SetEditedHandler(
-      [this](TDocNode* node, const std::string& caption) { TV1Edited(node, caption); });
+  fParts.model.SetEditedHandler([this, &router](TDocNode* node, const std::string& caption) {
+    router.Run([&] { TV1Edited(node, caption); });
+  });
 
-  tree->setItemDelegate(new TDropHighlightDelegate(*this, *window.fTreeModel, tree));
+  tree->setItemDelegate(new TDropHighlightDelegate(*this, fParts.model, tree));
   tree->setDragEnabled(false);  // drags start here, from the mouse handlers
   tree->setAcceptDrops(true);
   tree->viewport()->setAcceptDrops(true);
   tree->viewport()->installEventFilter(this);
 }
 
-TTreeEditing::~TTreeEditing() { fWindow.fTreeModel->SetEditedHandler(nullptr); }
+TTreeEditing::~TTreeEditing() { fParts.model.SetEditedHandler(nullptr); }
 
 // ---- Commands -------------------------------------------------------------------------
 
 void TTreeEditing::mnuNewProjectClick() {
-  if (fWindow.fMemoHidden) {
-    fWindow.MessageBox().Show(TMsgKind::Warning, kNewProjectHidden, TMsgButtons::Ok);
+  if (fParts.pane.MemoHidden()) {
+    fParts.dialogs.Messages().Show(TMsgKind::Warning, kNewProjectHidden, TMsgButtons::Ok);
     return;
   }
-  TfrmProject dialog(&fWindow);
-  fWindow.CentreDialog(dialog);
-  if (fWindow.Runner().Run(dialog) != QDialog::Accepted) return;
+  TfrmProject dialog(&fParts.dialogs.Owner());
+  if (fParts.dialogs.RunPlaced(dialog) != QDialog::Accepted) return;
   QString title = dialog.Title();
   if (title.isEmpty()) title = QStringLiteral("NEW PROJECT");
-  fWindow.fTree.AddProjectNode(text::ToAnsi(title));
-  fWindow.SetModified(true);
+  fParts.tree.AddProjectNode(text::ToAnsi(title));
+  fParts.markModified();
 }
 
 void TTreeEditing::mnuNewItemClick() {
-  if (fWindow.fMemoHidden) {
-    fWindow.MessageBox().Show(TMsgKind::Warning, kNewItemHidden, TMsgButtons::Ok);
+  if (fParts.pane.MemoHidden()) {
+    fParts.dialogs.Messages().Show(TMsgKind::Warning, kNewItemHidden, TMsgButtons::Ok);
     return;
   }
-  TDocNode* selected = fWindow.fTree.Selected();
-  if (fWindow.focusWidget() != fWindow.TV1 || !selected) return;
-  TfrmItem dialog(&fWindow);
-  fWindow.CentreDialog(dialog);
-  if (fWindow.Runner().Run(dialog) != QDialog::Accepted) return;
+  TDocNode* selected = fParts.tree.Selected();
+  if (fParts.dialogs.Owner().focusWidget() != &fParts.TV1 || !selected) return;
+  TfrmItem dialog(&fParts.dialogs.Owner());
+  if (fParts.dialogs.RunPlaced(dialog) != QDialog::Accepted) return;
   QString title = dialog.Title();
   auto page = std::make_unique<TPage>();
   if (title.isEmpty()) title = QStringLiteral("NEW ITEM");
-  TDocNode* node = fWindow.fTree.AppendNode(selected, text::ToAnsi(title), std::move(page));
-  fWindow.fTree.Select(node);
-  fWindow.TV1->expand(fWindow.fTreeModel->IndexOf(selected));
-  fWindow.Memo1->setFocus();
-  fWindow.SetModified(true);
+  TDocNode* node = fParts.tree.AppendNode(selected, text::ToAnsi(title), std::move(page));
+  fParts.tree.Select(node);
+  fParts.TV1.expand(fParts.model.IndexOf(selected));
+  fParts.Memo1.setFocus();
+  fParts.markModified();
 }
 
 void TTreeEditing::mnuDelItemClick() {
-  TDocNode* selected = fWindow.fTree.Selected();
-  if (fWindow.focusWidget() != fWindow.TV1 || !selected) return;
-  if (fWindow.MessageBox().Show(TMsgKind::Warning, kDeleteQuestion, TMsgButtons::OkCancel) !=
+  TDocNode* selected = fParts.tree.Selected();
+  if (fParts.dialogs.Owner().focusWidget() != &fParts.TV1 || !selected) return;
+  if (fParts.dialogs.Messages().Show(TMsgKind::Warning, kDeleteQuestion, TMsgButtons::OkCancel) !=
       TMsgResult::Ok)
     return;
-  fWindow.fTree.Delete(selected);
-  fWindow.fPaneBinding->PaneAfterDelete();
-  fWindow.SetModified(true);
+  fParts.tree.Delete(selected);
+  fParts.pane.PaneAfterDelete();
+  fParts.markModified();
 }
 
 void TTreeEditing::mnuRenameNodeClick() {
-  TDocNode* selected = fWindow.fTree.Selected();
+  TDocNode* selected = fParts.tree.Selected();
   if (!selected) return;
-  fWindow.TV1->edit(fWindow.fTreeModel->IndexOf(selected));
+  fParts.TV1.edit(fParts.model.IndexOf(selected));
 }
 
 void TTreeEditing::mnuSortedClick() {
-  fWindow.findChild<QAction*>(QStringLiteral("mnuSorted"))->setChecked(true);
-  fWindow.findChild<QAction*>(QStringLiteral("mnuUnsorted"))->setChecked(false);
+  fParts.actions.mnuSorted->setChecked(true);
+  fParts.actions.mnuUnsorted->setChecked(false);
   // The check mark says renames sort again, so the mode follows it.
   fSortByCaption = true;
-  fWindow.fTree.SortAll(
+  fParts.tree.SortAll(
       [this](const std::string& a, const std::string& b) { return CompareCaptions(a, b); });
 }
 
 void TTreeEditing::mnuUnsortedClick() {
-  fWindow.findChild<QAction*>(QStringLiteral("mnuSorted"))->setChecked(false);
-  fWindow.findChild<QAction*>(QStringLiteral("mnuUnsorted"))->setChecked(true);
+  fParts.actions.mnuSorted->setChecked(false);
+  fParts.actions.mnuUnsorted->setChecked(true);
   fSortByCaption = false;
 }
 
@@ -178,8 +162,8 @@ int TTreeEditing::CompareCaptions(const std::string& a, const std::string& b) co
 // ---- Rename ---------------------------------------------------------------------------
 
 void TTreeEditing::TV1Edited(TDocNode* node, const std::string& caption) {
-  fWindow.SetModified(true);
-  fWindow.fTree.SetCaption(node, caption);
+  fParts.markModified();
+  fParts.tree.SetCaption(node, caption);
   if (fSortByCaption) SortAfterRename(node);
 }
 
@@ -188,9 +172,9 @@ void TTreeEditing::SortAfterRename(TDocNode* node) {
     return CompareCaptions(a, b);
   };
   if (node->IsProject()) {
-    fWindow.fTree.SortAll(compare);
+    fParts.tree.SortAll(compare);
   } else {
-    fWindow.fTree.SortChildren(node->Parent(), compare);
+    fParts.tree.SortChildren(node->Parent(), compare);
   }
 }
 
@@ -199,8 +183,8 @@ void TTreeEditing::SortAfterRename(TDocNode* node) {
 void TTreeEditing::MoveSubtree(TDocNode* node, TDocNode* target) {
   if (!node || (target && target->IsSelfOrDescendantOf(node))) return;
   // The move leaves the pane unbound; an edit in it reaches its page first.
-  if (fWindow.fPaneBinding->MustCommit()) fWindow.fPaneBinding->CommitPage();
-  fWindow.fCurrentPage = nullptr;
+  fParts.pane.TakeInPendingText();
+  fParts.pane.Unbind();
 
   struct TJob {
     TDocNode* from;
@@ -213,16 +197,16 @@ void TTreeEditing::MoveSubtree(TDocNode* node, TDocNode* target) {
     stack.pop_back();
     std::unique_ptr<TPage> page;
     if (const TPage* old = job.from->Page()) page = std::make_unique<TPage>(old->Lines());
-    TDocNode* copy = fWindow.fTree.AppendNode(job.into, job.from->Caption(), std::move(page));
+    TDocNode* copy = fParts.tree.AppendNode(job.into, job.from->Caption(), std::move(page));
     for (int i = job.from->Count() - 1; i >= 0; --i) stack.push_back({job.from->Child(i), copy});
   }
-  fWindow.fTree.Delete(node);
+  fParts.tree.Delete(node);
 }
 
 // ---- Dragging -------------------------------------------------------------------------
 
 QModelIndex TTreeEditing::NodeAt(const QPoint& pos) const {
-  QTreeView* tree = fWindow.TV1;
+  QTreeView* tree = &fParts.TV1;
   const QModelIndex index = tree->indexAt(pos);
   if (!index.isValid()) return {};
   // Only the icon and the caption count, not the space to their right.
@@ -232,7 +216,7 @@ QModelIndex TTreeEditing::NodeAt(const QPoint& pos) const {
 }
 
 TDocNode* TTreeEditing::DropTarget() const {
-  return fDropTarget.isValid() ? fWindow.fTreeModel->NodeOf(fDropTarget) : nullptr;
+  return fDropTarget.isValid() ? fParts.model.NodeOf(fDropTarget) : nullptr;
 }
 
 void TTreeEditing::TV1MouseDown(const QMouseEvent& event) {
@@ -240,7 +224,7 @@ void TTreeEditing::TV1MouseDown(const QMouseEvent& event) {
   // Only the left button drags: it also selects the pressed node, which the drop moves.
   if (event.button() != Qt::LeftButton) return;
   const QModelIndex index = NodeAt(event.position().toPoint());
-  const TDocNode* node = fWindow.fTreeModel->NodeOf(index);
+  const TDocNode* node = fParts.model.NodeOf(index);
   if (!node || node->IsProject()) return;
   fPressIndex = index;
   fPressPos = event.position().toPoint();
@@ -264,11 +248,11 @@ void TTreeEditing::StartDrag() {
   fPressIndex = QPersistentModelIndex();
   if (!dragged.isValid()) return;
 
-  auto* drag = new QDrag(fWindow.TV1);
+  auto* drag = new QDrag(&fParts.TV1);
   auto* mime = new QMimeData;
   mime->setData(kNodeMime, QByteArray());
   drag->setMimeData(mime);
-  const auto icon = fWindow.fTreeModel->data(dragged, Qt::DecorationRole).value<QIcon>();
+  const auto icon = fParts.model.data(dragged, Qt::DecorationRole).value<QIcon>();
   drag->setPixmap(icon.pixmap(16, 16));
 
   fDragging = true;
@@ -276,32 +260,32 @@ void TTreeEditing::StartDrag() {
   fDragRunner(*drag);
   fDragging = false;
   fDropTarget = QPersistentModelIndex();
-  fWindow.TV1->viewport()->update();
+  fParts.TV1.viewport()->update();
   drag->deleteLater();
 }
 
 void TTreeEditing::TV1DragOver(const QPoint& pos) {
   // Over empty space the node highlighted last stays the target.
-  const QModelIndex index = fWindow.TV1->indexAt(pos);
+  const QModelIndex index = fParts.TV1.indexAt(pos);
   if (index.isValid() && index != fDropTarget) {
     fDropTarget = index;
-    fWindow.TV1->viewport()->update();
+    fParts.TV1.viewport()->update();
   }
 }
 
 void TTreeEditing::TV1DragDrop() {
-  TDocNode* selected = fWindow.fTree.Selected();
+  TDocNode* selected = fParts.tree.Selected();
   if (!selected) return;
   // A drop with nothing highlighted would make the item a project whose page is never shown
   // or stored again: refused.
   TDocNode* target = DropTarget();
   if (!target) return;
   if (!target->IsSelfOrDescendantOf(selected)) MoveSubtree(selected, target);
-  fWindow.SetModified(true);
+  fParts.markModified();
 }
 
 bool TTreeEditing::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != fWindow.TV1->viewport()) return QObject::eventFilter(watched, event);
+  if (watched != fParts.TV1.viewport()) return QObject::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::MouseButtonPress:
       TV1MouseDown(*static_cast<QMouseEvent*>(event));

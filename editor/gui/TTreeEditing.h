@@ -8,24 +8,53 @@
 #include <QPoint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "document/model/TDocTree.h"
+#include "platform/widgets/TCommandRouter.h"
+#include "platform/widgets/TDialogHost.h"
 
+class QAction;
 class QDrag;
 class QMenu;
 class QMouseEvent;
+class QTextEdit;
+class QTreeView;
 
 namespace nv {
 
-class TfrmDocView;
+class TDocTreeModel;
+class TPaneBinding;
+
+// The tree commands: each entry is run by all of its actions (menu, tool bar, pop-up).
+struct TTreeActions {
+  std::vector<QAction*> newProject;
+  std::vector<QAction*> newItem;
+  std::vector<QAction*> delItem;
+  std::vector<QAction*> renameNode;
+  QAction* mnuSorted = nullptr;
+  QAction* mnuUnsorted = nullptr;
+};
+
+// What tree editing works on; the window owns all of it.
+struct TTreeParts {
+  const TDialogHost& dialogs;  // its owner is the window whose focus the commands look at
+  TDocTree& tree;
+  QTreeView& TV1;
+  TDocTreeModel& model;
+  QTextEdit& Memo1;
+  QMenu& TVPopup;
+  TPaneBinding& pane;
+  TTreeActions actions;
+  std::function<void()> markModified;
+};
 
 class TTreeEditing final : public QObject {
   Q_OBJECT
 
  public:
-  // A child of the window, which owns it and deletes it before its controls.
-  // Builds the tree pop-up TVPopup and connects the window's tree commands.
-  explicit TTreeEditing(TfrmDocView& window);
+  // Connects the tree commands through `router`, and the pop-up to the tree's context menu.
+  TTreeEditing(TTreeParts parts, const TCommandRouter& router);
   ~TTreeEditing() override;
 
   void mnuNewProjectClick();
@@ -69,8 +98,7 @@ class TTreeEditing final : public QObject {
   void TV1DragDrop();
   void SortAfterRename(TDocNode* node);
 
-  TfrmDocView& fWindow;
-  QMenu* TVPopup;
+  TTreeParts fParts;
   QCollator fCollator;
   bool fSortByCaption = true;
 

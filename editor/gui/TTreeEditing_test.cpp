@@ -21,12 +21,6 @@ using namespace nv::testing;
 
 namespace {
 
-QStringList EntriesOf(const QMenu* menu) {
-  QStringList out;
-  for (QAction* a : menu->actions()) out << (a->isSeparator() ? QStringLiteral("-") : a->text());
-  return out;
-}
-
 QStringList FocusChain(QWidget* first, int count) {
   QStringList out;
   QWidget* w = first;
@@ -46,10 +40,10 @@ void SendMouse(QWidget* widget, QEvent::Type type, QPoint pos, Qt::MouseButton b
 
 // Presses `button` at `from`, moves by `by` with the button held, releases. Returns whether
 // a drag ran.
-bool PressAndMove(TMainWindowHarness& h, QPoint from, QPoint by,
+bool PressAndMove(TEditorHarness& h, QPoint from, QPoint by,
                   Qt::MouseButton button = Qt::LeftButton) {
   bool dragged = false;
-  auto* editing = h.Window().findChild<TTreeEditing*>();
+  auto* editing = &h.Editing();
   editing->SetDragRunner([&dragged](QDrag&) { dragged = true; });
   QWidget* viewport = h.Control<QTreeView>("TV1")->viewport();
   QTest::mousePress(viewport, button, {}, from);
@@ -60,8 +54,8 @@ bool PressAndMove(TMainWindowHarness& h, QPoint from, QPoint by,
 }
 
 // Drags `node` by its caption over the points of `path` and drops it at the last one.
-void DragAlong(TMainWindowHarness& h, const TDocNode* node, std::vector<QPoint> path) {
-  auto* editing = h.Window().findChild<TTreeEditing*>();
+void DragAlong(TEditorHarness& h, const TDocNode* node, std::vector<QPoint> path) {
+  auto* editing = &h.Editing();
   QWidget* viewport = h.Control<QTreeView>("TV1")->viewport();
   editing->SetDragRunner([viewport, path](QDrag& drag) {
     QDragEnterEvent enter(path.front(), Qt::MoveAction, drag.mimeData(), Qt::LeftButton, {});
@@ -79,13 +73,13 @@ void DragAlong(TMainWindowHarness& h, const TDocNode* node, std::vector<QPoint> 
             Qt::NoButton, Qt::LeftButton);
 }
 
-QPoint EmptySpace(TMainWindowHarness& h) {
+QPoint EmptySpace(TEditorHarness& h) {
   QWidget* viewport = h.Control<QTreeView>("TV1")->viewport();
   return QPoint(10, viewport->height() - 4);
 }
 
 // Opens the in-place editor on the selected node, types `text` and ends with `key`.
-void RenameInPlace(TMainWindowHarness& h, const QString& text, Qt::Key key = Qt::Key_Return) {
+void RenameInPlace(TEditorHarness& h, const QString& text, Qt::Key key = Qt::Key_Return) {
   FocusTree(h);
   QVERIFY(h.Trigger("mnuRenameNode"));
   auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -115,21 +109,8 @@ class TTreeEditingTest : public QObject {
 
   // ---- Controls and dialogs ----
 
-  void commandsHaveTheirControls() {
-    TMainWindowHarness h;
-    QCOMPARE(EntriesOf(h.Control<QMenu>("TVPopup")),
-             (QStringList{"New Project", "New Item", "-", "&Hide Text"}));
-    for (const char* name : {"popNewProj", "popNewItem", "mnuToggleMemo"})
-      QVERIFY(h.Control<QAction>(name));
-    QStringList tools;
-    for (QAction* a : h.Control<QToolBar>("TVToolbar")->actions())
-      if (!a->isSeparator()) tools << a->objectName();
-    QCOMPARE(tools.mid(3, 4),
-             (QStringList{"btnNewProject", "btnNewItem", "btnRenameNode", "btnDelItem"}));
-  }
-
   void projectDialogHasItsCaptionSizeLabelAndTabOrder() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     TfrmProject dialog(&h.Window());
     QCOMPARE(dialog.windowTitle(), QStringLiteral("New Project"));
     QCOMPARE(dialog.minimumSize(), QSize(247, 112));
@@ -147,7 +128,7 @@ class TTreeEditingTest : public QObject {
   }
 
   void itemDialogPutsTheFocusInTheFieldThoughTheButtonsComeFirst() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     TfrmItem dialog(&h.Window());
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Add New Item"));
     QCOMPARE(dialog.minimumSize(), QSize(259, 101));
@@ -169,7 +150,7 @@ class TTreeEditingTest : public QObject {
   }
 
   void comingBackToTheItemDialogKeepsWhatWasTyped() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     TfrmItem dialog(&h.Window());
     dialog.show();
     QApplication::setActiveWindow(&dialog);
@@ -183,7 +164,7 @@ class TTreeEditingTest : public QObject {
   }
 
   void escapeCancelsATitleDialog() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     TfrmProject dialog(&h.Window());
     dialog.show();
     QApplication::setActiveWindow(&dialog);
@@ -210,32 +191,32 @@ class TTreeEditingTest : public QObject {
   void newProjectUsesTheTitle() {
     QFETCH(QString, typed);
     QFETCH(QString, caption);
-    TMainWindowHarness h;
+    TEditorHarness h;
     BuildSample(h);
     h.Runner().Then(TitleStep("ctlProject", typed));
     QVERIFY(h.Trigger("btnNewProject"));
-    TDocTree& tree = h.Window().Tree();
+    TDocTree& tree = h.Tree();
     QCOMPARE(tree.Count(), 3);
     TDocNode* node = tree.Child(2);
     QCOMPARE(text::FromAnsi(node->Caption()), caption);
     QCOMPARE(Images(node), (QStringList{"2", "3"}));
     QVERIFY(!node->Page());
     QCOMPARE(tree.Selected(), node);
-    QVERIFY(h.Window().Modified());
+    QVERIFY(h.Modified());
     QVERIFY(h.Runner().Done());
   }
 
   void cancelledNewProjectChangesNothing() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     BuildSample(h);
     h.Runner().Then(TitleStep("ctlProject", QStringLiteral("Typed"), QDialog::Rejected));
     QVERIFY(h.Trigger("mnuNewProject"));
     QCOMPARE(Captions(h, nullptr), (QStringList{"Work", "Home"}));
-    QVERIFY(!h.Window().Modified());
+    QVERIFY(!h.Modified());
   }
 
   void newProjectIsAppendedUnsortedAndARenameSortsIt() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     BuildSample(h);
     h.Runner().Then(TitleStep("ctlProject", QStringLiteral("Attic")));
     QVERIFY(h.Trigger("popNewProj"));
@@ -265,10 +246,10 @@ class TTreeEditingTest : public QObject {
     QFETCH(QString, control);
     QFETCH(QString, typed);
     QFETCH(QString, caption);
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
     ClickNode(h, s.garden);
-    QCOMPARE(h.Window().Tree().Selected(), s.garden);
+    QCOMPARE(h.Tree().Selected(), s.garden);
     h.Runner().Then(TitleStep("ctlItem", typed));
     QVERIFY(h.Trigger(control.toLatin1().constData()));
 
@@ -278,17 +259,17 @@ class TTreeEditingTest : public QObject {
     QVERIFY(item->Page());
     QCOMPARE(item->Page()->Count(), 0);
     QCOMPARE(Images(item), (QStringList{"0", "0"}));  // no images set
-    QCOMPARE(h.Window().Tree().Selected(), item);
+    QCOMPARE(h.Tree().Selected(), item);
     QVERIFY(h.Control<QTreeView>("TV1")->isExpanded(ModelOf(h).IndexOf(s.garden)));
     auto* memo = h.Control<QTextEdit>("Memo1");
     QVERIFY(memo->isVisible() && memo->isEnabled());
     QVERIFY(memo->toPlainText().isEmpty());
     QCOMPARE(QApplication::focusWidget(), memo);
-    QVERIFY(h.Window().Modified());
+    QVERIFY(h.Modified());
   }
 
   void newItemUnderAProjectAndWithTheCaretInThePane() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
     ClickNode(h, s.home);
     h.Runner().Then(TitleStep("ctlItem", QStringLiteral("Bulbs")));
@@ -296,15 +277,15 @@ class TTreeEditingTest : public QObject {
     QCOMPARE(Captions(h, s.home), (QStringList{"Garden", "Bulbs"}));  // appended, not sorted
 
     // The caret is now in the pane: the command does nothing and shows nothing.
-    h.Window().SetModified(false);
+    h.SetModified(false);
     QVERIFY(h.Trigger("btnNewItem"));
     QCOMPARE(h.Runner().Runs(), 1);
     QCOMPARE(Captions(h, s.home), (QStringList{"Garden", "Bulbs"}));
-    QVERIFY(!h.Window().Modified());
+    QVERIFY(!h.Modified());
   }
 
   void cancelledNewItemCreatesNothingAndTheNextDialogOpensEmpty() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
     ClickNode(h, s.plan);
     h.Runner().Then(TitleStep("ctlItem", QStringLiteral("Half typed"), QDialog::Rejected));
@@ -317,11 +298,11 @@ class TTreeEditingTest : public QObject {
     QVERIFY(h.Trigger("mnuNewItem"));
     QCOMPARE(fieldAtOpen, QString());
     QCOMPARE(s.plan->Count(), 0);
-    QVERIFY(!h.Window().Modified());
+    QVERIFY(!h.Modified());
   }
 
   void newNodesAreRefusedWhileThePaneIsHidden() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
     ClickNode(h, s.plan);
     QVERIFY(h.Trigger("mnuToggleMemo"));
@@ -332,15 +313,15 @@ class TTreeEditingTest : public QObject {
     QCOMPARE(h.Runner().Messages(),
              (QStringList{"Memo Pane is hidden.\nYou must unhide it before adding a new Project.",
                           "Memo Pane is hidden.\nYou must unhide it before adding a new Item."}));
-    QCOMPARE(h.Window().Tree().TotalCount(), 5);
+    QCOMPARE(h.Tree().TotalCount(), 5);
   }
 
   // ---- Delete ----
 
   void deletingAProjectRemovesItsItemsAndEmptiesThePane() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
-    TDocNode* sub = h.Window().Tree().AddItemNode("Sub", s.plan, PageOf({"sub"}));
+    TDocNode* sub = h.Tree().AddItemNode("Sub", s.plan, PageOf({"sub"}));
     Q_UNUSED(sub);
     ClickNode(h, s.plan);
     ClickNode(h, s.work);
@@ -348,23 +329,23 @@ class TTreeEditingTest : public QObject {
     QVERIFY(h.Trigger("mnuDelItem"));
     QCOMPARE(h.Runner().Messages(), QStringList{"Delete this Item and any sub Projects/Items?"});
     QCOMPARE(Captions(h, nullptr), QStringList{"Home"});
-    QCOMPARE(h.Window().Tree().TotalCount(), 2);
-    QCOMPARE(h.Window().Tree().Selected(), s.home);
+    QCOMPARE(h.Tree().TotalCount(), 2);
+    QCOMPARE(h.Tree().Selected(), s.home);
     auto* memo = h.Control<QTextEdit>("Memo1");
     QVERIFY(memo->toPlainText().isEmpty());
     QVERIFY(!memo->isVisible());
-    QVERIFY(h.Window().Modified());
+    QVERIFY(h.Modified());
   }
 
   void deletingAnItemShowsTheNextSelectionAndNeverWritesTheEmptiedPaneIntoIt() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
-    h.Window().Tree().AddItemNode("Sub", s.plan, PageOf({"sub"}));
+    h.Tree().AddItemNode("Sub", s.plan, PageOf({"sub"}));
     ClickNode(h, s.plan);
     h.Runner().ThenAnswer(QMessageBox::Ok);
     QVERIFY(h.Trigger("btnDelItem"));
     QCOMPARE(Captions(h, s.work), QStringList{"Notes"});
-    QCOMPARE(h.Window().Tree().Selected(), s.notes);
+    QCOMPARE(h.Tree().Selected(), s.notes);
     auto* memo = h.Control<QTextEdit>("Memo1");
     QCOMPARE(memo->toPlainText(), QStringLiteral("notes text"));
     // Through the pane and out again: Notes keeps its text.
@@ -375,7 +356,7 @@ class TTreeEditingTest : public QObject {
   }
 
   void deleteIsRefusedOrCancelled() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
     ClickNode(h, s.plan);
     h.Control<QTextEdit>("Memo1")->setFocus(Qt::MouseFocusReason);
@@ -385,34 +366,34 @@ class TTreeEditingTest : public QObject {
     h.Runner().ThenAnswer(QMessageBox::Cancel);
     QVERIFY(h.Trigger("mnuDelItem"));
     QCOMPARE(h.Runner().Runs(), 1);
-    QCOMPARE(h.Window().Tree().TotalCount(), 5);
-    QVERIFY(!h.Window().Modified());
+    QCOMPARE(h.Tree().TotalCount(), 5);
+    QVERIFY(!h.Modified());
   }
 
   // ---- Rename and sorting ----
 
   void renamingAnItemSortsOnlyItsSiblings() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
     ClickNode(h, s.notes);
     RenameInPlace(h, QStringLiteral("Agenda"));
     QCOMPARE(Captions(h, s.work), (QStringList{"Agenda", "Plan"}));
     QCOMPARE(Captions(h, nullptr), (QStringList{"Work", "Home"}));  // the top level is left alone
-    QCOMPARE(h.Window().Tree().Selected(), s.notes);
-    QVERIFY(h.Window().Modified());
+    QCOMPARE(h.Tree().Selected(), s.notes);
+    QVERIFY(h.Modified());
   }
 
   void renamingAProjectSortsTheWholeTree() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
-    QCOMPARE(h.Window().Tree().Selected(), s.home);
+    QCOMPARE(h.Tree().Selected(), s.home);
     RenameInPlace(h, QStringLiteral("Attic"));
     QCOMPARE(Captions(h, nullptr), (QStringList{"Attic", "Work"}));
     QCOMPARE(Captions(h, s.work), (QStringList{"Notes", "Plan"}));
   }
 
   void withoutSortingARenameKeepsThePlace() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
     QVERIFY(h.Trigger("mnuUnsorted"));
     ClickNode(h, s.notes);
@@ -421,20 +402,20 @@ class TTreeEditingTest : public QObject {
   }
 
   void renameEdgeCases() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
     ClickNode(h, s.plan);
     RenameInPlace(h, QStringLiteral("Ignored"), Qt::Key_Escape);
     QCOMPARE(s.plan->Caption(), std::string("Plan"));
-    QVERIFY(!h.Window().Modified());
+    QVERIFY(!h.Modified());
     RenameInPlace(h, QString());
     QCOMPARE(s.plan->Caption(), std::string());
-    QVERIFY(h.Window().Modified());
+    QVERIFY(h.Modified());
   }
 
   void sortedAndUnsortedFlipTheirChecksAndNeverMarkModified() {
-    TMainWindowHarness h;
-    TDocTree& tree = h.Window().Tree();
+    TEditorHarness h;
+    TDocTree& tree = h.Tree();
     TDocNode* z = tree.AddProjectNode("zeta");
     for (const char* c : {"Beta", "alpha",
                           "\xC9"
@@ -446,7 +427,7 @@ class TTreeEditingTest : public QObject {
         "\xC9"
         "clair");
     tree.AddProjectNode("apple");
-    h.Window().SetModified(false);
+    h.SetModified(false);
     auto* sorted = h.Control<QAction>("mnuSorted");
     auto* unsorted = h.Control<QAction>("mnuUnsorted");
 
@@ -465,7 +446,7 @@ class TTreeEditingTest : public QObject {
     for (int i = 0; i < z->Count(); ++i) items << text::FromAnsi(z->Child(i)->Caption());
     QCOMPARE(items,
              (QStringList{"alpha", "Alpha", "apple", "Beta", QString::fromUtf8("\u00c9clair")}));
-    QVERIFY(!h.Window().Modified());
+    QVERIFY(!h.Modified());
 
     // Sorted checked again: renames sort again.
     h.Control<QTreeView>("TV1")->expandAll();
@@ -477,7 +458,7 @@ class TTreeEditingTest : public QObject {
   // ---- Dragging ----
 
   void dragsStartFromAnItemCaptionWithTheLeftButtonPastTheThreshold() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
     const int threshold = QApplication::startDragDistance();
     const QPoint far(0, 2 * threshold);
@@ -489,20 +470,20 @@ class TTreeEditingTest : public QObject {
                                 CaptionPoint(h, s.plan).y());
     QVERIFY(!PressAndMove(h, rightOfCaption, far));
     QVERIFY(!PressAndMove(h, EmptySpace(h), far));
-    QCOMPARE(h.Window().Tree().TotalCount(), 5);
+    QCOMPARE(h.Tree().TotalCount(), 5);
   }
 
   void movingAnItemKeepsItsChildrenInOrderWithTheirPages() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
-    TDocTree& tree = h.Window().Tree();
+    TDocTree& tree = h.Tree();
     TDocNode* one = tree.AddItemNode("3 one", s.plan, PageOf({"first", "page"}));
     tree.AddItemNode("2 two", s.plan, PageOf({"second"}));
     tree.AddItemNode("1 three", s.plan, PageOf({"third"}));
     tree.AddItemNode("deep", one, PageOf({"deep page"}));
     auto* view = h.Control<QTreeView>("TV1");
     view->expandAll();
-    h.Window().SetModified(false);
+    h.SetModified(false);
     ClickNode(h, s.plan);
 
     DragAlong(h, s.plan, {CaptionPoint(h, s.notes), CaptionPoint(h, s.home)});
@@ -522,7 +503,7 @@ class TTreeEditingTest : public QObject {
       QCOMPARE(Images(n), (QStringList{"0", "0"}));
     }
     QCOMPARE(tree.TotalCount(), 9);
-    QVERIFY(h.Window().Modified());
+    QVERIFY(h.Modified());
     // The pane follows the selection the tree chose for itself.
     QCOMPARE(tree.Selected(), s.notes);
     QCOMPARE(h.Control<QTextEdit>("Memo1")->toPlainText(), QStringLiteral("notes text"));
@@ -536,28 +517,28 @@ class TTreeEditingTest : public QObject {
 
   void aDropOnItselfOrBelowItChangesNothing() {
     QFETCH(bool, onChild);
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
-    TDocNode* child = h.Window().Tree().AddItemNode("Child", s.plan, PageOf({"c"}));
+    TDocNode* child = h.Tree().AddItemNode("Child", s.plan, PageOf({"c"}));
     h.Control<QTreeView>("TV1")->expandAll();
-    h.Window().SetModified(false);
+    h.SetModified(false);
     ClickNode(h, s.plan);
     DragAlong(h, s.plan, {CaptionPoint(h, onChild ? child : s.plan)});
     QCOMPARE(Captions(h, s.work), (QStringList{"Plan", "Notes"}));
     QCOMPARE(s.plan->Child(0), child);
-    QCOMPARE(h.Window().Tree().TotalCount(), 6);
-    QVERIFY(h.Window().Modified());  // as every drop does
+    QCOMPARE(h.Tree().TotalCount(), 6);
+    QVERIFY(h.Modified());  // as every drop does
   }
 
   void aDropWithoutATargetIsRefusedAndEmptySpaceKeepsTheLastTarget() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
     ClickNode(h, s.plan);
     QVERIFY(!h.Control<QTreeView>("TV1")->indexAt(EmptySpace(h)).isValid());
     DragAlong(h, s.plan, {EmptySpace(h)});
     QCOMPARE(Captions(h, s.work), (QStringList{"Plan", "Notes"}));
-    QCOMPARE(h.Window().Tree().Count(), 2);
-    QVERIFY(!h.Window().Modified());
+    QCOMPARE(h.Tree().Count(), 2);
+    QVERIFY(!h.Modified());
 
     DragAlong(h, s.plan, {CaptionPoint(h, s.garden), EmptySpace(h)});
     QCOMPARE(Captions(h, s.work), QStringList{"Notes"});
@@ -565,10 +546,10 @@ class TTreeEditingTest : public QObject {
   }
 
   void moveSubtreeCopiesAnItemWithoutAPageWithoutOne() {
-    TMainWindowHarness h;
+    TEditorHarness h;
     const TSample s = BuildSample(h);
-    h.Window().Tree().AddItemNode("Empty", s.plan, nullptr);
-    h.Window().findChild<TTreeEditing*>()->MoveSubtree(s.plan, s.home);
+    h.Tree().AddItemNode("Empty", s.plan, nullptr);
+    h.Editing().MoveSubtree(s.plan, s.home);
     TDocNode* moved = s.home->Child(1);
     QVERIFY(moved->Page());
     QCOMPARE(moved->Child(0)->Caption(), std::string("Empty"));

@@ -5,10 +5,30 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/gui/testing/TScriptedRunner.h"
+#include "platform/msgbox/TScriptedMessageBox.h"
+#include "platform/widgets/testing/TScriptedRunner.h"
+#include "storage/gui/TDocPropertiesCommand.h"
+#include "storage/summary/TSummaryInformation.h"
 
 using namespace nv;
-using nv::testing::TMainWindowHarness;
+using nv::testing::TScriptedRunner;
+
+namespace {
+
+// The command over a window of its own, with the summary it edits and the modified flag.
+struct TCommandHarness {
+  QWidget window;
+  TScriptedRunner runner;
+  TScriptedMessageBox messages;
+  TDialogHost dialogs{window, runner, messages};
+  TSummaryInformation summary;
+  bool modified = false;
+  TDocPropertiesCommand command{dialogs, summary, [this] { modified = true; }};
+
+  TScriptedRunner& Runner() { return runner; }
+};
+
+}  // namespace
 
 class TfrmDocPropertiesTest : public QObject {
   Q_OBJECT
@@ -24,16 +44,9 @@ class TfrmDocPropertiesTest : public QObject {
   }
 
  private slots:
-  void isEnabledOnlyWhileTheDocumentIsNamed() {
-    TMainWindowHarness h;
-    QVERIFY(!h.Trigger("mnuDocumentProperties"));
-    QCOMPARE(h.Runner().Runs(), 0);
-  }
-
   void showsTheValuesAndOkCopiesThemBackAndMarksModified() {
-    TMainWindowHarness h;
-    Fill(h.Window().SummaryInfo());
-    h.Control<QAction>("mnuDocumentProperties")->setEnabled(true);
+    TCommandHarness h;
+    Fill(h.summary);
     QString shownTitle, shownComments;
     h.Runner().Then([&](QDialog& dialog) {
       auto* form = qobject_cast<TfrmDocProperties*>(&dialog);
@@ -45,33 +58,31 @@ class TfrmDocPropertiesTest : public QObject {
       form->btnOK->click();
       return form->result();
     });
-    QVERIFY(h.Trigger("mnuDocumentProperties"));
+    h.command.mnuDocumentPropertiesClick();
     QCOMPARE(shownTitle, QString::fromUtf8("Title é"));
     QCOMPARE(shownComments, QStringLiteral("line 1\nline 2"));
-    const TSummaryInformation& s = h.Window().SummaryInfo();
+    const TSummaryInformation& s = h.summary;
     QCOMPARE(s.Author(), std::string("Zo\xEB"));
     QCOMPARE(s.Comments(), std::string("new\r\nlines"));
     QCOMPARE(s.Title(), std::string("Title \xE9"));
     QCOMPARE(s.Template(), std::string("kept"));
-    QVERIFY(h.Window().Modified());
+    QVERIFY(h.modified);
   }
 
   void okWithUnchangedFieldsStillMarksModified() {
-    TMainWindowHarness h;
-    h.Control<QAction>("mnuDocumentProperties")->setEnabled(true);
+    TCommandHarness h;
     h.Runner().Then([](QDialog& dialog) {
       qobject_cast<TfrmDocProperties*>(&dialog)->btnOK->click();
       return dialog.result();
     });
-    QVERIFY(h.Trigger("mnuDocumentProperties"));
-    QVERIFY(h.Window().Modified());
+    h.command.mnuDocumentPropertiesClick();
+    QVERIFY(h.modified);
   }
 
   void cancelAndEscapeChangeNothing() {
     for (bool escape : {false, true}) {
-      TMainWindowHarness h;
-      Fill(h.Window().SummaryInfo());
-      h.Control<QAction>("mnuDocumentProperties")->setEnabled(true);
+      TCommandHarness h;
+      Fill(h.summary);
       h.Runner().Then([escape](QDialog& dialog) {
         auto* form = qobject_cast<TfrmDocProperties*>(&dialog);
         form->ctlTitle->setText("changed");
@@ -83,9 +94,9 @@ class TfrmDocPropertiesTest : public QObject {
         }
         return form->result();
       });
-      QVERIFY(h.Trigger("mnuDocumentProperties"));
-      QCOMPARE(h.Window().SummaryInfo().Title(), std::string("Title \xE9"));
-      QVERIFY(!h.Window().Modified());
+      h.command.mnuDocumentPropertiesClick();
+      QCOMPARE(h.summary.Title(), std::string("Title \xE9"));
+      QVERIFY(!h.modified);
     }
   }
 

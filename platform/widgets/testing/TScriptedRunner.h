@@ -1,18 +1,13 @@
-// Test seams for the GUI: a dialog runner that answers from a script, and a harness that
-// starts the main window offscreen and drives it through its actions and keys.
+// A dialog runner for tests: answers every modal dialog from a script.
 #pragma once
 
-#include <QAction>
-#include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
-#include <QtTest>
+#include <QStringList>
 #include <deque>
 #include <functional>
-#include <memory>
 
-#include "app/TfrmDocView.h"
-#include "app/gui/TModalRunner.h"
+#include "platform/widgets/TModalRunner.h"
 
 namespace nv::testing {
 
@@ -66,37 +61,6 @@ class TScriptedRunner final : public TModalRunner {
   QStringList fUnexpected;
   int fRuns = 0;
   QMessageBox::StandardButton fDefaultAnswer = QMessageBox::NoButton;
-};
-
-// The main window, shown offscreen, with a scripted runner.
-class TMainWindowHarness {
- public:
-  explicit TMainWindowHarness(QStringList arguments = {QStringLiteral("norvane")})
-      : fWindow(std::make_unique<TfrmDocView>(std::move(arguments), &fRunner)) {
-    fWindow->show();
-    QApplication::setActiveWindow(fWindow.get());
-    QTest::qWait(0);
-  }
-
-  TfrmDocView& Window() { return *fWindow; }
-  TScriptedRunner& Runner() { return fRunner; }
-
-  template <typename T = QWidget>
-  T* Control(const char* name) {
-    return fWindow->findChild<T*>(QString::fromLatin1(name));
-  }
-
-  // Triggers the action (menu entry or tool button) named `name`; fails when there is none.
-  bool Trigger(const char* name) {
-    auto* action = Control<QAction>(name);
-    if (!action || !action->isEnabled()) return false;
-    action->trigger();
-    return true;
-  }
-
- private:
-  TScriptedRunner fRunner;
-  std::unique_ptr<TfrmDocView> fWindow;
 };
 
 }  // namespace nv::testing

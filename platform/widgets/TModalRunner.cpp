@@ -1,4 +1,4 @@
-#include "app/gui/TModalRunner.h"
+#include "platform/widgets/TModalRunner.h"
 
 #include "platform/text/QtText.h"
 
