@@ -89,7 +89,7 @@ TEST(PosixFiles, CreateOpenAndCheckResults) {
   EXPECT_EQ(StgOpenStorage(dir.File("missing"), kOpenRead, &root), STG_E_FILENOTFOUND);
   EXPECT_EQ(StgOpenStorage(dir.File("no/such/dir"), kOpenRead, &root), STG_E_PATHNOTFOUND);
   EXPECT_EQ(StgIsStorageFile(text), S_FALSE);
-  EXPECT_EQ(StgOpenStorage(text, kOpenRead, &root), STG_E_FILEALREADYEXISTS);
+  EXPECT_EQ(StgOpenStorage(text, kOpenRead, &root), STG_E_INVALIDHEADER);
   EXPECT_FALSE(root);
 
   WriteSample(path, 1);

@@ -111,8 +111,9 @@ class IStorage {
 // (STG_E_INVALIDFLAG). The file name is a UTF-8 path.
 HRESULT StgCreateDocfile(const std::string& fileName, uint32_t mode, StoragePtr* out);
 // Opens a compound file for reading (STGM_READ) or reading and writing.
-// Missing file: STG_E_FILENOTFOUND; not a compound file: STG_E_FILEALREADYEXISTS as the platform
-// answers; damaged: STG_E_INVALIDHEADER or STG_E_DOCFILECORRUPT.
+// Missing file: STG_E_FILENOTFOUND; not a compound file (no signature): STG_E_INVALIDHEADER;
+// cut short: NV_E_TRUNCATED; otherwise damaged: STG_E_DOCFILECORRUPT; a version before 3:
+// STG_E_OLDFORMAT; a version after 4: STG_E_OLDDLL. SysErrorMessage tells each apart.
 HRESULT StgOpenStorage(const std::string& fileName, uint32_t mode, StoragePtr* out);
 // S_OK for a compound file, S_FALSE for another file, STG_E_FILENOTFOUND when missing.
 HRESULT StgIsStorageFile(const std::string& fileName);

@@ -26,22 +26,32 @@ HRESULT ReadHeader(TByteStore& store, uint8_t* header, uint64_t* size) {
   return S_OK;
 }
 
+// S_OK for the header of a file of `size` bytes in a version this engine reads; otherwise why not:
+// cut short, of an older or newer version, or damaged.
+HRESULT CheckHeader(const uint8_t* header, uint64_t size) {
+  if (size < kHeaderSize) return NV_E_TRUNCATED;
+  if (Get16(header + header::kByteOrder) != kByteOrder) return STG_E_DOCFILECORRUPT;
+  const uint16_t major = Get16(header + header::kMajorVersion);
+  if (major > kMajorVersion4) return STG_E_OLDDLL;
+  if (major < kMajorVersion3) return STG_E_OLDFORMAT;
+  const uint16_t shift = Get16(header + header::kSectorShift);
+  if (shift != (major == kMajorVersion3 ? kSectorShift3 : kSectorShift4) ||
+      Get16(header + header::kMiniSectorShift) != kMiniSectorShift ||
+      Get32(header + header::kMiniCutoff) != kMiniStreamCutoff) {
+    return STG_E_DOCFILECORRUPT;
+  }
+  return S_OK;
+}
+
 HRESULT OpenOnStore(std::shared_ptr<TByteStore> store, uint32_t mode, StoragePtr* out) {
   uint8_t header[kHeaderSize];
   uint64_t size = 0;
   HRESULT hr = ReadHeader(*store, header, &size);
   if (Failed(hr)) return hr;
-  if (hr == S_FALSE) return STG_E_FILEALREADYEXISTS;
-  if (size < kHeaderSize) return STG_E_INVALIDHEADER;
-  const uint16_t major = Get16(header + header::kMajorVersion);
+  if (hr == S_FALSE) return STG_E_INVALIDHEADER;
+  hr = CheckHeader(header, size);
+  if (Failed(hr)) return hr;
   const uint16_t shift = Get16(header + header::kSectorShift);
-  if (Get16(header + header::kByteOrder) != kByteOrder ||
-      !((major == kMajorVersion3 && shift == kSectorShift3) ||
-        (major == kMajorVersion4 && shift == kSectorShift4)) ||
-      Get16(header + header::kMiniSectorShift) != kMiniSectorShift ||
-      Get32(header + header::kMiniCutoff) != kMiniStreamCutoff) {
-    return STG_E_INVALIDHEADER;
-  }
   try {
     auto file = std::make_shared<TOpenFile>(std::move(store), shift, CanWrite(mode));
     hr = file->Load(header, size);

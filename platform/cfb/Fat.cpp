@@ -15,8 +15,25 @@ constexpr uint32_t kMaxSectors = 1u << 26;
 
 TFat::TFat(TSectorIo& io) : fIo(io), fPerSector(io.SectorSize() / 4) {}
 
+HRESULT TFat::CheckUnowned(uint32_t id, const std::vector<uint8_t>& owned) const {
+  if (id < fNumSectors) return owned[id] ? STG_E_DOCFILECORRUPT : S_OK;
+  // A sector that the FAT can describe but the file does not hold: the file was cut short.
+  return id < fCapacity ? NV_E_TRUNCATED : STG_E_DOCFILECORRUPT;
+}
+
+// More FAT sectors than the file holds: cut short when the header lists FAT sectors that such a
+// FAT can describe, otherwise a damaged count.
+HRESULT TFat::TooManyFatSectors(const uint8_t* header, uint32_t numFat) const {
+  if (numFat > kMaxSectors / fPerSector) return STG_E_DOCFILECORRUPT;
+  for (uint32_t i = 0; i < kHeaderDifatEntries && i < numFat; ++i) {
+    if (Get32(header + header::kDifat + 4 * i) >= fCapacity) return STG_E_DOCFILECORRUPT;
+  }
+  return NV_E_TRUNCATED;
+}
+
 void TFat::InitEmpty() {
   fNumSectors = 0;
+  fCapacity = 0;
   fFat.clear();
   fFatSectors.clear();
   fDifatSectors.clear();
@@ -32,14 +49,15 @@ HRESULT TFat::Load(const uint8_t* header, uint64_t storeSize, std::vector<uint8_
   owned.assign(fNumSectors, 0);
 
   const uint32_t numFat = Get32(header + header::kNumFatSectors);
-  if (numFat > fNumSectors) return STG_E_DOCFILECORRUPT;
+  fCapacity = uint64_t{numFat} * fPerSector;
+  if (numFat > fNumSectors) return TooManyFatSectors(header, numFat);
   for (uint32_t i = 0; i < kHeaderDifatEntries && fFatSectors.size() < numFat; ++i) {
     fFatSectors.push_back(Get32(header + header::kDifat + 4 * i));
   }
   std::vector<uint8_t> sector(fIo.SectorSize());
   uint32_t next = Get32(header + header::kDifatStart);
   while (fFatSectors.size() < numFat) {
-    if (next >= fNumSectors || owned[next]) return STG_E_DOCFILECORRUPT;
+    if (const HRESULT bad = CheckUnowned(next, owned); Failed(bad)) return bad;
     owned[next] = 1;
     fDifatSectors.push_back(next);
     HRESULT hr = fIo.ReadBytes(fIo.SectorOffset(next), sector.data(), sector.size());
@@ -52,7 +70,7 @@ HRESULT TFat::Load(const uint8_t* header, uint64_t storeSize, std::vector<uint8_
   fFat.resize(static_cast<size_t>(numFat) * fPerSector);
   for (size_t i = 0; i < fFatSectors.size(); ++i) {
     const uint32_t id = fFatSectors[i];
-    if (id >= fNumSectors || owned[id]) return STG_E_DOCFILECORRUPT;
+    if (const HRESULT bad = CheckUnowned(id, owned); Failed(bad)) return bad;
     owned[id] = 1;
     HRESULT hr = fIo.ReadBytes(fIo.SectorOffset(id), sector.data(), sector.size());
     if (Failed(hr)) return hr;
@@ -68,7 +86,7 @@ HRESULT TFat::Walk(uint32_t start, int64_t count, std::vector<uint8_t>& owned,
   uint32_t id = start;
   for (int64_t n = 0; count < 0 || n < count; ++n) {
     if ((count < 0 || untilEnd) && id == kEndOfChain) break;
-    if (id >= fNumSectors || owned[id]) return STG_E_DOCFILECORRUPT;
+    if (const HRESULT bad = CheckUnowned(id, owned); Failed(bad)) return bad;
     owned[id] = 1;
     chain.push_back(id);
     id = id < fFat.size() ? fFat[id] : kFreeSect;

@@ -20,11 +20,13 @@ class TFat {
   // A new, empty file: no sectors.
   void InitEmpty();
   // Loads the DIFAT and FAT of an existing file from its header. `owned` gets one byte per
-  // sector, set for the FAT and DIFAT sectors. Any inconsistency gives STG_E_DOCFILECORRUPT.
+  // sector, set for the FAT and DIFAT sectors. A sector used twice or an id that no FAT could
+  // hold gives STG_E_DOCFILECORRUPT; a sector the FAT describes beyond the end of the file gives
+  // NV_E_TRUNCATED.
   HRESULT Load(const uint8_t* header, uint64_t storeSize, std::vector<uint8_t>& owned);
 
   // Walks `count` sectors from `start` (with count < 0 or `untilEnd`, stopping at ENDOFCHAIN),
-  // marking each in `owned`; fails on an id out of range or already owned.
+  // marking each in `owned`; fails on an id out of range or already owned, as Load does.
   HRESULT Walk(uint32_t start, int64_t count, std::vector<uint8_t>& owned,
                std::vector<uint32_t>& chain, bool untilEnd = false) const;
   // Walks `count` sectors of a chain that was checked at open or built since.
@@ -43,6 +45,9 @@ class TFat {
   HRESULT WriteTables(uint8_t* header);
 
  private:
+  // S_OK for a sector of the file not yet in `owned`; otherwise why it cannot be used.
+  HRESULT CheckUnowned(uint32_t id, const std::vector<uint8_t>& owned) const;
+  HRESULT TooManyFatSectors(const uint8_t* header, uint32_t numFat) const;
   uint32_t Allocate();
   void Free(uint32_t id);
   void Cover();
@@ -50,6 +55,7 @@ class TFat {
   TSectorIo& fIo;
   uint32_t fPerSector;  // 32-bit entries per sector
   uint32_t fNumSectors = 0;
+  uint64_t fCapacity = 0;  // sectors that the FAT of the file as loaded can describe
   std::vector<uint32_t> fFat;
   std::vector<uint32_t> fFatSectors;
   std::vector<uint32_t> fDifatSectors;

@@ -4,7 +4,12 @@
 
 namespace nv {
 
-std::string SysErrorMessage(HRESULT hr) {
+namespace {
+
+constexpr char kFile[] = "%1";
+
+// The text of a code; "%1" (always at the start) stands for the file.
+std::string Text(HRESULT hr) {
   switch (hr) {
     case S_OK:
       return "The operation completed successfully.";
@@ -23,7 +28,7 @@ std::string SysErrorMessage(HRESULT hr) {
     case STG_E_FILENOTFOUND:
       return "%1 could not be found.";
     case STG_E_PATHNOTFOUND:
-      return "The path %1 could not be found.";
+      return "%1 could not be found: a folder on its path is missing.";
     case STG_E_TOOMANYOPENFILES:
       return "There are insufficient resources to open another file.";
     case STG_E_ACCESSDENIED:
@@ -47,9 +52,9 @@ std::string SysErrorMessage(HRESULT hr) {
     case STG_E_MEDIUMFULL:
       return "There is insufficient disk space to complete operation.";
     case STG_E_INVALIDHEADER:
-      return "The name %1 is not a valid storage file.";
+      return "%1 is not a compound file.";
     case STG_E_INVALIDNAME:
-      return "The name %1 is not valid.";
+      return "The name of a storage or stream is not valid.";
     case STG_E_UNKNOWN:
       return "An unexpected error occurred.";
     case STG_E_UNIMPLEMENTEDFUNCTION:
@@ -58,14 +63,38 @@ std::string SysErrorMessage(HRESULT hr) {
       return "Invalid flag error.";
     case STG_E_REVERTED:
       return "The object has been invalidated by a subsequent revert operation.";
+    case STG_E_OLDFORMAT:
+      return "%1 was produced with an older, incompatible version of storage.";
+    case STG_E_OLDDLL:
+      return "%1 was produced with a newer version of storage.";
     case STG_E_DOCFILECORRUPT:
-      return "The compound file %1 was produced with a newer version of storage.";
+      return "%1 is damaged: its compound-file structure is corrupt.";
+    case NV_E_TRUNCATED:
+      return "%1 is damaged: it is cut short, and ends before the data it holds.";
     default:
       break;
   }
   char text[64];
   std::snprintf(text, sizeof text, "Unknown error 0x%08X.", static_cast<unsigned>(hr));
   return text;
+}
+
+bool AboutTheFile(const std::string& text) { return text.rfind(kFile, 0) == 0; }
+
+std::string WithFile(const std::string& text, const std::string& file) {
+  return file + text.substr(sizeof kFile - 1);
+}
+
+}  // namespace
+
+std::string SysErrorMessage(HRESULT hr) {
+  const std::string text = Text(hr);
+  return AboutTheFile(text) ? WithFile(text, "The file") : text;
+}
+
+std::string SysErrorMessage(HRESULT hr, const std::string& fileName) {
+  const std::string text = Text(hr);
+  return AboutTheFile(text) ? WithFile(text, fileName) : fileName + ": " + text;
 }
 
 }  // namespace nv

@@ -1,5 +1,6 @@
-// Result codes of the structured-storage calls (HRESULT values as the platform defines them)
-// and the STGM mode flags, with the system message text of a code.
+// Result codes of the structured-storage calls (HRESULT values as the platform defines them,
+// and one of our own, with the customer bit set) and the STGM mode flags, with the message text
+// of a code.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +39,11 @@ constexpr HRESULT STG_E_UNKNOWN = static_cast<HRESULT>(0x800300FDu);
 constexpr HRESULT STG_E_UNIMPLEMENTEDFUNCTION = static_cast<HRESULT>(0x800300FEu);
 constexpr HRESULT STG_E_INVALIDFLAG = static_cast<HRESULT>(0x800300FFu);
 constexpr HRESULT STG_E_REVERTED = static_cast<HRESULT>(0x80030102u);
+constexpr HRESULT STG_E_OLDFORMAT = static_cast<HRESULT>(0x80030104u);
+constexpr HRESULT STG_E_OLDDLL = static_cast<HRESULT>(0x80030105u);
 constexpr HRESULT STG_E_DOCFILECORRUPT = static_cast<HRESULT>(0x80030109u);
+// Our own: a compound file that ends before the sectors its tables use (cut short).
+constexpr HRESULT NV_E_TRUNCATED = static_cast<HRESULT>(0xA0030109u);
 
 // STGM mode flags.
 constexpr uint32_t STGM_READ = 0x00000000;
@@ -60,7 +65,11 @@ constexpr uint32_t STGM_SIMPLE = 0x08000000;
 constexpr uint32_t STGM_DIRECT_SWMR = 0x00400000;
 constexpr uint32_t STGM_DELETEONRELEASE = 0x04000000;
 
-// The system's message text for a code ("Access Denied." and the like); never empty.
+// The message text for a code ("Access Denied." and the like); never empty, and never with a
+// placeholder left. A text about the file says "The file".
 std::string SysErrorMessage(HRESULT hr);
+// The same naming `fileName`: in the sentence where the text is about the file, otherwise as a
+// prefix ("notes.nvd: Access Denied.").
+std::string SysErrorMessage(HRESULT hr, const std::string& fileName);
 
 }  // namespace nv

@@ -136,48 +136,49 @@ TEST(CompoundFile, PatchedFileOpenedForWritingIsWrittenBackSound) {
 
 // ---- damaged and hostile files ----
 
-TEST(CompoundFile, DamagedFilesGiveAFailureAndNothingElse) {
+TEST(CompoundFile, DamagedFilesGiveTheResultOfTheirDamageAndNothingElse) {
   struct Case {
     const char* what;
+    HRESULT expected;
     std::function<void(std::vector<uint8_t>&)> patch;
   };
   const Case cases[] = {
-      {"chain that loops",
+      {"chain that loops", STG_E_DOCFILECORRUPT,
        [](std::vector<uint8_t>& b) {
          TRawFile raw{b};
          const uint32_t start = Get32(raw.At(raw.Find(u"BIG"), dirent::kStart));
          raw.SetFat(raw.Fat(start), start);
        }},
-      {"sector id out of range",
+      {"sector id out of range", STG_E_DOCFILECORRUPT,
        [](std::vector<uint8_t>& b) {
          TRawFile raw{b};
          const uint32_t start = Get32(raw.At(raw.Find(u"BIG"), dirent::kStart));
          raw.SetFat(start, 0x00FFFFFF);
        }},
-      {"two streams share sectors",
+      {"two streams share sectors", STG_E_DOCFILECORRUPT,
        [](std::vector<uint8_t>& b) {
          TRawFile raw{b};
          Put32(raw.At(raw.Find(u"BIG"), dirent::kStart), Get32(b.data() + header::kDirStart));
        }},
-      {"mini chain that loops",
+      {"mini chain that loops", STG_E_DOCFILECORRUPT,
        [](std::vector<uint8_t>& b) {
          TRawFile raw{b};
          const int a = raw.Find(u"A");
          const int bb = raw.Find(u"B");
          Put32(raw.At(bb, dirent::kStart), Get32(raw.At(a, dirent::kStart)));
        }},
-      {"directory cycle",
+      {"directory cycle", STG_E_DOCFILECORRUPT,
        [](std::vector<uint8_t>& b) {
          TRawFile raw{b};
          const int sub = raw.Find(u"SUB");
          Put32(raw.At(sub, dirent::kChild), static_cast<uint32_t>(sub));
        }},
-      {"child pointing at the root",
+      {"child pointing at the root", STG_E_DOCFILECORRUPT,
        [](std::vector<uint8_t>& b) {
          TRawFile raw{b};
          Put32(raw.At(raw.Find(u"SUB"), dirent::kChild), 0);
        }},
-      {"shared subtree",
+      {"shared subtree", STG_E_DOCFILECORRUPT,
        [](std::vector<uint8_t>& b) {
          TRawFile raw{b};
          const int sub = raw.Find(u"SUB");
@@ -186,43 +187,49 @@ TEST(CompoundFile, DamagedFilesGiveAFailureAndNothingElse) {
          *raw.At(big, dirent::kType) = kTypeStorage;
          Put32(raw.At(big, dirent::kChild), Get32(raw.At(sub, dirent::kChild)));
        }},
-      {"sibling id out of range",
+      {"sibling id out of range", STG_E_DOCFILECORRUPT,
        [](std::vector<uint8_t>& b) {
          TRawFile raw{b};
          Put32(raw.At(raw.Find(u"A"), dirent::kLeft), 100000);
        }},
-      {"stream size beyond the file",
+      {"stream size beyond the file", STG_E_DOCFILECORRUPT,
        [](std::vector<uint8_t>& b) {
          TRawFile raw{b};
          Put32(raw.At(raw.Find(u"BIG"), dirent::kSize), 0x7FFFFFFF);
        }},
-      {"mini stream size beyond the file",
+      {"mini stream size beyond the file", STG_E_DOCFILECORRUPT,
        [](std::vector<uint8_t>& b) {
          TRawFile raw{b};
          Put32(raw.At(0, dirent::kSize), 0x10000000);
        }},
-      {"truncated to half", [](std::vector<uint8_t>& b) { b.resize(b.size() / 2); }},
-      {"truncated to the header", [](std::vector<uint8_t>& b) { b.resize(512); }},
-      {"truncated inside the header", [](std::vector<uint8_t>& b) { b.resize(300); }},
-      {"absurd FAT count",
+      {"truncated to half", NV_E_TRUNCATED,
+       [](std::vector<uint8_t>& b) { b.resize(b.size() / 2); }},
+      {"truncated to the header", NV_E_TRUNCATED, [](std::vector<uint8_t>& b) { b.resize(512); }},
+      {"truncated inside the header", NV_E_TRUNCATED,
+       [](std::vector<uint8_t>& b) { b.resize(300); }},
+      {"absurd FAT count", STG_E_DOCFILECORRUPT,
        [](std::vector<uint8_t>& b) { Put32(b.data() + header::kNumFatSectors, 0x40000000); }},
-      {"DIFAT chain that loops",
+      {"DIFAT chain that loops", STG_E_DOCFILECORRUPT,
        [](std::vector<uint8_t>& b) {
          Put32(b.data() + header::kNumFatSectors, 200);
          Put32(b.data() + header::kDifatStart, 0);
        }},
-      {"directory start out of range",
+      {"directory start out of range", STG_E_DOCFILECORRUPT,
        [](std::vector<uint8_t>& b) { Put32(b.data() + header::kDirStart, 5000); }},
-      {"bad sector shift",
+      {"bad sector shift", STG_E_DOCFILECORRUPT,
        [](std::vector<uint8_t>& b) { Put16(b.data() + header::kSectorShift, 30); }},
-      {"bad byte order",
+      {"bad byte order", STG_E_DOCFILECORRUPT,
        [](std::vector<uint8_t>& b) { Put16(b.data() + header::kByteOrder, 0xFEFF); }},
-      {"root entry of the wrong type",
+      {"root entry of the wrong type", STG_E_DOCFILECORRUPT,
        [](std::vector<uint8_t>& b) {
          TRawFile raw{b};
          *raw.At(0, dirent::kType) = kTypeStorage;
        }},
-      {"entry of unknown type in the tree",
+      {"newer major version", STG_E_OLDDLL,
+       [](std::vector<uint8_t>& b) { Put16(b.data() + header::kMajorVersion, 5); }},
+      {"older major version", STG_E_OLDFORMAT,
+       [](std::vector<uint8_t>& b) { Put16(b.data() + header::kMajorVersion, 2); }},
+      {"entry of unknown type in the tree", STG_E_DOCFILECORRUPT,
        [](std::vector<uint8_t>& b) {
          TRawFile raw{b};
          *raw.At(raw.Find(u"A"), dirent::kType) = 7;
@@ -235,8 +242,16 @@ TEST(CompoundFile, DamagedFilesGiveAFailureAndNothingElse) {
       c.patch(bytes);
       HRESULT hr;
       StoragePtr root = OpenRoot(bytes, mode, &hr);
-      EXPECT_TRUE(Failed(hr)) << std::hex << hr;
+      EXPECT_EQ(hr, c.expected) << std::hex << hr;
       EXPECT_FALSE(root);
+    }
+    // The message names the file and says what is wrong with it, with no placeholder left.
+    const std::string message = SysErrorMessage(c.expected, "notes.nvd");
+    EXPECT_EQ(message.rfind("notes.nvd ", 0), 0u) << message;
+    EXPECT_EQ(message.find('%'), std::string::npos) << message;
+    if (c.expected == STG_E_DOCFILECORRUPT || c.expected == NV_E_TRUNCATED) {
+      EXPECT_NE(message.find("is damaged"), std::string::npos) << message;
+      EXPECT_EQ(message.find("version"), std::string::npos) << message;
     }
   }
 }
@@ -311,10 +326,11 @@ TEST(CompoundFile, ReadsAndModifiesVersion4Files) {
 TEST(CompoundFile, NotACompoundFileAndEmptyInput) {
   HRESULT hr;
   EXPECT_FALSE(OpenRoot({}, STGM_READ, &hr));
-  EXPECT_EQ(hr, STG_E_FILEALREADYEXISTS);
+  EXPECT_EQ(hr, STG_E_INVALIDHEADER);
   std::vector<uint8_t> text(2000, 'x');
   EXPECT_FALSE(OpenRoot(text, STGM_READ, &hr));
-  EXPECT_EQ(hr, STG_E_FILEALREADYEXISTS);
+  EXPECT_EQ(hr, STG_E_INVALIDHEADER);
+  EXPECT_EQ(SysErrorMessage(hr, "notes.txt"), "notes.txt is not a compound file.");
 }
 
 }  // namespace
