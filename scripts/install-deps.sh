@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libssl-dev
-                libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev)
+                libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev libsodium-dev)
 test_packages=(clang libclang-rt-14-dev clang-format clang-tidy python3 python3-olefile libgsf-bin pandoc
                desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin dpkg-dev libglib2.0-0)
 
