@@ -1,0 +1,156 @@
+#include "search/TDocumentSearch.h"
+
+#include <algorithm>
+
+#include "search/PageText.h"
+#include "search/TWorkerPool.h"
+
+namespace nv::search {
+
+namespace {
+
+// The first step is small, so that the first hits come at once; steps then grow to amortise
+// the hand-over to the threads, up to a size that keeps a step short.
+constexpr size_t kFirstBatch = 16;
+constexpr size_t kLargestBatch = 4096;
+constexpr size_t kBatchBytes = size_t{16} << 20;
+
+void AppendSubtree(TDocNode* node, std::vector<TDocNode*>& out) {
+  out.push_back(node);
+  for (int i = 0; i < node->Count(); ++i) AppendSubtree(node->Child(i), out);
+}
+
+size_t PageBytes(const TDocNode& node) {
+  size_t bytes = 0;
+  if (const TPage* page = node.Page()) {
+    for (const std::string& line : page->Lines()) bytes += line.size() + 2;
+  }
+  return bytes;
+}
+
+// UTF-16 units of valid UTF-8: one per character, two for those beyond the BMP.
+size_t Utf16Units(std::string_view utf8) {
+  size_t units = 0;
+  for (const char c : utf8) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b & 0xC0) != 0x80) units += b >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
+}  // namespace
+
+struct TDocumentSearch::TNodeResult {
+  std::string caption;
+  std::vector<TTextMatch> captionMatches;
+  std::string page;
+  std::vector<TTextMatch> pageMatches;
+};
+
+TDocumentSearch::TDocumentSearch(TDocTree& tree, TSearchQuery query, TWorkerPool* pool)
+    : fTree(tree),
+      fQuery(std::move(query)),
+      fMatcher(fQuery.pattern, fQuery.match),
+      fPool(pool),
+      fBatch(kFirstBatch) {
+  if (!fPool) {
+    fOwnPool = std::make_unique<TWorkerPool>();
+    fPool = fOwnPool.get();
+  }
+  if (fMatcher.IsEmpty()) return;
+  if (fQuery.under) {
+    AppendSubtree(const_cast<TDocNode*>(fQuery.under), fNodes);
+  } else {
+    fNodes = fTree.TreeOrder();
+  }
+  fTree.AddObserver(this);
+}
+
+TDocumentSearch::~TDocumentSearch() { fTree.RemoveObserver(this); }
+
+void TDocumentSearch::NodeLeaving(TDocNode* node) {
+  if (!fIndexBuilt) {
+    for (size_t i = fNext; i < fNodes.size(); ++i) fIndexOf.emplace(fNodes[i], i);
+    fIndexBuilt = true;
+  }
+  if (auto it = fIndexOf.find(node); it != fIndexOf.end()) {
+    fNodes[it->second] = nullptr;
+    fIndexOf.erase(it);
+  }
+}
+
+size_t TDocumentSearch::BatchEnd() const {
+  size_t end = fNext;
+  size_t bytes = 0;
+  const size_t last = std::min(fNodes.size(), fNext + fBatch);
+  while (end < last && bytes < kBatchBytes) {
+    if (fNodes[end]) bytes += PageBytes(*fNodes[end]);
+    ++end;
+  }
+  return end;
+}
+
+void TDocumentSearch::SearchNode(TDocNode* node, TNodeResult& result) const {
+  thread_local TFoldedText scratch;
+  if (fQuery.captions) {
+    result.caption = CaptionText(*node);
+    result.captionMatches = fMatcher.FindAll(result.caption, scratch);
+  }
+  // A top-level node's page is never shown nor stored.
+  if (fQuery.pages && !node->IsProject() && node->Page()) {
+    result.page = PagePlainText(*node->Page());
+    result.pageMatches = fMatcher.FindAll(result.page, scratch);
+    if (result.pageMatches.empty()) std::string().swap(result.page);
+  }
+}
+
+bool TDocumentSearch::Deliver(TDocNode* node, TMatchPlace place, std::string_view text,
+                              const std::vector<TTextMatch>& matches, TSearchSink& sink) {
+  TSearchHit hit;
+  hit.node = node;
+  hit.place = place;
+  hit.text = text;
+  size_t counted = 0;  // bytes of `text` whose UTF-16 units are in `units`
+  size_t units = 0;
+  for (const TTextMatch& match : matches) {
+    units += Utf16Units(text.substr(counted, match.start - counted));
+    counted = match.start;
+    hit.match = match;
+    hit.position = units;
+    hit.length = Utf16Units(text.substr(match.start, match.length));
+    const size_t lineStart = match.start == 0 ? 0 : text.rfind('\n', match.start - 1) + 1;
+    const size_t lineEnd = std::min(text.find('\n', match.start), text.size());
+    hit.line = text.substr(lineStart, lineEnd - lineStart);
+    hit.lineOffset = match.start - lineStart;
+    ++fHits;
+    if (!sink.Found(hit)) return false;
+  }
+  return true;
+}
+
+bool TDocumentSearch::Step(TSearchSink& sink) {
+  if (Finished()) return false;
+  const size_t begin = fNext;
+  const size_t end = BatchEnd();
+  std::vector<TNodeResult> results(end - begin);
+  fPool->ForEach(results.size(), [&](size_t i) {
+    if (TDocNode* node = fNodes[begin + i]) SearchNode(node, results[i]);
+  });
+  for (size_t i = 0; i < results.size() && !fStopped; ++i) {
+    TDocNode* node = fNodes[begin + i];
+    const TNodeResult& r = results[i];
+    fStopped = !Deliver(node, TMatchPlace::Caption, r.caption, r.captionMatches, sink) ||
+               !Deliver(node, TMatchPlace::Page, r.page, r.pageMatches, sink);
+    if (!fStopped) fNext = begin + i + 1;
+  }
+  fBatch = std::min(fBatch * 2, kLargestBatch);
+  if (!fStopped && !sink.Progress(fNext, fNodes.size())) fStopped = true;
+  return !Finished();
+}
+
+void TDocumentSearch::Run(TSearchSink& sink) {
+  while (Step(sink)) {
+  }
+}
+
+}  // namespace nv::search
