@@ -1,102 +1,122 @@
 #include "document/save/DocumentFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <random>
 #include <stdexcept>
+#include <vector>
 
 #include "document/crypt/DocCrypt.h"
 #include "document/io/TDocWriter.h"
+#include "document/save/Backups.h"
+#include "platform/fs/MemoryFileSystem.h"
 #include "storage/summary/TSummaryInformation.h"
 
 namespace nv {
 namespace {
 
+using fs::TFileInfo;
+using fs::TFileKind;
+
 std::string SystemError(const std::string& what, int error) {
   return what + ": " + std::strerror(error) + ".";
 }
 
-// The file a save replaces: `path` itself, or the file a symbolic link at `path` names.
-std::string ResolveTarget(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved)) return resolved;
-  }
-  return path;
+// The engine's text for a failure of the new file, as the end of a sentence.
+std::string StoreError(HRESULT hr) {
+  std::string text = SysErrorMessage(hr);
+  for (size_t at; (at = text.find("%1")) != std::string::npos;) text.replace(at, 2, "the new file");
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text + ".";
 }
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+std::string Size(uint64_t bytes) {
+  if (bytes < 10 * 1024) return std::to_string(bytes) + " bytes";
+  if (bytes < 10 * 1024 * 1024) return std::to_string((bytes + 1023) / 1024) + " KB";
+  return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB";
 }
 
-std::string NameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A temporary file beside `target`, created empty with the permissions `target` has (or
-// those of a new file). The caller removes it unless it was renamed into place.
-class TTemporaryFile {
+// The writers' messages, held back: on a failure of the disk they would only repeat it, and
+// warn of damage to a file that is discarded.
+class THeldMessages final : public TMessageBox {
  public:
-  explicit TTemporaryFile(const std::string& target) {
-    struct stat st;
-    const bool exists = stat(target.c_str(), &st) == 0;
-    const mode_t mode = exists ? (st.st_mode & 07777) : 0666;
-    std::random_device device;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-      const std::string candidate = FolderOf(target) + "/." + NameOf(target) + "." +
-                                    std::to_string(device() % 1000000) + ".tmp";
-      const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-      if (fd >= 0) {
-        if (exists) {
-          fchmod(fd, mode);                         // not narrowed by the umask
-          (void)!fchown(fd, st.st_uid, st.st_gid);  // kept where we may
-        }
-        close(fd);
-        fPath = candidate;
-        return;
-      }
-      if (errno != EEXIST) {
-        fError = errno;
-        return;
-      }
-    }
-    fError = EEXIST;
+  TMsgResult Show(TMsgKind kind, const std::string& text, TMsgButtons buttons) override {
+    fHeld.push_back({kind, text, buttons});
+    return buttons == TMsgButtons::YesNo || buttons == TMsgButtons::YesNoCancel ? TMsgResult::No
+                                                                                : TMsgResult::Ok;
   }
-  ~TTemporaryFile() {
-    if (!fPath.empty() && !fKept) unlink(fPath.c_str());
+  void PassOn(TMessageBox& to) const {
+    for (const auto& m : fHeld) to.Show(m.kind, m.text, m.buttons);
   }
-  TTemporaryFile(const TTemporaryFile&) = delete;
-  TTemporaryFile& operator=(const TTemporaryFile&) = delete;
-
-  const std::string& Path() const { return fPath; }
-  int Error() const { return fError; }
-  void Keep() { fKept = true; }
 
  private:
-  std::string fPath;
-  int fError = 0;
-  bool fKept = false;
+  struct Held {
+    TMsgKind kind;
+    std::string text;
+    TMsgButtons buttons;
+  };
+  std::vector<Held> fHeld;
 };
 
-// fsync of a file or folder by name; 0 or the error number.
-int SyncPath(const std::string& path, int flags) {
-  const int fd = open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return errno;
-  const int result = fsync(fd) == 0 ? 0 : errno;
-  close(fd);
-  return result;
-}
+// Stores of the seam that remember the first failure of any of them.
+class TWatchedStores final : public cfb::TByteStoreFactory {
+ public:
+  explicit TWatchedStores(std::shared_ptr<cfb::TByteStoreFactory> inner)
+      : fInner(std::move(inner)) {}
+  HRESULT Open(const std::string& path, cfb::TStoreMode mode, bool exclusive,
+               std::shared_ptr<cfb::TByteStore>* out) override {
+    std::shared_ptr<cfb::TByteStore> inner;
+    const HRESULT hr = Note(fInner->Open(path, mode, exclusive, &inner));
+    if (Failed(hr)) {
+      out->reset();
+      return hr;
+    }
+    *out = std::make_shared<Store>(std::move(inner), *this);
+    return S_OK;
+  }
+  HRESULT FirstFailure() const { return fFirstFailure; }
+
+ private:
+  HRESULT Note(HRESULT hr) {
+    if (Failed(hr) && fFirstFailure == S_OK) fFirstFailure = hr;
+    return hr;
+  }
+  class Store final : public cfb::TByteStore {
+   public:
+    Store(std::shared_ptr<cfb::TByteStore> inner, TWatchedStores& owner)
+        : fInner(std::move(inner)), fOwner(owner) {}
+    HRESULT ReadAt(uint64_t offset, void* buffer, size_t count, size_t* got) override {
+      return fOwner.Note(fInner->ReadAt(offset, buffer, count, got));
+    }
+    HRESULT WriteAt(uint64_t offset, const void* buffer, size_t count) override {
+      return fOwner.Note(fInner->WriteAt(offset, buffer, count));
+    }
+    HRESULT GetSize(uint64_t* size) override { return fOwner.Note(fInner->GetSize(size)); }
+    HRESULT SetSize(uint64_t size) override { return fOwner.Note(fInner->SetSize(size)); }
+    HRESULT Flush() override { return fOwner.Note(fInner->Flush()); }
+
+   private:
+    std::shared_ptr<cfb::TByteStore> fInner;
+    TWatchedStores& fOwner;
+  };
+  std::shared_ptr<cfb::TByteStoreFactory> fInner;
+  HRESULT fFirstFailure = S_OK;
+};
+
+// The writers open the file by name through the compound-file engine: for the duration of
+// the write the engine reaches the seam's stores.
+class TWriteOnSeam {
+ public:
+  explicit TWriteOnSeam(fs::TFileSystem& files)
+      : fStores(std::make_shared<TWatchedStores>(files.Stores())), fScope(fStores) {}
+  HRESULT FirstFailure() const { return fStores->FirstFailure(); }
+
+ private:
+  std::shared_ptr<TWatchedStores> fStores;
+  cfb::TScopedByteStoreFactory fScope;
+};
 
 bool WriteSummary(TSummaryInformation& summary, const std::string& path, std::string& error) {
   try {
@@ -108,59 +128,139 @@ bool WriteSummary(TSummaryInformation& summary, const std::string& path, std::st
   return false;
 }
 
+// Writes flag, tree and summary into the file `name` (which exists, empty). An empty reason
+// means success.
+std::string WriteDocument(const TSaveRequest& request, const std::string& name,
+                          TMessageBox& messages) {
+  TDocIoContext io{request.io.TV1,  request.io.encryption,      request.io.fBlowfish, messages,
+                   request.io.PBar1, request.io.clearCurrentPage, request.io.problems};
+  if (!StoreEncryptionFlag(name, request.encryption, messages))
+    return "the encryption flag could not be written";
+  if (!SaveResources(io, name)) return "not all of the tree could be written";
+  std::string summaryError;
+  if (request.summary && !WriteSummary(*request.summary, name, summaryError)) {
+    return summaryError.empty() || summaryError.back() != '.'
+               ? summaryError
+               : summaryError.substr(0, summaryError.size() - 1);
+  }
+  return {};
+}
+
+// How large the document's file is: written once more into memory.
+uint64_t MeasuredSize(const TSaveRequest& request) {
+  fs::TInMemoryFileSystem memory;
+  const std::string name = "/measure/document";
+  memory.Files().Put(name, {});
+  TEncryptionState encryption = request.encryption;
+  TSaveRequest copy{request.path, request.io, encryption, request.summary};
+  THeldMessages ignored;
+  {
+    TWriteOnSeam seam(memory);
+    if (!WriteDocument(copy, name, ignored).empty()) return 0;
+  }
+  return memory.Files().Contents(name).size();
+}
+
+std::string DiskFullText(const TSaveRequest& request, fs::TFileSystem& files,
+                         const std::string& folder) {
+  std::string text = "the disk is full";
+  if (const uint64_t needed = MeasuredSize(request)) {
+    text += "; the document needs " + Size(needed);
+    uint64_t free = 0;
+    if (files.FreeSpace(folder, &free) == 0) text += " and " + Size(free) + " are free";
+  }
+  return text + ".";
+}
+
+// Removes the temporary files that killed saves of `target` left (those of processes that
+// have ended).
+void RemoveStaleTemporaries(fs::TFileSystem& files, const std::string& target) {
+  std::vector<std::string> names;
+  if (files.List(fs::FolderOfPath(target), &names) != 0) return;
+  for (const std::string& entry : names) {
+    int64_t pid = 0;
+    if (fs::IsTemporaryName(entry, fs::NameOfPath(target), &pid) && !files.ProcessAlive(pid))
+      files.Remove(fs::FolderOfPath(target) + "/" + entry);
+  }
+}
+
 }  // namespace
 
 TSaveResult SaveDocumentFile(const TSaveRequest& request) {
+  fs::TFileSystem& files = request.files ? *request.files : fs::SystemFileSystem();
   TSaveResult result;
-  const std::string target = ResolveTarget(request.path);
+  const std::string target = files.Resolve(request.path);
+  const std::string folder = fs::FolderOfPath(target);
   const std::string failed = "The document could not be saved to " + request.path + ": ";
   const std::string unchanged = " The file on disk was not changed.";
+  auto fail = [&](const std::string& reason) {
+    result.error = failed + reason + unchanged;
+    return result;
+  };
 
-  struct stat st;
-  const bool exists = stat(target.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) {
-    result.error = failed + "that is a folder." + unchanged;
-    return result;
-  }
+  TFileInfo old;
+  if (const int error = files.Stat(target, &old)) return fail(SystemError("it cannot be examined", error));
+  if (old.kind == TFileKind::Folder) return fail("that is a folder.");
+  if (old.kind == TFileKind::Other) return fail("that is not a regular file.");
   // A rename could replace a file that may not be written to; refuse as a write would.
-  if (exists && access(target.c_str(), W_OK) != 0) {
-    result.error = failed + SystemError("the file cannot be written", errno) + unchanged;
-    return result;
+  if (old.kind == TFileKind::File && !old.writable)
+    return fail(SystemError("the file cannot be written", EACCES));
+  if (request.expected && ChangedElsewhere(files, target, *request.expected)) {
+    result.changedElsewhere = true;
+    return fail("the file was changed by another program since it was opened or saved.");
   }
-  TTemporaryFile temp(target);
-  if (temp.Path().empty()) {
-    result.error = failed +
-                   SystemError("cannot create a file in " + FolderOf(target), temp.Error()) +
-                   unchanged;
-    return result;
+
+  const bool existed = old.kind == TFileKind::File;
+  std::unique_ptr<fs::TTemporaryFile> temp;
+  if (const int error = files.CreateTemporary(target, existed ? &old : nullptr, &temp)) {
+    if (IsDiskFull(error)) return fail(DiskFullText(request, files, folder));
+    return fail(SystemError("cannot create a file in " + folder, error));
   }
-  if (!StoreEncryptionFlag(temp.Path(), request.encryption, request.io.messages)) {
-    result.error = failed + "the encryption flag could not be written." + unchanged;
-    return result;
+
+  const bool boxBefore = request.encryption.chkEncrypt;
+  THeldMessages held;
+  std::string reason;
+  HRESULT storeFailure;
+  {
+    TWriteOnSeam seam(files);
+    reason = WriteDocument(request, temp->OpenName(), held);
+    storeFailure = seam.FirstFailure();
   }
-  if (!SaveResources(request.io, temp.Path())) {
-    result.error = failed + "not all of the tree could be written." + unchanged;
-    return result;
+  if (!reason.empty()) {
+    request.encryption.chkEncrypt = boxBefore;
+    if (storeFailure == STG_E_MEDIUMFULL) return fail(DiskFullText(request, files, folder));
+    if (Failed(storeFailure)) return fail(reason + ": " + StoreError(storeFailure));
+    held.PassOn(request.io.messages);
+    return fail(reason + ".");
   }
-  std::string summaryError;
-  if (request.summary && !WriteSummary(*request.summary, temp.Path(), summaryError)) {
-    result.error = failed + summaryError + "." + unchanged;
-    return result;
+  held.PassOn(request.io.messages);
+
+  if (const int error = temp->Flush()) {
+    if (IsDiskFull(error)) return fail(DiskFullText(request, files, folder));
+    return fail(SystemError("the new file could not be flushed to the disk", error));
   }
-  if (const int error = SyncPath(temp.Path(), O_RDONLY)) {
-    result.error =
-        failed + SystemError("the new file could not be flushed to the disk", error) + unchanged;
-    return result;
+  if (const int error = temp->Publish()) {
+    if (IsDiskFull(error)) return fail(DiskFullText(request, files, folder));
+    return fail(SystemError("the new file could not be given a name", error));
   }
-  if (rename(temp.Path().c_str(), target.c_str()) != 0) {
-    result.error =
-        failed + SystemError("the new file could not replace the old one", errno) + unchanged;
-    return result;
+  std::string backup;
+  bool backupRenamed = false;
+  if (existed && request.keepBackups > 0) {
+    if (const int error = KeepBackup(files, target, &backup, &backupRenamed))
+      return fail(SystemError("the backup of the old file could not be made", error));
   }
-  temp.Keep();
+  if (const int error = files.Rename(temp->RestingName(), target)) {
+    if (backupRenamed) files.Rename(backup, target);  // the old file back under its name
+    return fail(SystemError("the new file could not replace the old one", error));
+  }
+  temp->Release();
+  temp.reset();
+  if (existed && request.keepBackups > 0) PruneBackups(files, target, request.keepBackups);
+  RemoveStaleTemporaries(files, target);
   // The rename is done; a folder that cannot be flushed only weakens durability.
-  SyncPath(FolderOf(target), O_RDONLY | O_DIRECTORY);
+  files.FlushFolder(folder);
   result.saved = true;
+  ReadFileIdentity(files, target, &result.identity);
   return result;
 }
 

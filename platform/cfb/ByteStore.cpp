@@ -208,13 +208,31 @@ HRESULT TPosixFileFactory::Open(const std::string& path, TStoreMode mode, bool e
 
 // ---- memory file system ----
 
+std::string FolderOfPath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string NameOfPath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 struct TMemoryFileSystem::File {
   std::shared_ptr<TMemoryByteStore> bytes = std::make_shared<TMemoryByteStore>();
+  std::vector<uint8_t> durable;
   int shared = 0;
   bool exclusive = false;
+  uint32_t permissions = 0666;
+  int64_t tick = 0;
 };
 
 namespace {
+
+// Where files without a name live; no folder of a test is called so.
+constexpr char kUnnamedFolder[] = "<unnamed>";
 
 class TMemoryFileHandle final : public TByteStore {
  public:
@@ -225,7 +243,7 @@ class TMemoryFileHandle final : public TByteStore {
   HRESULT WriteAt(uint64_t offset, const void* buffer, size_t count) override;
   HRESULT GetSize(uint64_t* size) override;
   HRESULT SetSize(uint64_t size) override;
-  HRESULT Flush() override { return S_OK; }
+  HRESULT Flush() override;
 
  private:
   std::shared_ptr<TMemoryFileSystem::File> fFile;
@@ -235,29 +253,41 @@ class TMemoryFileHandle final : public TByteStore {
 }  // namespace
 
 TMemoryFileHandle::~TMemoryFileHandle() {
-  if (fLock == 1) --fFile->shared;
+  if (fLock == 1 && fFile->shared > 0) --fFile->shared;
   if (fLock == 2) fFile->exclusive = false;
 }
 HRESULT TMemoryFileHandle::ReadAt(uint64_t offset, void* buffer, size_t count, size_t* got) {
   return fFile->bytes->ReadAt(offset, buffer, count, got);
 }
 HRESULT TMemoryFileHandle::WriteAt(uint64_t offset, const void* buffer, size_t count) {
+  ++fFile->tick;
   return fFile->bytes->WriteAt(offset, buffer, count);
 }
 HRESULT TMemoryFileHandle::GetSize(uint64_t* size) { return fFile->bytes->GetSize(size); }
-HRESULT TMemoryFileHandle::SetSize(uint64_t size) { return fFile->bytes->SetSize(size); }
+HRESULT TMemoryFileHandle::SetSize(uint64_t size) {
+  ++fFile->tick;
+  return fFile->bytes->SetSize(size);
+}
+HRESULT TMemoryFileHandle::Flush() {
+  fFile->durable = fFile->bytes->Bytes();
+  return S_OK;
+}
 
 HRESULT TMemoryFileSystem::Open(const std::string& path, TStoreMode mode, bool exclusive,
                                 std::shared_ptr<TByteStore>* out) {
   out->reset();
   if (path.empty()) return STG_E_INVALIDNAME;
+  const bool writing = mode != TStoreMode::Peek && mode != TStoreMode::OpenRead;
   auto it = fFiles.find(path);
   if (it == fFiles.end()) {
     if (mode != TStoreMode::Create && mode != TStoreMode::CreateOrReplace)
       return STG_E_FILENOTFOUND;
+    if (!FolderWritable(FolderOfPath(path))) return STG_E_ACCESSDENIED;
     it = fFiles.emplace(path, std::make_shared<File>()).first;
   } else if (mode == TStoreMode::Create) {
     return STG_E_FILEALREADYEXISTS;
+  } else if (writing && (it->second->permissions & 0222) == 0) {
+    return STG_E_ACCESSDENIED;
   }
   File& file = *it->second;
   int lock = 0;
@@ -271,7 +301,10 @@ HRESULT TMemoryFileSystem::Open(const std::string& path, TStoreMode mode, bool e
       lock = 1;
     }
   }
-  if (mode == TStoreMode::CreateOrReplace) file.bytes->SetSize(0);
+  if (mode == TStoreMode::CreateOrReplace) {
+    file.bytes->SetSize(0);
+    ++file.tick;
+  }
   *out = std::make_shared<TMemoryFileHandle>(it->second, lock);
   return S_OK;
 }
@@ -285,8 +318,113 @@ std::vector<uint8_t> TMemoryFileSystem::Contents(const std::string& path) const 
 
 void TMemoryFileSystem::Put(const std::string& path, std::vector<uint8_t> bytes) {
   auto file = std::make_shared<File>();
+  file->durable = bytes;
   file->bytes = std::make_shared<TMemoryByteStore>(std::move(bytes));
-  fFiles[path] = std::move(file);
+  fFiles[path] = file;
+  fDurableNames[path] = std::move(file);
+}
+
+int TMemoryFileSystem::CreateUnnamed(std::string* handle) {
+  *handle = std::string(kUnnamedFolder) + "/" + std::to_string(++fUnnamed);
+  fFiles[*handle] = std::make_shared<File>();
+  return 0;
+}
+
+int TMemoryFileSystem::Link(const std::string& existing, const std::string& name) {
+  auto it = fFiles.find(existing);
+  if (it == fFiles.end()) return ENOENT;
+  if (fFiles.count(name) != 0) return EEXIST;
+  if (!FolderWritable(FolderOfPath(name))) return EACCES;
+  fFiles[name] = it->second;
+  return 0;
+}
+
+int TMemoryFileSystem::Rename(const std::string& from, const std::string& to) {
+  auto it = fFiles.find(from);
+  if (it == fFiles.end()) return ENOENT;
+  if (!FolderWritable(FolderOfPath(from)) || !FolderWritable(FolderOfPath(to))) return EACCES;
+  if (from == to) return 0;
+  auto file = it->second;
+  fFiles.erase(it);
+  fFiles[to] = std::move(file);
+  return 0;
+}
+
+int TMemoryFileSystem::Remove(const std::string& path) {
+  auto it = fFiles.find(path);
+  if (it == fFiles.end()) return ENOENT;
+  if (!FolderWritable(FolderOfPath(path))) return EACCES;
+  fFiles.erase(it);
+  return 0;
+}
+
+std::vector<std::string> TMemoryFileSystem::List(const std::string& folder) const {
+  std::vector<std::string> names;
+  for (const auto& [path, file] : fFiles) {
+    if (FolderOfPath(path) == folder) names.push_back(NameOfPath(path));
+  }
+  return names;
+}
+
+void TMemoryFileSystem::FlushFolder(const std::string& folder) {
+  for (auto it = fDurableNames.begin(); it != fDurableNames.end();) {
+    if (FolderOfPath(it->first) == folder && fFiles.count(it->first) == 0) {
+      it = fDurableNames.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const auto& [path, file] : fFiles) {
+    if (FolderOfPath(path) == folder) fDurableNames[path] = file;
+  }
+}
+
+void TMemoryFileSystem::Crash() {
+  fFiles = fDurableNames;
+  for (auto& [path, file] : fFiles) {
+    file->bytes = std::make_shared<TMemoryByteStore>(file->durable);
+    file->shared = 0;
+    file->exclusive = false;
+  }
+}
+
+void TMemoryFileSystem::SetWritable(const std::string& path, bool writable) {
+  auto it = fFiles.find(path);
+  if (it == fFiles.end()) return;
+  uint32_t& p = it->second->permissions;
+  p = writable ? (p | 0200) : (p & ~0222u);
+}
+
+bool TMemoryFileSystem::Writable(const std::string& path) const {
+  auto it = fFiles.find(path);
+  return it != fFiles.end() && (it->second->permissions & 0222) != 0;
+}
+
+void TMemoryFileSystem::SetFolderWritable(const std::string& folder, bool writable) {
+  if (writable) {
+    fReadOnlyFolders.erase(folder);
+  } else {
+    fReadOnlyFolders[folder] = true;
+  }
+}
+
+bool TMemoryFileSystem::FolderWritable(const std::string& folder) const {
+  return fReadOnlyFolders.count(folder) == 0;
+}
+
+uint32_t TMemoryFileSystem::Permissions(const std::string& path) const {
+  auto it = fFiles.find(path);
+  return it == fFiles.end() ? 0 : it->second->permissions;
+}
+
+void TMemoryFileSystem::SetPermissions(const std::string& path, uint32_t permissions) {
+  auto it = fFiles.find(path);
+  if (it != fFiles.end()) it->second->permissions = permissions & 07777;
+}
+
+int64_t TMemoryFileSystem::ModifiedTick(const std::string& path) const {
+  auto it = fFiles.find(path);
+  return it == fFiles.end() ? 0 : it->second->tick;
 }
 
 // ---- fault injection ----

@@ -70,20 +70,57 @@ class TPosixFileFactory final : public TByteStoreFactory {
                std::shared_ptr<TByteStore>* out) override;
 };
 
-// A file system in memory, for tests: files by name, with the same share rules as real files.
+// A file system in memory, for tests: files by name, with the same share rules as real files,
+// and a model of what survives a crash. A file's bytes become durable when a handle to it is
+// flushed; a name (created, renamed, linked or removed) becomes durable when its folder is
+// flushed. Crash() puts everything back to what was durable. Names are folder paths joined by
+// '/'; a name without '/' lies in the folder ".". The calls beyond Open return 0 or an errno.
 class TMemoryFileSystem final : public TByteStoreFactory {
  public:
   HRESULT Open(const std::string& path, TStoreMode mode, bool exclusive,
                std::shared_ptr<TByteStore>* out) override;
   bool Exists(const std::string& path) const;
   std::vector<uint8_t> Contents(const std::string& path) const;
+  // Puts a file in place, durable at once (test set-up).
   void Put(const std::string& path, std::vector<uint8_t> bytes);
+
+  // Creates a file that has no name in any folder yet; `*handle` opens it. It never
+  // survives a crash unless Link gives it a name that does.
+  int CreateUnnamed(std::string* handle);
+  // Gives the file `existing` a second name; EEXIST when `name` is taken.
+  int Link(const std::string& existing, const std::string& name);
+  // Moves `from` to `to`, replacing a file there.
+  int Rename(const std::string& from, const std::string& to);
+  int Remove(const std::string& path);
+  // The names directly in `folder`, sorted.
+  std::vector<std::string> List(const std::string& folder) const;
+  void FlushFolder(const std::string& folder);
+  // Drops every byte and every name that was not made durable.
+  void Crash();
+
+  // Permissions as a file mode would give them to a user that is not root.
+  void SetWritable(const std::string& path, bool writable);
+  bool Writable(const std::string& path) const;
+  void SetFolderWritable(const std::string& folder, bool writable);
+  bool FolderWritable(const std::string& folder) const;
+  // The 12 permission bits a file keeps (0666 for a new file), and its modification count.
+  uint32_t Permissions(const std::string& path) const;
+  void SetPermissions(const std::string& path, uint32_t permissions);
+  // Ticks on each write or resize of the file; stands in for a modification time.
+  int64_t ModifiedTick(const std::string& path) const;
 
   struct File;
 
  private:
   std::map<std::string, std::shared_ptr<File>> fFiles;
+  std::map<std::string, std::shared_ptr<File>> fDurableNames;
+  std::map<std::string, bool> fReadOnlyFolders;
+  int64_t fUnnamed = 0;
 };
+
+// The folder of a path ("." when it has none, "/" for a name at the root) and its last part.
+std::string FolderOfPath(const std::string& path);
+std::string NameOfPath(const std::string& path);
 
 // What a fault-injecting store does wrong. Counts run over every store of one factory.
 struct TFaultPlan {

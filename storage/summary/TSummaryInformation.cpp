@@ -51,27 +51,35 @@ int32_t* TSummaryInformation::NumberField(uint32_t propID) {
   }
 }
 
-bool TSummaryInformation::LoadFromFile(const std::string& fileName) {
+bool TSummaryInformation::LoadFromFile(const std::string& fileName, fs::TFileSystem& files) {
   fDocFileName = fileName;
-  return FileOperation(fileName, TFileOp::Load);
+  return FileOperation(fileName, TFileOp::Load, files);
 }
 
-bool TSummaryInformation::SaveToFile(const std::string& fileName) {
-  return FileOperation(fileName, TFileOp::Save);
+bool TSummaryInformation::SaveToFile(const std::string& fileName, fs::TFileSystem& files) {
+  return FileOperation(fileName, TFileOp::Save, files);
 }
 
-bool TSummaryInformation::CreateInFile(const std::string& fileName) {
-  return FileOperation(fileName, TFileOp::Create);
+bool TSummaryInformation::CreateInFile(const std::string& fileName, fs::TFileSystem& files) {
+  return FileOperation(fileName, TFileOp::Create, files);
 }
 
-bool TSummaryInformation::FileOperation(const std::string& fileName, TFileOp op) {
-  const HRESULT check = StgIsStorageFile(fileName);
+bool TSummaryInformation::FileOperation(const std::string& fileName, TFileOp op,
+                                        fs::TFileSystem& files) {
+  // A look without a lock first, as StgIsStorageFile takes one: is it there, is it ours.
+  std::shared_ptr<cfb::TByteStore> store;
+  const HRESULT check = files.OpenStore(fileName, cfb::TStoreMode::Peek, false, &store);
   if (check == STG_E_FILENOTFOUND || check == STG_E_PATHNOTFOUND)
     throw EFileNotExist("File: " + fileName + " not found.");
-  if (check != S_OK) throw ENotDocFile("Not an OLE Doc file.");
-
   StoragePtr root;
-  if (StgOpenStorage(fileName, kModeOpen, &root) != S_OK || !root)
+  if (Failed(check) ||
+      StgOpenStorageOnStore(std::move(store), STGM_READ | STGM_SHARE_DENY_NONE, &root) ==
+          STG_E_FILEALREADYEXISTS)
+    throw ENotDocFile("Not an OLE Doc file.");
+  root.reset();
+
+  if (Failed(files.OpenStore(fileName, cfb::TStoreMode::OpenReadWrite, true, &store)) ||
+      StgOpenStorageOnStore(std::move(store), kModeOpen, &root) != S_OK || !root)
     throw EUnableToOpenFile("Unable to open Doc file.");
 
   StreamPtr stream;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/cfb/CompoundFile.h"
+#include "platform/fs/FileSystem.h"
 #include "storage/propset/TPropertySet.h"
 
 namespace nv {
@@ -89,14 +90,14 @@ class TSummaryInformation {
   void SetNumberOfChars(int32_t v) { fNumberOfChars = v; }
   void SetDocFileName(std::string v) { fDocFileName = std::move(v); }
 
-  // File names are paths as the compound-file engine takes them. Each returns true or throws
+  // File names are the system's bytes, opened through `files`. Each returns true or throws
   // one of the four exceptions above; a failed write throws EWriteError. A stream that cannot
   // be read leaves the values as they were and LoadFromFile still returns true.
-  bool LoadFromFile(const std::string& fileName);
+  bool LoadFromFile(const std::string& fileName, fs::TFileSystem& files = fs::SystemFileSystem());
   // Writes into the file's existing stream.
-  bool SaveToFile(const std::string& fileName);
+  bool SaveToFile(const std::string& fileName, fs::TFileSystem& files = fs::SystemFileSystem());
   // Creates the stream, replacing one that is there, and writes it.
-  bool CreateInFile(const std::string& fileName);
+  bool CreateInFile(const std::string& fileName, fs::TFileSystem& files = fs::SystemFileSystem());
 
   // On a stream already open. False without a stream; LoadFromStream also returns false when
   // the stream does not hold a whole property set, and then changes nothing.
@@ -111,7 +112,7 @@ class TSummaryInformation {
 
  private:
   enum class TFileOp { Load, Save, Create };
-  bool FileOperation(const std::string& fileName, TFileOp op);
+  bool FileOperation(const std::string& fileName, TFileOp op, fs::TFileSystem& files);
   std::string* TextField(uint32_t propID);
   int32_t* NumberField(uint32_t propID);
 

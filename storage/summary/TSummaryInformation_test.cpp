@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "platform/cfb/ByteStore.h"
+#include "platform/fs/MemoryFileSystem.h"
 #include "storage/structured/TDocFileStream.h"
 
 namespace nv {
@@ -244,7 +245,7 @@ TEST_F(SummaryFile, MissingStreamIsReportedAndCanThenBeCreated) {
   TSummaryInformation si = Filled();
   for (auto op : {&TSummaryInformation::LoadFromFile, &TSummaryInformation::SaveToFile}) {
     try {
-      (si.*op)(path);
+      (si.*op)(path, nv::fs::SystemFileSystem());
       ADD_FAILURE() << "no exception";
     } catch (const EUnableToOpenStream& e) {
       EXPECT_STREQ(e.what(), "Unable to open SummaryInformation stream.");
@@ -261,7 +262,7 @@ TEST_F(SummaryFile, MissingStreamIsReportedAndCanThenBeCreated) {
 
 // --- Files that cannot serve ---------------------------------------------------------------
 
-using TFileOp = bool (TSummaryInformation::*)(const std::string&);
+using TFileOp = bool (TSummaryInformation::*)(const std::string&, nv::fs::TFileSystem&);
 const std::vector<std::pair<const char*, TFileOp>> kAllOps = {
     {"LoadFromFile", &TSummaryInformation::LoadFromFile},
     {"SaveToFile", &TSummaryInformation::SaveToFile},
@@ -274,7 +275,7 @@ void ExpectEachOpThrows(const std::string& path, const std::string& message) {
     SCOPED_TRACE(name);
     TSummaryInformation si = Filled();
     try {
-      (si.*op)(path);
+      (si.*op)(path, nv::fs::SystemFileSystem());
       ADD_FAILURE() << "no exception";
     } catch (const E& e) {
       EXPECT_EQ(e.what(), message);
@@ -312,13 +313,30 @@ TEST_F(SummaryFile, FileRefusedForWritingCannotBeOpenedEvenToLoad) {
   ExpectEachOpThrows<EUnableToOpenFile>(path, "Unable to open Doc file.");
 }
 
-TEST_F(SummaryFile, ReadOnlyFileModeCannotBeOpenedEvenToLoad) {
-  if (geteuid() == 0) GTEST_SKIP() << "file modes do not bind root; see the test above";
-  TSummaryInformation si;
-  const std::string path = DocFile("ro.nvd");
-  ASSERT_TRUE(si.CreateInFile(path));
-  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  ExpectEachOpThrows<EUnableToOpenFile>(path, "Unable to open Doc file.");
+// A file whose mode refuses writing, on the seam, where being root changes nothing.
+TEST(SummaryOnTheSeam, ReadOnlyFileModeCannotBeOpenedEvenToLoad) {
+  nv::fs::TInMemoryFileSystem files;
+  const std::string path = "/mem/ro.nvd";
+  {
+    cfb::TScopedByteStoreFactory plain(files.Stores());
+    StoragePtr root;
+    ASSERT_EQ(StgCreateDocfile(path, kCreate, &root), S_OK);
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+  }
+  TSummaryInformation si = Filled();
+  ASSERT_TRUE(si.CreateInFile(path, files));
+  files.Files().SetWritable(path, false);
+  const std::vector<uint8_t> before = files.Files().Contents(path);
+  for (const auto& [name, op] : kAllOps) {
+    SCOPED_TRACE(name);
+    TSummaryInformation other;
+    EXPECT_THROW((other.*op)(path, files), EUnableToOpenFile);
+  }
+  EXPECT_EQ(files.Files().Contents(path), before);
+  files.Files().SetWritable(path, true);
+  TSummaryInformation read;
+  ASSERT_TRUE(read.LoadFromFile(path, files));
+  ExpectSameValues(read, Filled());
 }
 
 TEST_F(SummaryFile, FileOpenElsewhereCannotBeOpened) {
@@ -357,7 +375,7 @@ TEST(SummaryWrite, AFailedWriteIsAWriteError) {
       }
       cfb::TScopedByteStoreFactory faulty(std::make_shared<cfb::TFaultyFileFactory>(files, c.plan));
       TSummaryInformation si = Filled();
-      EXPECT_THROW((si.*op)(path), EWriteError);
+      EXPECT_THROW((si.*op)(path, nv::fs::SystemFileSystem()), EWriteError);
     }
   }
 }

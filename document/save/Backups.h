@@ -1,0 +1,43 @@
+// The backups a save keeps of the file it replaces: beside the document, named after it and
+// the time (UTC) it was replaced, "notes.nvd" -> "notes.backup-2026-12-22T06-30-00.123Z.nvd".
+// The names sort by time, keep the document's extension (so a file manager opens them with the
+// program) and hold no character that a file system or sync tool refuses; a save adds one name
+// and removes the oldest, so no other backup is renamed.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/fs/FileSystem.h"
+
+namespace nv {
+
+constexpr int kDefaultBackupCount = 5;
+
+struct TBackup {
+  std::string path;
+  // When the document was replaced, from the name (milliseconds since 1970, UTC).
+  int64_t replacedMs = 0;
+  uint64_t size = 0;
+};
+
+// The backup name of `document` for a replacement at `when`.
+std::string BackupName(const std::string& document, std::chrono::system_clock::time_point when);
+// True when `entry` (a name in the folder of the document named `documentName`) is one of its
+// backups; `*replacedMs` is the time in its name.
+bool IsBackupName(const std::string& entry, const std::string& documentName, int64_t* replacedMs);
+
+// The backups of `document`, newest first.
+std::vector<TBackup> ListBackups(fs::TFileSystem& files, const std::string& document);
+
+// Keeps the file at `document` as its newest backup without copying it: a second name (a hard
+// link) where the file system has them, so the document keeps its name throughout; else a
+// rename; `*renamed` tells which, `*backup` is its name. 0 or an errno value.
+int KeepBackup(fs::TFileSystem& files, const std::string& document, std::string* backup,
+               bool* renamed);
+// Removes the oldest backups beyond `keep`.
+void PruneBackups(fs::TFileSystem& files, const std::string& document, int keep);
+
+}  // namespace nv

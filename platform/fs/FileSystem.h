@@ -1,0 +1,102 @@
+// The one seam through which the save, the summary information and nvd reach the file system:
+// byte stores opened by name, a new file beside a path that gets its name only when it is
+// complete, rename, link, remove, stat, list and folder flush. Paths are the system's bytes,
+// never transcoded. Calls return 0 or an errno value; nothing throws.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/cfb/ByteStore.h"
+
+namespace nv::fs {
+
+enum class TFileKind { Missing, File, Folder, Other };
+
+struct TFileInfo {
+  TFileKind kind = TFileKind::Missing;
+  uint64_t size = 0;
+  // Nanoseconds since 1970 (a counter of changes in memory).
+  int64_t modifiedNs = 0;
+  uint32_t permissions = 0;  // the 12 low mode bits
+  uint32_t owner = 0;
+  uint32_t group = 0;
+  // The caller may write to the file (as access(W_OK) answers).
+  bool writable = false;
+};
+
+// A new file in the folder of the path it was made for. While it has no name it is reached
+// through OpenName(); Publish gives it its resting name, a hidden name tied to the path it was
+// made for (see IsTemporaryName). Whatever is not published and released is removed when the
+// object goes, and a file that never got a name vanishes with the process.
+class TTemporaryFile {
+ public:
+  virtual ~TTemporaryFile() = default;
+  // The name under which Stores() opens the file.
+  virtual const std::string& OpenName() const = 0;
+  // Where Publish puts the file.
+  virtual const std::string& RestingName() const = 0;
+  // True when the file system gave a file without a name (O_TMPFILE).
+  virtual bool Unnamed() const = 0;
+  // Makes the file's bytes durable.
+  virtual int Flush() = 0;
+  // Gives the file its resting name (nothing to do for a file that was named from the start).
+  virtual int Publish() = 0;
+  // The resting name was renamed away: nothing is left to remove.
+  virtual void Release() = 0;
+};
+
+class TFileSystem {
+ public:
+  virtual ~TFileSystem() = default;
+  // Opens files by name as byte stores (the compound-file engine's factory).
+  virtual std::shared_ptr<cfb::TByteStoreFactory> Stores() = 0;
+  // Follows symbolic links; a missing path gives 0 with kind Missing.
+  virtual int Stat(const std::string& path, TFileInfo* info) = 0;
+  // The file a symbolic link at `path` names, or `path` itself.
+  virtual std::string Resolve(const std::string& path) = 0;
+  // A new empty file in the folder of `target`: with the permissions and, where it may be
+  // kept, the owner of `existing` (the file it will replace), or as a new file is created
+  // (0666 less the umask) when `existing` is null.
+  virtual int CreateTemporary(const std::string& target, const TFileInfo* existing,
+                              std::unique_ptr<TTemporaryFile>* out) = 0;
+  // Replaces `to` atomically.
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  // A second name for a file; EEXIST when `name` is taken.
+  virtual int Link(const std::string& existing, const std::string& name) = 0;
+  virtual int Remove(const std::string& path) = 0;
+  // Makes the names in `folder` durable.
+  virtual int FlushFolder(const std::string& folder) = 0;
+  // The names directly in `folder`, without "." and "..".
+  virtual int List(const std::string& folder, std::vector<std::string>* names) = 0;
+  // Bytes free for this user in `folder`; ENOSYS where that is not known.
+  virtual int FreeSpace(const std::string& folder, uint64_t* bytes) = 0;
+  // Whether a process of this id may still be writing a temporary file.
+  virtual bool ProcessAlive(int64_t pid) = 0;
+  // This process's id as the temporary names carry it.
+  virtual int64_t ProcessId() = 0;
+
+  // Stores()->Open.
+  HRESULT OpenStore(const std::string& path, cfb::TStoreMode mode, bool exclusive,
+                    std::shared_ptr<cfb::TByteStore>* out) {
+    return Stores()->Open(path, mode, exclusive, out);
+  }
+};
+
+// The real file system; its stores are the compound-file engine's current factory.
+TFileSystem& SystemFileSystem();
+
+using cfb::FolderOfPath;
+using cfb::NameOfPath;
+
+// The resting name of a temporary file for `target`: ".<name>.<pid>.<token>.tmp" beside it.
+std::string TemporaryName(const std::string& target, int64_t pid, const std::string& token);
+// True when `entry` (a name in the folder of a document called `documentName`) is a temporary
+// file of that document; `*pid` is the process that made it.
+bool IsTemporaryName(const std::string& entry, const std::string& documentName, int64_t* pid);
+// A short random token of letters and digits.
+std::string RandomToken();
+
+}  // namespace nv::fs

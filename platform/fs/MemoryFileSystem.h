@@ -1,0 +1,52 @@
+// The seam over the compound-file engine's file system in memory (cfb::TMemoryFileSystem),
+// for tests: what is not flushed can be dropped with Files().Crash(), and file and folder
+// permissions bind as they would bind a user who is not root.
+#pragma once
+
+#include <cerrno>
+
+#include "platform/fs/FileSystem.h"
+
+namespace nv::fs {
+
+class TInMemoryFileSystem final : public TFileSystem {
+ public:
+  // `allowUnnamed` false makes every temporary file named from the start, as on a file system
+  // without O_TMPFILE.
+  explicit TInMemoryFileSystem(bool allowUnnamed = true)
+      : fFiles(std::make_shared<cfb::TMemoryFileSystem>()), fAllowUnnamed(allowUnnamed) {}
+  cfb::TMemoryFileSystem& Files() { return *fFiles; }
+
+  std::shared_ptr<cfb::TByteStoreFactory> Stores() override { return fFiles; }
+  int Stat(const std::string& path, TFileInfo* info) override;
+  std::string Resolve(const std::string& path) override { return path; }
+  int CreateTemporary(const std::string& target, const TFileInfo* existing,
+                      std::unique_ptr<TTemporaryFile>* out) override;
+  int FreeSpace(const std::string&, uint64_t*) override { return ENOSYS; }
+  int Rename(const std::string& from, const std::string& to) override {
+    return fFiles->Rename(from, to);
+  }
+  int Link(const std::string& existing, const std::string& name) override {
+    return fFiles->Link(existing, name);
+  }
+  int Remove(const std::string& path) override { return fFiles->Remove(path); }
+  int FlushFolder(const std::string& folder) override {
+    fFiles->FlushFolder(folder);
+    return 0;
+  }
+  int List(const std::string& folder, std::vector<std::string>* names) override {
+    *names = fFiles->List(folder);
+    return 0;
+  }
+  // Only this "process" is alive.
+  bool ProcessAlive(int64_t pid) override { return pid == kProcessId; }
+  int64_t ProcessId() override { return kProcessId; }
+
+  static constexpr int64_t kProcessId = 4242;
+
+ private:
+  std::shared_ptr<cfb::TMemoryFileSystem> fFiles;
+  bool fAllowUnnamed;
+};
+
+}  // namespace nv::fs
