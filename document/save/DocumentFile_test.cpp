@@ -10,6 +10,10 @@
 
 #include "document/io/DocIoTestSupport.h"
 #include "document/io/TDocReader.h"
+#include "document/save/Backups.h"
+#include "platform/fs/FaultyFileSystem.h"
+#include "platform/fs/MemoryFileSystem.h"
+#include "platform/fs/PosixFileSystem.h"
 #include "storage/summary/TSummaryInformation.h"
 
 namespace nv {
@@ -132,17 +136,6 @@ TEST_F(DocumentFileTest, RefusesAFolderAndAMissingFolderWithAClearReason) {
   EXPECT_NE(result.error.find("The file on disk was not changed."), std::string::npos);
 }
 
-TEST_F(DocumentFileTest, RefusesToReplaceAFileThatCannotBeWritten) {
-  if (geteuid() == 0) GTEST_SKIP() << "file modes do not stop root";
-  const fs::path file = fDir / "readonly.nvd";
-  { std::ofstream(file) << "old"; }
-  chmod(file.c_str(), 0444);
-  const TSaveResult result = Save(file);
-  EXPECT_FALSE(result.saved);
-  EXPECT_NE(result.error.find("cannot be written"), std::string::npos) << result.error;
-  EXPECT_EQ(Slurp(file), "old");
-}
-
 // A disk that fills up after k bytes, for several k: the old file stays byte for byte.
 TEST_F(DocumentFileTest, AWriteThatFailsPartWayLeavesTheOldFileAsItWas) {
   const fs::path file = fDir / "notes.nvd";
@@ -173,6 +166,308 @@ TEST_F(DocumentFileTest, AFlushThatFailsLeavesTheOldFileAsItWas) {
       std::make_shared<cfb::TFaultyFileFactory>(std::make_shared<cfb::TPosixFileFactory>(), plan));
   EXPECT_FALSE(Save(file).saved);
   EXPECT_EQ(Slurp(file), before);
+}
+
+// A Latin-1 name is only bytes: it saves, opens and leaves nothing else.
+TEST_F(DocumentFileTest, ANameThatIsNotUtf8SavesAndOpens) {
+  const std::string name = "caf\xE9.nvd";
+  const fs::path file = fDir / name;
+  ASSERT_TRUE(Save(file).saved);
+  ASSERT_TRUE(Save(file).saved);
+  EXPECT_EQ(Load(file).substr(0, 10), "0 'Work' -");
+  EXPECT_TRUE(Leftovers(name).empty());
+}
+
+// Where the file system has no unnamed files, the named temporary file is removed as well.
+TEST_F(DocumentFileTest, TheNamedFallbackLeavesNothingEither) {
+  const fs::path file = fDir / "notes.nvd";
+  nv::fs::TPosixFileSystem named(false);
+  TDocIoContext io{fTree, fState, fBlowfish, fMessages, fProgress, {}};
+  ASSERT_TRUE(SaveDocumentFile({file.string(), io, fState, nullptr, &named}).saved);
+  ASSERT_TRUE(SaveDocumentFile({file.string(), io, fState, nullptr, &named}).saved);
+  EXPECT_EQ(Load(file).substr(0, 10), "0 'Work' -");
+  EXPECT_TRUE(Leftovers("notes.nvd").empty());
+}
+
+// --- On the in-memory seam ------------------------------------------------------------------
+
+class SaveOnTheSeam : public ::testing::Test {
+ protected:
+  static constexpr char kPath[] = "/docs/notes.nvd";
+
+  SaveOnTheSeam() { SetTree(fTree, "Old"); }
+
+  static void SetTree(TDocTree& tree, const std::string& project) {
+    TDocNode* work = tree.AddProjectNode(project);
+    tree.AddItemNode("Plan", work, std::make_unique<TPage>(std::vector<std::string>{"x"}));
+  }
+
+  TSaveResult Save(nv::fs::TFileSystem& files, int keepBackups = 0,
+                   const TFileIdentity* expected = nullptr, const std::string& path = kPath) {
+    TDocIoContext io{fTree, fState, fBlowfish, fMessages, fProgress, {}};
+    return SaveDocumentFile({path, io, fState, nullptr, &files, keepBackups, expected});
+  }
+
+  // The tree in `path` as the reader sees it; "" when it does not open.
+  std::string Load(const std::string& path = kPath) {
+    cfb::TScopedByteStoreFactory on(fMemory->Stores());
+    if (!fMemory->Files().Exists(path)) return "";
+    TDocTree tree;
+    TScriptedMessageBox quiet;
+    TDocIoContext io{tree, fState, fBlowfish, quiet, fProgress, {}};
+    LoadResources(io, path);
+    return quiet.shown().empty() ? Dump(tree) : "";
+  }
+
+  std::vector<std::string> Names() { return fMemory->Files().List("/docs"); }
+
+  // Replaces the tree by one whose project is called `project`.
+  void Change(const std::string& project) {
+    fTree.ClearTree();
+    SetTree(fTree, project);
+  }
+
+  std::shared_ptr<nv::fs::TInMemoryFileSystem> fMemory =
+      std::make_shared<nv::fs::TInMemoryFileSystem>();
+  TDocTree fTree;
+  TEncryptionState fState;
+  TBlowfish fBlowfish;
+  TScriptedMessageBox fMessages;
+  TNoProgress fProgress;
+};
+
+const std::string kOld = "0 'Old' -\n1 'Plan' [x\r\n]\n";
+const std::string kNew = "0 'New' -\n1 'Plan' [x\r\n]\n";
+
+TEST_F(SaveOnTheSeam, AFailedRenameLeavesTheOldFileAndNothingElse) {
+  ASSERT_TRUE(Save(*fMemory).saved);
+  const std::vector<uint8_t> before = fMemory->Files().Contents(kPath);
+  Change("New");
+  nv::fs::TFsFaultPlan plan;
+  plan.failRename = EXDEV;
+  nv::fs::TFaultyFileSystem faulty(fMemory, plan);
+  const TSaveResult result = Save(faulty);
+  EXPECT_FALSE(result.saved);
+  EXPECT_NE(result.error.find("could not replace the old one: Invalid cross-device link."),
+            std::string::npos)
+      << result.error;
+  EXPECT_EQ(fMemory->Files().Contents(kPath), before);
+  EXPECT_EQ(Names(), std::vector<std::string>{"notes.nvd"});
+}
+
+TEST_F(SaveOnTheSeam, AFolderFlushThatFailsStillReplacesTheFile) {
+  ASSERT_TRUE(Save(*fMemory).saved);
+  Change("New");
+  nv::fs::TFsFaultPlan plan;
+  plan.failFolderFlush = EIO;
+  nv::fs::TFaultyFileSystem faulty(fMemory, plan);
+  EXPECT_TRUE(Save(faulty).saved);
+  EXPECT_EQ(Load(), kNew);
+  EXPECT_EQ(Names(), std::vector<std::string>{"notes.nvd"});
+  // Until the folder is flushed the old name may come back after a crash; the old file is whole.
+  fMemory->Restart();
+  EXPECT_EQ(Load(), kOld);
+}
+
+TEST_F(SaveOnTheSeam, ACrashJustAfterTheRenameKeepsACompleteFile) {
+  ASSERT_TRUE(Save(*fMemory).saved);
+  Change("New");
+  nv::fs::TFaultyFileSystem counting(fMemory, {});
+  ASSERT_TRUE(Save(counting).saved);
+  const int64_t renameStep = counting.Steps() - 1;  // the folder flush is the last step
+  Change("Newer");
+  nv::fs::TFsFaultPlan plan;
+  plan.stopAfterSteps = renameStep;
+  nv::fs::TFaultyFileSystem crashing(fMemory, plan);
+  Save(crashing);
+  EXPECT_TRUE(crashing.Stopped());
+  EXPECT_EQ(Load(), "0 'Newer' -\n1 'Plan' [x\r\n]\n");  // before the crash
+  fMemory->Restart();
+  const std::string after = Load();
+  EXPECT_TRUE(after == kNew || after == "0 'Newer' -\n1 'Plan' [x\r\n]\n") << after;
+  EXPECT_EQ(Names(), std::vector<std::string>{"notes.nvd"});
+}
+
+// A crash after every step of a save, with and without backups and unnamed files: the
+// document, or else its newest backup, always opens whole, and the next save leaves no
+// temporary file behind.
+TEST_F(SaveOnTheSeam, ACrashAtAnyStepLeavesTheOldOrTheNewDocument) {
+  for (bool unnamed : {true, false}) {
+    for (int keep : {0, 1, 5}) {
+      SCOPED_TRACE("unnamed " + std::to_string(unnamed) + ", backups " + std::to_string(keep));
+      bool completed = false;
+      for (int64_t step = 1; !completed; ++step) {
+        SCOPED_TRACE(step);
+        fMemory = std::make_shared<nv::fs::TInMemoryFileSystem>(unnamed);
+        Change("Old");
+        ASSERT_TRUE(Save(*fMemory, keep).saved);
+        Change("New");
+        nv::fs::TFsFaultPlan plan;
+        plan.stopAfterSteps = step;
+        nv::fs::TFaultyFileSystem crashing(fMemory, plan);
+        completed = Save(crashing, keep).saved && !crashing.Stopped();
+        fMemory->Restart();
+        const std::string now = Load();
+        const std::vector<TBackup> backups = ListBackups(*fMemory, kPath);
+        const std::string newest = backups.empty() ? "" : Load(backups[0].path);
+        EXPECT_TRUE(now == kOld || now == kNew || (keep > 0 && now.empty() && newest == kOld))
+            << now;
+        if (completed) {
+          EXPECT_EQ(now, kNew);
+        }
+        EXPECT_LE(backups.size(), static_cast<size_t>(keep));
+        // The next save removes what the crash left.
+        ASSERT_TRUE(Save(*fMemory, keep).saved);
+        for (const std::string& name : Names()) {
+          int64_t pid = 0, ms = 0;
+          EXPECT_TRUE(name == "notes.nvd" || IsBackupName(name, "notes.nvd", &ms)) << name;
+          EXPECT_FALSE(nv::fs::IsTemporaryName(name, "notes.nvd", &pid)) << name;
+        }
+        ASSERT_LT(step, 500);
+      }
+    }
+  }
+}
+
+TEST_F(SaveOnTheSeam, BackupsKeepTheLastVersionsUpToTheirNumber) {
+  for (int keep : {0, 1, 5}) {
+    SCOPED_TRACE(keep);
+    fMemory = std::make_shared<nv::fs::TInMemoryFileSystem>();
+    for (int version = 0; version < 8; ++version) {
+      Change("V" + std::to_string(version));
+      ASSERT_TRUE(Save(*fMemory, keep).saved);
+    }
+    const std::vector<TBackup> backups = ListBackups(*fMemory, kPath);
+    ASSERT_EQ(backups.size(), static_cast<size_t>(keep));
+    EXPECT_EQ(Names().size(), 1u + keep);
+    for (size_t i = 0; i < backups.size(); ++i) {
+      EXPECT_EQ(Load(backups[i].path).substr(0, 6), "0 'V" + std::to_string(6 - i) + "'");
+      EXPECT_GT(backups[i].size, 0u);
+      if (i > 0) {
+        EXPECT_LT(backups[i].replacedMs, backups[i - 1].replacedMs);
+      }
+    }
+    EXPECT_EQ(Load().substr(0, 6), "0 'V7'");
+  }
+}
+
+TEST_F(SaveOnTheSeam, BackupNamesKeepTheExtensionAndSortByTime) {
+  const auto when = std::chrono::system_clock::time_point(std::chrono::milliseconds(1797920200123));
+  const std::string name = BackupName("/d/notes.nvd", when);
+  EXPECT_EQ(name, "/d/notes.backup-2026-12-22T06-16-40.123Z.nvd");
+  int64_t ms = 0;
+  EXPECT_TRUE(IsBackupName(nv::fs::NameOfPath(name), "notes.nvd", &ms));
+  EXPECT_EQ(ms, 1797920200123);
+  EXPECT_FALSE(IsBackupName("notes.backup-2026-12-22T06-16-40.123Z.nvd", "other.nvd", &ms));
+  EXPECT_FALSE(IsBackupName("notes.backup-2026-13-22T06-16-40.123Z.nvd", "notes.nvd", &ms));
+  EXPECT_EQ(nv::fs::NameOfPath(BackupName("/d/.hidden", when)), ".hidden.backup-2026-12-22T06-16-40.123Z");
+}
+
+TEST_F(SaveOnTheSeam, AFileThatMayNotBeWrittenIsNotReplaced) {
+  ASSERT_TRUE(Save(*fMemory).saved);
+  fMemory->Files().SetWritable(kPath, false);
+  const std::vector<uint8_t> before = fMemory->Files().Contents(kPath);
+  Change("New");
+  const TSaveResult result = Save(*fMemory);
+  EXPECT_FALSE(result.saved);
+  EXPECT_NE(result.error.find("the file cannot be written: Permission denied."), std::string::npos)
+      << result.error;
+  EXPECT_EQ(fMemory->Files().Contents(kPath), before);
+
+  fMemory->Files().SetFolderWritable("/ro", false);
+  const TSaveResult refused = Save(*fMemory, 0, nullptr, "/ro/n.nvd");
+  EXPECT_NE(refused.error.find("cannot create a file in /ro: Permission denied."),
+            std::string::npos)
+      << refused.error;
+}
+
+TEST_F(SaveOnTheSeam, ANameThatIsNotUtf8IsKeptByteForByte) {
+  const std::string path = "/docs/caf\xE9.nvd";
+  ASSERT_TRUE(Save(*fMemory, 1, nullptr, path).saved);
+  Change("New");
+  ASSERT_TRUE(Save(*fMemory, 1, nullptr, path).saved);
+  EXPECT_EQ(Load(path), kNew);
+  const std::vector<TBackup> backups = ListBackups(*fMemory, path);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(backups[0].path.substr(0, 20), "/docs/caf\xE9.backup-20");
+  EXPECT_EQ(Load(backups[0].path), kOld);
+}
+
+TEST_F(SaveOnTheSeam, OnlyStaleTemporaryFilesOfThisDocumentAreRemoved) {
+  fMemory->Files().Put("/docs/.notes.nvd.17.abcdefgh.tmp", {1});  // a save killed earlier
+  const std::string live =
+      "/docs/.notes.nvd." + std::to_string(fMemory->ProcessId()) + ".zzzzzzzz.tmp";
+  fMemory->Files().Put(live, {2});                                 // one still being written
+  fMemory->Files().Put("/docs/.other.nvd.17.abcdefgh.tmp", {3});  // another document's
+  fMemory->Files().Put("/docs/.notes.nvd.swp", {4});              // not ours
+  ASSERT_TRUE(Save(*fMemory).saved);
+  EXPECT_EQ(Names(), (std::vector<std::string>{".notes.nvd.4242.zzzzzzzz.tmp", ".notes.nvd.swp",
+                                               ".other.nvd.17.abcdefgh.tmp", "notes.nvd"}));
+}
+
+// A full disk: one message says so and what the document needs; none of the writers'
+// warnings about damage or encryption, since nothing reached the file.
+TEST_F(SaveOnTheSeam, AFullDiskSaysSoAndNothingElse) {
+  fState.chkEncrypt = true;
+  fState.fPassword = "pass";
+  ASSERT_TRUE(Save(*fMemory).saved);
+  const std::vector<uint8_t> before = fMemory->Files().Contents(kPath);
+  for (int64_t k : {0, 100, 700, 1600, 3000}) {
+    SCOPED_TRACE(k);
+    nv::fs::TFsFaultPlan plan;
+    plan.stores.failAfterBytes = k;
+    nv::fs::TFaultyFileSystem full(fMemory, plan);
+    const TSaveResult result = Save(full);
+    ASSERT_FALSE(result.saved);
+    EXPECT_EQ(result.error,
+              "The document could not be saved to /docs/notes.nvd: the disk is full; the "
+              "document needs " +
+                  std::to_string(before.size()) + " bytes. The file on disk was not changed.");
+    EXPECT_EQ(result.error.find(".."), std::string::npos) << result.error;
+    EXPECT_TRUE(fMessages.shown().empty()) << fMessages.shown()[0].text;
+    EXPECT_TRUE(fState.chkEncrypt);
+    EXPECT_EQ(fMemory->Files().Contents(kPath), before);
+    EXPECT_EQ(Names(), std::vector<std::string>{"notes.nvd"});
+  }
+}
+
+TEST_F(SaveOnTheSeam, AChangeElsewhereIsSeenAndATouchIsNot) {
+  const TSaveResult first = Save(*fMemory);
+  ASSERT_TRUE(first.saved);
+  ASSERT_TRUE(first.identity.exists);
+  EXPECT_FALSE(ChangedElsewhere(*fMemory, kPath, first.identity));
+  // Touched: written again with the same bytes (a new modification time).
+  const std::vector<uint8_t> bytes = fMemory->Files().Contents(kPath);
+  {
+    std::shared_ptr<cfb::TByteStore> store;
+    ASSERT_EQ(fMemory->OpenStore(kPath, cfb::TStoreMode::OpenReadWrite, true, &store), S_OK);
+    ASSERT_EQ(store->WriteAt(0, bytes.data(), bytes.size()), S_OK);
+  }
+  nv::fs::TFileInfo info;
+  fMemory->Stat(kPath, &info);
+  EXPECT_NE(info.modifiedNs, first.identity.modifiedNs);
+  EXPECT_FALSE(ChangedElsewhere(*fMemory, kPath, first.identity));
+  Change("New");
+  EXPECT_TRUE(Save(*fMemory, 0, &first.identity).saved);
+
+  // Changed by someone else: the next save with the old identity is refused.
+  TFileIdentity mine;
+  ASSERT_TRUE(ReadFileIdentity(*fMemory, kPath, &mine));
+  {
+    std::shared_ptr<cfb::TByteStore> store;
+    ASSERT_EQ(fMemory->OpenStore(kPath, cfb::TStoreMode::OpenReadWrite, true, &store), S_OK);
+    ASSERT_EQ(store->WriteAt(600, "x", 1), S_OK);
+  }
+  EXPECT_TRUE(ChangedElsewhere(*fMemory, kPath, mine));
+  const std::vector<uint8_t> theirs = fMemory->Files().Contents(kPath);
+  const TSaveResult refused = Save(*fMemory, 0, &mine);
+  EXPECT_FALSE(refused.saved);
+  EXPECT_TRUE(refused.changedElsewhere);
+  EXPECT_EQ(fMemory->Files().Contents(kPath), theirs);
+  // Gone, or there where none was known, is a change too.
+  fMemory->Remove(kPath);
+  EXPECT_TRUE(ChangedElsewhere(*fMemory, kPath, mine));
+  EXPECT_FALSE(ChangedElsewhere(*fMemory, kPath, TFileIdentity{}));
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ int TInMemoryFileSystem::CreateTemporary(const std::string& target, const TFileI
   const uint32_t permissions = existing ? existing->permissions : 0666;
   out->reset();
   if (!fFiles->FolderWritable(FolderOfPath(target))) return EACCES;
-  const std::string resting = TemporaryName(target, kProcessId, RandomToken());
+  const std::string resting = TemporaryName(target, fProcessId, RandomToken());
   std::string openName = resting;
   if (fAllowUnnamed) {
     fFiles->CreateUnnamed(&openName);

@@ -38,15 +38,19 @@ class TInMemoryFileSystem final : public TFileSystem {
     *names = fFiles->List(folder);
     return 0;
   }
-  // Only this "process" is alive.
-  bool ProcessAlive(int64_t pid) override { return pid == kProcessId; }
-  int64_t ProcessId() override { return kProcessId; }
-
-  static constexpr int64_t kProcessId = 4242;
+  // Only this "process" is alive; Restart ends it and starts another.
+  bool ProcessAlive(int64_t pid) override { return pid == fProcessId; }
+  int64_t ProcessId() override { return fProcessId; }
+  // A crash and a new start: what was not durable is gone, and the process has a new id.
+  void Restart() {
+    fFiles->Crash();
+    ++fProcessId;
+  }
 
  private:
   std::shared_ptr<cfb::TMemoryFileSystem> fFiles;
   bool fAllowUnnamed;
+  int64_t fProcessId = 4242;
 };
 
 }  // namespace nv::fs

@@ -11,7 +11,8 @@ namespace {
 
 std::u16string ElementName(const std::string& ansi) { return Utf8ToUtf16(text::AnsiToUtf8(ansi)); }
 
-std::string FilePath(const std::string& ansi) { return text::AnsiToUtf8(ansi); }
+// File names are the system's bytes: never transcoded, so any name the file system holds opens.
+const std::string& FilePath(const std::string& name) { return name; }
 
 }  // namespace
 

@@ -30,7 +30,7 @@ class TStructuredStorage {
   TStructuredStorage(const TStructuredStorage&) = delete;
   TStructuredStorage& operator=(const TStructuredStorage&) = delete;
 
-  // File names and element names are 8-bit system texts.
+  // File names are the system's bytes, passed on unchanged; element names are 8-bit system texts.
   bool CreateDocFile(const std::string& fileName, uint32_t mode);
   bool OpenDocFile(const std::string& fileName, uint32_t mode);
   bool IsStorageFile(const std::string& fileName);

@@ -240,15 +240,16 @@ TEST_F(StructuredStorage, FlushReportsAFailedSync) {
   EXPECT_FALSE(fStg.RootStorage);
 }
 
-TEST(StructuredStorageFiles, RealFilesByAnsiName) {
+TEST(StructuredStorageFiles, RealFilesByTheBytesOfTheirName) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "nv_structured_test";
   std::filesystem::create_directories(dir);
-  const std::string name = (dir / "Caf\xE9.nvd").string();  // Windows-1252 é: UTF-8 on disk
+  const std::string name = (dir / "Caf\xE9.nvd").string();  // Latin-1 é: not UTF-8
   TScriptedMessageBox box;
   TStructuredStorage stg(box);
   ASSERT_TRUE(stg.CreateDocFile(name, kCreate));
   stg.RootStorage.reset();
-  EXPECT_TRUE(std::filesystem::exists(dir / "Caf\xC3\xA9.nvd"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "Caf\xE9.nvd"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "Caf\xC3\xA9.nvd"));
   EXPECT_TRUE(stg.OpenDocFile(name, TStructuredStorage::ModeOpenWrite));
   stg.RootStorage.reset();
   std::filesystem::remove_all(dir);
