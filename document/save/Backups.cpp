@@ -97,7 +97,8 @@ int KeepBackup(fs::TFileSystem& files, const std::string& document, std::string*
   *renamed = false;
   int64_t ms = Milliseconds(std::chrono::system_clock::now());
   // Two saves within a millisecond, or a clock set back: the next free later name.
-  for (const TBackup& newest : ListBackups(files, document)) ms = std::max(ms, newest.replacedMs + 1);
+  for (const TBackup& newest : ListBackups(files, document))
+    ms = std::max(ms, newest.replacedMs + 1);
   for (int attempt = 0; attempt < 100; ++attempt, ++ms) {
     const std::string name = NameAt(document, ms);
     *backup = name;

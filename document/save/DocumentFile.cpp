@@ -26,7 +26,8 @@ std::string StoreError(HRESULT hr) {
   std::string text = SysErrorMessage(hr);
   for (size_t at; (at = text.find("%1")) != std::string::npos;) text.replace(at, 2, "the new file");
   if (!text.empty() && text.back() == '.') text.pop_back();
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
   return text + ".";
 }
 
@@ -132,7 +133,7 @@ bool WriteSummary(TSummaryInformation& summary, const std::string& path, std::st
 // means success.
 std::string WriteDocument(const TSaveRequest& request, const std::string& name,
                           TMessageBox& messages) {
-  TDocIoContext io{request.io.TV1,  request.io.encryption,      request.io.fBlowfish, messages,
+  TDocIoContext io{request.io.TV1,   request.io.encryption,       request.io.fBlowfish, messages,
                    request.io.PBar1, request.io.clearCurrentPage, request.io.problems};
   if (!StoreEncryptionFlag(name, request.encryption, messages))
     return "the encryption flag could not be written";
@@ -199,7 +200,8 @@ TSaveResult SaveDocumentFile(const TSaveRequest& request) {
   };
 
   TFileInfo old;
-  if (const int error = files.Stat(target, &old)) return fail(SystemError("it cannot be examined", error));
+  if (const int error = files.Stat(target, &old))
+    return fail(SystemError("it cannot be examined", error));
   if (old.kind == TFileKind::Folder) return fail("that is a folder.");
   if (old.kind == TFileKind::Other) return fail("that is not a regular file.");
   // A rename could replace a file that may not be written to; refuse as a write would.

@@ -360,7 +360,8 @@ TEST_F(SaveOnTheSeam, BackupNamesKeepTheExtensionAndSortByTime) {
   EXPECT_EQ(ms, 1797920200123);
   EXPECT_FALSE(IsBackupName("notes.backup-2026-12-22T06-16-40.123Z.nvd", "other.nvd", &ms));
   EXPECT_FALSE(IsBackupName("notes.backup-2026-13-22T06-16-40.123Z.nvd", "notes.nvd", &ms));
-  EXPECT_EQ(nv::fs::NameOfPath(BackupName("/d/.hidden", when)), ".hidden.backup-2026-12-22T06-16-40.123Z");
+  EXPECT_EQ(nv::fs::NameOfPath(BackupName("/d/.hidden", when)),
+            ".hidden.backup-2026-12-22T06-16-40.123Z");
 }
 
 TEST_F(SaveOnTheSeam, AFileThatMayNotBeWrittenIsNotReplaced) {
@@ -397,7 +398,7 @@ TEST_F(SaveOnTheSeam, OnlyStaleTemporaryFilesOfThisDocumentAreRemoved) {
   fMemory->Files().Put("/docs/.notes.nvd.17.abcdefgh.tmp", {1});  // a save killed earlier
   const std::string live =
       "/docs/.notes.nvd." + std::to_string(fMemory->ProcessId()) + ".zzzzzzzz.tmp";
-  fMemory->Files().Put(live, {2});                                 // one still being written
+  fMemory->Files().Put(live, {2});                                // one still being written
   fMemory->Files().Put("/docs/.other.nvd.17.abcdefgh.tmp", {3});  // another document's
   fMemory->Files().Put("/docs/.notes.nvd.swp", {4});              // not ours
   ASSERT_TRUE(Save(*fMemory).saved);

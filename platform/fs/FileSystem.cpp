@@ -41,7 +41,8 @@ std::string TemporaryName(const std::string& target, int64_t pid, const std::str
 bool IsTemporaryName(const std::string& entry, const std::string& documentName, int64_t* pid) {
   const std::string prefix = "." + documentName + ".";
   const std::string suffix = ".tmp";
-  if (entry.size() <= prefix.size() + suffix.size() || entry.compare(0, prefix.size(), prefix) != 0 ||
+  if (entry.size() <= prefix.size() + suffix.size() ||
+      entry.compare(0, prefix.size(), prefix) != 0 ||
       entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) != 0)
     return false;
   const std::string middle =

@@ -60,9 +60,9 @@ TEST(TemporaryNames, AreTiedToTheDocumentAndTheProcess) {
   int64_t pid = 0;
   EXPECT_TRUE(IsTemporaryName(NameOfPath(name), "notes.nvd", &pid));
   EXPECT_EQ(pid, 123);
-  for (const char* other : {".notes.nvd.123.abcd1234.tmp.x", ".notes.nvd.tmp", ".other.nvd.1.abcd1234.tmp",
-                            ".notes.nvd.x1.abcd1234.tmp", ".notes.nvd.1.ABCD1234.tmp", "notes.nvd",
-                            ".notes.nvd.1.abc.tmp"}) {
+  for (const char* other : {".notes.nvd.123.abcd1234.tmp.x", ".notes.nvd.tmp",
+                            ".other.nvd.1.abcd1234.tmp", ".notes.nvd.x1.abcd1234.tmp",
+                            ".notes.nvd.1.ABCD1234.tmp", "notes.nvd", ".notes.nvd.1.abc.tmp"}) {
     EXPECT_FALSE(IsTemporaryName(other, "notes.nvd", &pid)) << other;
   }
   // A name that is not UTF-8 is only bytes.

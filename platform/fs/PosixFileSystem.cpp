@@ -63,7 +63,7 @@ class TPosixTemporaryFile final : public TTemporaryFile {
 
 void Adopt(int fd, const TFileInfo* existing) {
   if (!existing) return;
-  ::fchmod(fd, existing->permissions);  // not narrowed by the umask
+  ::fchmod(fd, existing->permissions);                    // not narrowed by the umask
   (void)!::fchown(fd, existing->owner, existing->group);  // kept where we may
 }
 

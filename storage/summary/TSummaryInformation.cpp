@@ -72,9 +72,8 @@ bool TSummaryInformation::FileOperation(const std::string& fileName, TFileOp op,
   if (check == STG_E_FILENOTFOUND || check == STG_E_PATHNOTFOUND)
     throw EFileNotExist("File: " + fileName + " not found.");
   StoragePtr root;
-  if (Failed(check) ||
-      StgOpenStorageOnStore(std::move(store), STGM_READ | STGM_SHARE_DENY_NONE, &root) ==
-          STG_E_FILEALREADYEXISTS)
+  if (Failed(check) || StgOpenStorageOnStore(std::move(store), STGM_READ | STGM_SHARE_DENY_NONE,
+                                             &root) == STG_E_FILEALREADYEXISTS)
     throw ENotDocFile("Not an OLE Doc file.");
   root.reset();
 
