@@ -73,7 +73,7 @@ bool TSummaryInformation::FileOperation(const std::string& fileName, TFileOp op,
     throw EFileNotExist("File: " + fileName + " not found.");
   StoragePtr root;
   if (Failed(check) || StgOpenStorageOnStore(std::move(store), STGM_READ | STGM_SHARE_DENY_NONE,
-                                             &root) == STG_E_FILEALREADYEXISTS)
+                                             &root) == STG_E_INVALIDHEADER)
     throw ENotDocFile("Not an OLE Doc file.");
   root.reset();
 
