@@ -20,6 +20,7 @@
 #include "platform/text/AnsiText.h"
 #include "tools/nvd/Check.h"
 #include "tools/nvd/Export.h"
+#include "tools/nvd/Grep.h"
 #include "tools/nvd/Import.h"
 #include "tools/nvd/NodePath.h"
 #include "tools/nvd/NvdDocument.h"
@@ -44,6 +45,7 @@ constexpr const char* kGeneralHelp =
     "  import DIR FILE    a new document from a folder tree\n"
     "  check FILE         every problem of a document file\n"
     "  info FILE          summary information, encryption and size of a document\n"
+    "  grep FILE PATTERN  the lines of captions and pages that hold PATTERN\n"
     "\n"
     "nvd COMMAND --help describes a command.\n"
     "\n"
@@ -58,7 +60,8 @@ struct TCommand {
   const char* name;
   int positionals;
   const char* arguments;  // for error messages
-  std::vector<std::string> flags;
+  std::vector<std::string>
+      flags;        // one ending in '=' takes a value: "--name VALUE", "--name=VALUE"
   bool passPhrase;  // takes --pass-phrase-file
   const char* help;
 };
@@ -136,11 +139,27 @@ const TCommand kCommands[] = {
      "Prints the summary information of FILE, whether it is encrypted, and the numbers of\n"
      "projects, items and page bytes (as stored: enciphered in an encrypted document).\n"
      "Needs no pass phrase.\n"},
+    {"grep",
+     2,
+     "FILE and PATTERN",
+     {"--ignore-case", "-i", "--under="},
+     true,
+     "Usage: nvd grep [--ignore-case] [--under PATH] [--pass-phrase-file F] FILE PATTERN\n"
+     "Searches the captions and the page texts of FILE (the text, not its formatting) for\n"
+     "PATTERN, a plain text, as Find in Document does, and prints \"PATH: LINE\" for every\n"
+     "line that holds it: PATH as nvd show takes it, LINE the caption or the line of the page.\n"
+     "  -i, --ignore-case   ignore letter case (Unicode case folding: \"STRASSE\" finds\n"
+     "                      \"Stra\xC3\x9F"
+     "e\")\n"
+     "  --under PATH        search only the node PATH and the nodes below it\n"
+     "Exit status 0 when something matched, 1 when nothing did, 2 for an error (a file that\n"
+     "cannot be read or is damaged, an incorrect pass phrase), 64 wrong usage.\n"},
 };
 
 struct TArguments {
   std::vector<std::string> positionals;
   std::map<std::string, bool> flags;
+  std::map<std::string, std::string> values;  // of the options that take one, by name
   TPassPhraseOptions passPhrase;
   bool help = false;
 };
@@ -149,6 +168,16 @@ int Usage(TNvdIo& io, const std::string& command, const std::string& text) {
   PrintError(io, (command.empty() ? "" : command + ": ") + text + " (see nvd " +
                      (command.empty() ? "" : command + " ") + "--help)");
   return kExitUsage;
+}
+
+// The option of `command` that takes a value and that `arg` names, without its '='; none.
+std::optional<std::string> ValueOption(const TCommand& command, const std::string& arg) {
+  for (const std::string& f : command.flags) {
+    if (f.back() != '=') continue;
+    const std::string name = f.substr(0, f.size() - 1);
+    if (arg == name || arg.rfind(f, 0) == 0) return name;
+  }
+  return std::nullopt;
 }
 
 // Options may stand anywhere among the arguments; "--" ends them.
@@ -173,6 +202,14 @@ int Parse(const TCommand& command, const std::vector<std::string>& args, TNvdIo&
         parsed.passPhrase.file = args[++i];
       } else {
         return Usage(io, command.name, "--pass-phrase-file needs a file name");
+      }
+    } else if (const auto name = ValueOption(command, arg)) {
+      if (arg.size() > name->size()) {
+        parsed.values[*name] = arg.substr(name->size() + 1);
+      } else if (i + 1 < args.size()) {
+        parsed.values[*name] = args[++i];
+      } else {
+        return Usage(io, command.name, *name + " needs a value");
       }
     } else if (std::find(command.flags.begin(), command.flags.end(), arg) != command.flags.end()) {
       parsed.flags[arg] = true;
@@ -477,10 +514,20 @@ int Info(const TArguments& a, TNvdIo& io) {
   return Finish(io, path, doc);
 }
 
+int GrepCommand(const TArguments& a, TNvdIo& io) {
+  TGrepRequest request;
+  request.file = a.positionals[0];
+  request.pattern = a.positionals[1];
+  request.ignoreCase = a.flags.count("--ignore-case") || a.flags.count("-i");
+  if (auto under = a.values.find("--under"); under != a.values.end()) request.under = under->second;
+  request.passPhrase = a.passPhrase;
+  return Grep(request, io);
+}
+
 using THandler = int (*)(const TArguments&, TNvdIo&);
 const std::map<std::string, THandler> kHandlers = {
-    {"tree", Tree},     {"show", Show},   {"export", Export},
-    {"import", Import}, {"check", Check}, {"info", Info},
+    {"tree", Tree},   {"show", Show}, {"export", Export},    {"import", Import},
+    {"check", Check}, {"info", Info}, {"grep", GrepCommand},
 };
 
 int Run(const std::vector<std::string>& args, TNvdIo& io) {
