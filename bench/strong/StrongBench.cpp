@@ -1,0 +1,147 @@
+// Opening a document of 10,000 items (1 KB pages, projects of 100 items) from a real file: with
+// the legacy encryption (flag, digest, decipher check, tree) against the strong one (key block,
+// unsealing, tree), the key derivation measured apart. Compare BM_OpenStrong with BM_OpenLegacy
+// as a ratio within one run.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cipher/TBlowfish.h"
+#include "document/crypt/DocCrypt.h"
+#include "document/crypt/PassPhraseCheck.h"
+#include "document/io/TDocReader.h"
+#include "document/io/TDocWriter.h"
+#include "document/strong/StrongDocument.h"
+
+namespace {
+
+constexpr char kPassPhrase[] = "benchmark pass phrase";
+
+class TSilentMessageBox final : public nv::TMessageBox {
+ public:
+  nv::TMsgResult Show(nv::TMsgKind, const std::string&, nv::TMsgButtons) override {
+    return nv::TMsgResult::Ok;
+  }
+};
+
+void BuildTree(nv::TDocTree& tree, int items) {
+  const std::string page(1024 - 2, 'p');  // 1 KB with its CR LF
+  int made = 0;
+  for (int p = 0; made < items; ++p) {
+    nv::TDocNode* project = tree.AddProjectNode("Project " + std::to_string(p));
+    for (int i = 0; i < 10 && made < items; ++i, ++made) {
+      nv::TDocNode* item =
+          tree.AddItemNode("Item " + std::to_string(i), project,
+                           std::make_unique<nv::TPage>(std::vector<std::string>{page}));
+      for (int j = 0; j < 9 && made + 1 < items; ++j, ++made) {
+        tree.AddItemNode("Note " + std::to_string(j), item,
+                         std::make_unique<nv::TPage>(std::vector<std::string>{page}));
+      }
+    }
+  }
+}
+
+// A temporary folder with the same tree saved both ways.
+struct TFiles {
+  std::string folder;
+  std::string legacy;
+  std::string strong;
+  std::optional<nv::TStrongKey> key;
+  nv::TBlowfish blowfish;
+  TSilentMessageBox box;
+  nv::TNoProgress progress;
+  int items;
+
+  explicit TFiles(int itemCount) : items(itemCount) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "nv_strong_bench_XXXXXX").string();
+    folder = mkdtemp(pattern.data()) ? pattern : ".";
+    legacy = folder + "/legacy.nvd";
+    strong = folder + "/strong.nvd";
+    nv::TDocTree tree;
+    BuildTree(tree, items);
+    nv::TEncryptionState encryption;
+    encryption.chkEncrypt = true;
+    encryption.fPassword = kPassPhrase;
+    nv::TDocIoContext io{tree, encryption, blowfish, box, progress, {}, nullptr};
+    nv::StoreEncryptionFlag(legacy, encryption, box);
+    nv::SaveResources(io, legacy);
+    key = nv::TStrongKey::Create(kPassPhrase, nv::strong::DefaultKdfParams());
+    if (key) nv::WriteStrongDocument(strong, io, nullptr, *key);
+  }
+  ~TFiles() { std::filesystem::remove_all(folder); }
+
+  static TFiles& Get() {
+    static TFiles files(10000);
+    return files;
+  }
+};
+
+void Check(benchmark::State& state, nv::TDocTree& tree, bool loaded, int items) {
+  if (!loaded) state.SkipWithError("open failed");
+  if (tree.TotalCount() < items) state.SkipWithError("items missing");
+  state.PauseTiming();
+  tree.ClearTree();  // the freeing of the tree is not the reader's cost
+  state.ResumeTiming();
+}
+
+void BM_OpenLegacy(benchmark::State& state) {
+  TFiles& files = TFiles::Get();
+  for (auto _ : state) {
+    nv::TDocTree tree;
+    nv::TEncryptionState encryption;
+    std::string digest;
+    nv::ReadEncryptionFlag(files.legacy, encryption, files.box, digest);
+    encryption.fPassword = kPassPhrase;
+    const bool accepted = nv::DigestPassPhrase(kPassPhrase) == digest &&
+                          nv::PassPhraseDeciphers(files.legacy, encryption, files.blowfish);
+    nv::TDocIoContext io{tree, encryption, files.blowfish, files.box, files.progress, {}, nullptr};
+    const bool loaded = accepted && nv::LoadResources(io, files.legacy) == nv::TLoadResult::Loaded;
+    Check(state, tree, loaded, files.items);
+  }
+  state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(files.legacy)) / 1e6;
+}
+
+// Key block and contents; the key is unwrapped once, outside the loop (BM_KeyDerivation).
+void BM_OpenStrong(benchmark::State& state) {
+  TFiles& files = TFiles::Get();
+  if (!files.key) state.SkipWithError("no key");
+  for (auto _ : state) {
+    nv::TDocTree tree;
+    nv::TEncryptionState unused;
+    nv::TStrongHeader header;
+    nv::TDocIoContext io{tree, unused, files.blowfish, files.box, files.progress, {}, nullptr};
+    const bool loaded = nv::ReadStrongHeader(files.strong, header).kind ==
+                            nv::TStrongOpen::Loaded &&
+                        nv::ReadStrongContents(files.strong, *files.key, io, nullptr).kind ==
+                            nv::TStrongOpen::Loaded;
+    Check(state, tree, loaded, files.items);
+  }
+  state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(files.strong)) / 1e6;
+}
+
+// Unwrapping the data key at the default costs: what an open adds once per pass phrase typed.
+void BM_KeyDerivation(benchmark::State& state) {
+  TFiles& files = TFiles::Get();
+  nv::TStrongHeader header;
+  if (nv::ReadStrongHeader(files.strong, header).kind != nv::TStrongOpen::Loaded) {
+    state.SkipWithError("no key block");
+  }
+  for (auto _ : state) {
+    std::optional<nv::TStrongKey> key;
+    if (nv::UnlockStrongKey(header, kPassPhrase, key).kind != nv::TStrongOpen::Loaded) {
+      state.SkipWithError("unlock failed");
+    }
+  }
+}
+
+BENCHMARK(BM_OpenLegacy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenStrong)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KeyDerivation)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
