@@ -116,10 +116,10 @@ void BM_OpenStrong(benchmark::State& state) {
     nv::TEncryptionState unused;
     nv::TStrongHeader header;
     nv::TDocIoContext io{tree, unused, files.blowfish, files.box, files.progress, {}, nullptr};
-    const bool loaded = nv::ReadStrongHeader(files.strong, header).kind ==
-                            nv::TStrongOpen::Loaded &&
-                        nv::ReadStrongContents(files.strong, *files.key, io, nullptr).kind ==
-                            nv::TStrongOpen::Loaded;
+    const bool loaded =
+        nv::ReadStrongHeader(files.strong, header).kind == nv::TStrongOpen::Loaded &&
+        nv::ReadStrongContents(files.strong, *files.key, io, nullptr).kind ==
+            nv::TStrongOpen::Loaded;
     Check(state, tree, loaded, files.items);
   }
   state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(files.strong)) / 1e6;
