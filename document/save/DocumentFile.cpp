@@ -8,6 +8,7 @@
 #include "document/crypt/DocCrypt.h"
 #include "document/io/TDocWriter.h"
 #include "document/save/Backups.h"
+#include "document/strong/StrongDocument.h"
 #include "platform/fs/MemoryFileSystem.h"
 #include "storage/summary/TSummaryInformation.h"
 
@@ -135,6 +136,7 @@ std::string WriteDocument(const TSaveRequest& request, const std::string& name,
                           TMessageBox& messages) {
   TDocIoContext io{request.io.TV1,   request.io.encryption,       request.io.fBlowfish, messages,
                    request.io.PBar1, request.io.clearCurrentPage, request.io.problems};
+  if (request.strong) return WriteStrongDocument(name, io, request.summary, *request.strong);
   if (!StoreEncryptionFlag(name, request.encryption, messages))
     return "the encryption flag could not be written";
   if (!SaveResources(io, name)) return "not all of the tree could be written";
@@ -154,6 +156,7 @@ uint64_t MeasuredSize(const TSaveRequest& request) {
   memory.Files().Put(name, {});
   TEncryptionState encryption = request.encryption;
   TSaveRequest copy{request.path, request.io, encryption, request.summary};
+  copy.strong = request.strong;
   THeldMessages ignored;
   {
     TWriteOnSeam seam(memory);

@@ -16,6 +16,7 @@
 namespace nv {
 
 class TSummaryInformation;
+class TStrongKey;
 
 struct TSaveResult {
   // The file at the path now holds the document.
@@ -44,6 +45,9 @@ struct TSaveRequest {
   int keepBackups = 0;
   // When set, the save is refused (changedElsewhere) if the file on disk is no longer this.
   const TFileIdentity* expected = nullptr;
+  // When set, the document is written as a strong document sealed under this key (see
+  // document/strong); `encryption` is then left alone.
+  const TStrongKey* strong = nullptr;
 };
 
 // Writes the document as described above. The messages of the writers go through io.messages
