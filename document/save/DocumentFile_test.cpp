@@ -1,12 +1,15 @@
 #include "document/save/DocumentFile.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "document/io/DocIoTestSupport.h"
 #include "document/io/TDocReader.h"
@@ -469,6 +472,50 @@ TEST_F(SaveOnTheSeam, AChangeElsewhereIsSeenAndATouchIsNot) {
   fMemory->Remove(kPath);
   EXPECT_TRUE(ChangedElsewhere(*fMemory, kPath, mine));
   EXPECT_FALSE(ChangedElsewhere(*fMemory, kPath, TFileIdentity{}));
+}
+
+// A save killed at each of its steps on the real file system: the document opens as it was
+// or as it was saved, and nothing is left beside it, except the temporary file's name between
+// its link and its rename, which the next save removes.
+TEST_F(DocumentFileTest, ASaveKilledAtAnyStepLeavesNothingBehind) {
+  const fs::path file = fDir / "notes.nvd";
+  ASSERT_TRUE(Save(file).saved);
+  const std::string old = Load(file);
+  fTree.AddItemNode("More", fTree.Child(0),
+                    std::make_unique<TPage>(std::vector<std::string>{std::string(5000, 'm')}));
+  std::set<std::string> leftBehind;  // distinct names; one stays until a save completes
+  std::vector<std::string> seen;
+  for (int64_t step = 1;; ++step) {
+    SCOPED_TRACE(step);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      nv::fs::TFsFaultPlan plan;
+      plan.stopAfterSteps = step;
+      plan.onStop = [] { raise(SIGKILL); };
+      nv::fs::TFaultyFileSystem dying(
+          std::shared_ptr<nv::fs::TFileSystem>(&nv::fs::SystemFileSystem(), [](auto*) {}), plan);
+      TDocIoContext io{fTree, fState, fBlowfish, fMessages, fProgress, {}};
+      _exit(SaveDocumentFile({file.string(), io, fState, nullptr, &dying}).saved ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    seen.push_back(Load(file));
+    const std::vector<std::string> left = Leftovers("notes.nvd");
+    leftBehind.insert(left.begin(), left.end());
+    EXPECT_LE(left.size(), 1u);
+    if (!killed) {
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_TRUE(left.empty());
+      break;
+    }
+    ASSERT_LT(step, 2000);
+  }
+  EXPECT_LE(leftBehind.size(), 1u);
+  ASSERT_TRUE(Save(file).saved);
+  EXPECT_TRUE(Leftovers("notes.nvd").empty());
+  for (const std::string& now : seen) EXPECT_TRUE(now == old || now == Load(file)) << now;
 }
 
 }  // namespace

@@ -100,6 +100,7 @@ bool TFaultyFileSystem::Step() {
   ++fSteps;
   if (fPlan.stopAfterSteps > 0 && fSteps > fPlan.stopAfterSteps) {
     fStopped = true;
+    if (fPlan.onStop) fPlan.onStop();
     return false;
   }
   return true;

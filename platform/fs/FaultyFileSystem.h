@@ -4,6 +4,8 @@
 // changes nothing (then the test drops what was not flushed, e.g. TMemoryFileSystem::Crash).
 #pragma once
 
+#include <functional>
+
 #include "platform/fs/FileSystem.h"
 
 namespace nv::fs {
@@ -21,6 +23,8 @@ struct TFsFaultPlan {
   // created, flushed or published, a rename, link, remove or folder flush. After this many the
   // file system stops. 0: never.
   int64_t stopAfterSteps = 0;
+  // Called when the file system stops (a test may end the process there).
+  std::function<void()> onStop;
 };
 
 class TFaultyFileSystem final : public TFileSystem {

@@ -10,6 +10,7 @@
 
 #include "cipher/SecureWipe.h"
 #include "document/crypt/PassPhraseCheck.h"
+#include "document/save/Backups.h"
 #include "document/save/DocumentFile.h"
 #include "platform/cfb/CompoundFile.h"
 #include "tools/nvd/NvdText.h"
@@ -237,7 +238,9 @@ bool SaveNewDocument(TDocTree& tree, TEncryptionState& encryption, TSummaryInfor
   TBlowfish blowfish;
   TNoProgress progress;
   TDocIoContext context{tree, encryption, blowfish, box, progress, {}, nullptr};
-  const TSaveResult result = SaveDocumentFile({path, context, encryption, &summary});
+  // A document that --force replaces is kept as a backup, as a save in the window keeps it.
+  const TSaveResult result = SaveDocumentFile(
+      {path, context, encryption, &summary, io.files, force ? kDefaultBackupCount : 0});
   if (!result.saved) {
     PrintError(io, Flatten(result.error));
     return false;

@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include "platform/fs/FileSystem.h"
+
 namespace nv::nvd {
 
 // Exit statuses of every command.
@@ -28,6 +30,8 @@ struct TNvdIo {
   std::ostream& out;
   std::ostream& err;
   TPassPhraseSource& terminal;
+  // The file system documents are saved through; the real one when null.
+  fs::TFileSystem* files = nullptr;
 };
 
 }  // namespace nv::nvd

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "document/save/Backups.h"
+#include "platform/fs/MemoryFileSystem.h"
 #include "tools/nvd/tests/NvdTestSupport.h"
 
 namespace nv::nvd {
@@ -193,13 +195,34 @@ TEST_F(ImportTest, AFileThatCannotBeReadStopsTheImport) {
   EXPECT_FALSE(std::filesystem::exists(doc));
 }
 
+// On the seam, where a folder that refuses writing refuses root as well.
 TEST_F(ImportTest, TheTargetFolderMustBeWritable) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
-  const std::string ro = scratch.MakeDir("ro");
-  chmod(ro.c_str(), 0500);
-  const auto r = RunIn({"import", dir, ro + "/n.nvd"});
+  nv::fs::TInMemoryFileSystem files;
+  files.Files().SetFolderWritable("/ro", false);
+  TScriptedTerminal none;
+  const auto r = RunIn({"import", dir, "/ro/n.nvd"}, none, &files);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("cannot create a file in"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("cannot create a file in /ro: Permission denied"), std::string::npos)
+      << r.err;
+  EXPECT_TRUE(files.Files().List("/ro").empty());
+}
+
+// --force keeps the document it replaces as a backup, as a save in the window does.
+TEST_F(ImportTest, ForceKeepsTheReplacedDocumentAsABackup) {
+  nv::fs::TInMemoryFileSystem files;
+  TScriptedTerminal none;
+  ASSERT_EQ(RunIn({"import", dir, "/docs/n.nvd"}, none, &files).status, 0);
+  const std::vector<uint8_t> first = files.Files().Contents("/docs/n.nvd");
+  scratch.Write("notes/Work/new.txt", "new");
+  for (int run = 1; run <= kDefaultBackupCount + 2; ++run) {
+    ASSERT_EQ(RunIn({"import", "--force", dir, "/docs/n.nvd"}, none, &files).status, 0);
+    const std::vector<TBackup> backups = ListBackups(files, "/docs/n.nvd");
+    ASSERT_EQ(backups.size(), static_cast<size_t>(std::min(run, kDefaultBackupCount)));
+    if (run == 1) {
+      EXPECT_EQ(files.Files().Contents(backups[0].path), first);
+    }
+  }
+  EXPECT_NE(files.Files().Contents("/docs/n.nvd"), first);
 }
 
 TEST_F(ImportTest, BadFoldersAreErrors) {

@@ -96,9 +96,10 @@ inline std::string ReadFile(const std::string& path) {
 }
 
 // Runs nvd in-process.
-inline TRunResult RunIn(const std::vector<std::string>& args, TScriptedTerminal& terminal) {
+inline TRunResult RunIn(const std::vector<std::string>& args, TScriptedTerminal& terminal,
+                        fs::TFileSystem* files = nullptr) {
   std::ostringstream out, err;
-  TNvdIo io{out, err, terminal};
+  TNvdIo io{out, err, terminal, files};
   const int status = RunNvd(args, io);
   return {status, out.str(), err.str()};
 }
