@@ -53,6 +53,27 @@ TEST(TPage, ReadStringGainsOneMoreCrLf) {
   EXPECT_EQ(page.Text(), "{\\rtf1 y}\r\n");
 }
 
+// A page read from the file is stored again as it was read, until it is changed.
+TEST(TPage, KeepsItsStoredStringsUntilChanged) {
+  using Strings = std::vector<std::string>;
+  EXPECT_EQ(TPage({"x"}).StoredStrings(), Strings{"x\r\n"});
+  EXPECT_EQ(TPage().StoredStrings(), Strings{""});
+  const Strings stored{"x\r\n", "", "no line end"};
+  TPage page = TPage::FromStored(stored);
+  EXPECT_TRUE(page.AsStored());
+  EXPECT_EQ(page.StoredStrings(), stored);
+  EXPECT_EQ(page.Text(), "x\r\n\r\n\r\nno line end\r\n");
+  void (*const changes[])(TPage&) = {[](TPage& p) { p.Add("y"); },
+                                     [](TPage& p) { p.SetText("{\\rtf1 y}"); },
+                                     [](TPage& p) { p.Clear(); }};
+  for (const auto change : changes) {
+    TPage changed = TPage::FromStored(stored);
+    change(changed);
+    EXPECT_FALSE(changed.AsStored());
+    EXPECT_EQ(changed.StoredStrings(), Strings{changed.Text()});
+  }
+}
+
 TEST_F(DocTreeTest, AddProjectNodeSetsProjectImagesAndSelectsIt) {
   TDocNode* a = tree.AddProjectNode("A");
   TDocNode* b = tree.AddProjectNode("B");
