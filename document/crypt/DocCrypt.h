@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "cipher/TBlowfish.h"
+#include "platform/cfb/CompoundFile.h"
 #include "platform/msgbox/TMessageBox.h"
 
 namespace nv {
@@ -77,5 +78,30 @@ bool StoreEncryptionFlag(const std::string& path, TEncryptionState& state, TMess
 // stream, a damaged one) chkEncrypt is left as it was.
 bool ReadEncryptionFlag(const std::string& path, TEncryptionState& state, TMessageBox& messages,
                         std::string& storedDigest);
+
+// What the ENCRYPTED and PASSWORD streams of an open document file hold, read once.
+struct TStoredEncryption {
+  enum class TElement {
+    Missing,     // no such stream
+    Unreadable,  // the stream cannot be read, or holds no whole text
+    Short,       // its text is shorter than its count says
+    Read,
+  };
+  TElement flag = TElement::Missing;
+  std::string flagText;
+  TElement password = TElement::Missing;
+  std::string digest;  // the text PASSWORD holds, when Read
+  // The stream holds exactly its one text, nothing after it.
+  bool flagExact = false;
+  bool digestExact = false;
+
+  // ENCRYPTED holds TRUE in any letter case.
+  bool Encrypted() const;
+  // PASSWORD holds exactly one text of 32 upper-case hexadecimal digits.
+  bool DigestWellFormed() const;
+};
+
+// Reads ENCRYPTED, and PASSWORD when it is there, from the root of an open document file.
+TStoredEncryption ReadStoredEncryption(const StoragePtr& root);
 
 }  // namespace nv

@@ -2,29 +2,56 @@
 #include <string>
 
 #include "document/crypt/DocCrypt.h"
+#include "document/layout/DocLayout.h"
+#include "document/layout/StreamBytes.h"
+#include "document/layout/TValueCursor.h"
 #include "storage/structured/TStructuredStorage.h"
 
 namespace nv {
 
 namespace {
 
-constexpr char kEncryptedStream[] = "ENCRYPTED";
-constexpr char kPasswordStream[] = "PASSWORD";
+using TElement = TStoredEncryption::TElement;
 
 void ShowError(TMessageBox& messages, const std::string& text) {
   messages.Show(TMsgKind::Error, text, TMsgButtons::Ok);
 }
 
-bool IsTrue(const std::string& flag) {
-  if (flag.size() != 4) return false;
-  std::string upper = flag;
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+// The one text of a stream of the root; `exact` when nothing follows it.
+TElement ReadText(const StoragePtr& root, const char* name, std::string& text, bool& exact) {
+  std::string bytes;
+  const HRESULT hr = layout::ReadWholeStream(root, name, bytes);
+  // A stream that cannot be opened is as good as missing.
+  if (Failed(hr) && bytes.empty()) return TElement::Missing;
+  TValueCursor values(bytes);
+  switch (values.Text(text)) {
+    case TValueCursor::TRead::Ok:
+      exact = values.AtEnd() && Succeeded(hr);
+      return TElement::Read;
+    case TValueCursor::TRead::Short:
+      return TElement::Short;
+    default:
+      return TElement::Unreadable;
   }
-  return upper == "TRUE";
 }
 
 }  // namespace
+
+bool TStoredEncryption::Encrypted() const {
+  return flag == TElement::Read && layout::ParseFlag(flagText) == layout::TFlagText::True;
+}
+
+bool TStoredEncryption::DigestWellFormed() const {
+  return password == TElement::Read && digestExact && layout::IsDigestText(digest);
+}
+
+TStoredEncryption ReadStoredEncryption(const StoragePtr& root) {
+  TStoredEncryption stored;
+  stored.flag = ReadText(root, layout::kEncrypted, stored.flagText, stored.flagExact);
+  stored.password = ReadText(root, layout::kPassword, stored.digest, stored.digestExact);
+  if (stored.password != TElement::Read) stored.digest.clear();
+  return stored;
+}
 
 bool StoreEncryptionFlag(const std::string& path, TEncryptionState& state, TMessageBox& messages) {
   // Checked before the file is replaced, so that a caller's slip costs no document.
@@ -40,13 +67,13 @@ bool StoreEncryptionFlag(const std::string& path, TEncryptionState& state, TMess
               "Your data may be corrupted.");
   } else {
     StreamPtr stream;
-    if (!fStorage.CreateStream(fStorage.RootStorage, kEncryptedStream,
+    if (!fStorage.CreateStream(fStorage.RootStorage, layout::kEncrypted,
                                TStructuredStorage::ModeCreate, stream)) {
       ShowError(messages,
                 "Error creating Storage Stream in Function StoreEncryptionFlag. \r\n"
                 "Your data may be corrupted.");
     } else {
-      stored = fStorage.WriteString(stream, state.chkEncrypt ? "TRUE" : "FALSE");
+      stored = fStorage.WriteString(stream, state.chkEncrypt ? layout::kTrue : layout::kFalse);
       if (!stored) {
         ShowError(messages,
                   "Error storing password in StorageFile in Function StoreEncryptionFlag.");
@@ -63,8 +90,8 @@ bool StoreEncryptionFlag(const std::string& path, TEncryptionState& state, TMess
   bool result = true;
   if (state.chkEncrypt) {
     StreamPtr stream;
-    if (fStorage.CreateStream(fStorage.RootStorage, kPasswordStream, TStructuredStorage::ModeCreate,
-                              stream)) {
+    if (fStorage.CreateStream(fStorage.RootStorage, layout::kPassword,
+                              TStructuredStorage::ModeCreate, stream)) {
       result = fStorage.WriteString(stream, DigestPassPhrase(state.fPassword));
       if (!result) {
         ShowError(messages,
@@ -92,35 +119,34 @@ bool ReadEncryptionFlag(const std::string& path, TEncryptionState& state, TMessa
   storedDigest.clear();
   TStructuredStorage fStorage(messages);
   if (!fStorage.IsStorageFile(path)) return false;
+  if (!fStorage.OpenDocFile(path, TStructuredStorage::ModeOpenRead)) return false;
+  const TStoredEncryption stored = ReadStoredEncryption(fStorage.RootStorage);
 
-  bool result = false;
-  if (fStorage.OpenDocFile(path, TStructuredStorage::ModeOpenRead)) {
-    StreamPtr stream;
-    if (fStorage.OpenStream(fStorage.RootStorage, kEncryptedStream,
-                            TStructuredStorage::ModeOpenElementRead, stream)) {
-      std::string flag;
-      if (fStorage.ReadString(stream, flag)) {
-        state.chkEncrypt = IsTrue(flag);
-        result = state.chkEncrypt;
-      } else {
-        ShowError(messages, "Error reading encryption flag in Function ReadEncryptionFlag.");
-      }
-      fStorage.CloseStream(stream);
+  auto shortRead = [&](TElement element) {
+    if (element == TElement::Short) {
+      messages.Show(TMsgKind::Error, "Not all data read from stream.", TMsgButtons::Ok);
     }
+  };
+  switch (stored.flag) {
+    case TElement::Missing:  // chkEncrypt stays as it was
+      return false;
+    case TElement::Read:
+      state.chkEncrypt = stored.Encrypted();
+      if (!state.chkEncrypt) return false;
+      break;
+    default:
+      shortRead(stored.flag);
+      ShowError(messages, "Error reading encryption flag in Function ReadEncryptionFlag.");
+      return false;
   }
-  if (!result) return false;
 
-  StreamPtr stream;
-  if (!fStorage.OpenStream(fStorage.RootStorage, kPasswordStream,
-                           TStructuredStorage::ModeOpenElementRead, stream)) {
+  if (stored.password == TElement::Missing) {
     ShowError(messages, "Error opening password stream in Function ReadEncryptionFlag.");
-  } else {
-    if (!fStorage.ReadString(stream, storedDigest)) {
-      storedDigest.clear();
-      ShowError(messages, "Error reading password in Function ReadEncryptionFlag.");
-    }
-    fStorage.CloseStream(stream);
+  } else if (stored.password != TElement::Read) {
+    shortRead(stored.password);
+    ShowError(messages, "Error reading password in Function ReadEncryptionFlag.");
   }
+  storedDigest = stored.digest;
   return true;
 }
 

@@ -43,6 +43,9 @@ struct TDocIoContext {
   // a write that failed, a missing PROJECT or DATA element, a count beyond what is stored, or
   // bytes left over in a DATA stream.
   std::vector<TDocProblem>* problems = nullptr;
+  // An encrypted document read without its key: enciphered texts are kept as they are stored
+  // (chkEncrypt is then unticked), and nothing is compared with them.
+  bool keyless = false;
 };
 
 }  // namespace nv

@@ -3,26 +3,32 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "document/io/TProblemTee.h"
-#include "document/io/TStorageGuard.h"
+#include "document/layout/DocLayout.h"
+#include "document/layout/StreamBytes.h"
+#include "storage/structured/TStructuredStorage.h"
 
 namespace nv {
 
 namespace {
+
+constexpr uint32_t kElementRead = TStructuredStorage::ModeOpenElementRead;
 
 std::string TooDeepText() {
   return "The document holds items nested deeper than " + std::to_string(kMaxNodeLevel) +
          " levels; they were not read.";
 }
 
-std::string NodeName(int index) { return "NODE" + std::to_string(index); }
+std::string Range(int32_t from, int32_t to) {
+  std::string first = layout::ProjectName(from);
+  return from == to ? first : first + " to " + layout::ProjectName(to);
+}
 
-std::string Range(const char* prefix, int32_t from, int32_t to) {
-  std::string first = prefix + std::to_string(from);
-  return from == to ? first : first + " to " + prefix + std::to_string(to);
+bool IsKnownRootStream(const std::u16string& name) {
+  return layout::SameName(name, layout::kEncrypted) || layout::SameName(name, layout::kPassword) ||
+         layout::SameName(name, layout::kProjects) || name == layout::kSummaryStream;
 }
 
 }  // namespace
@@ -47,71 +53,113 @@ void TDocReader::ReportTooDeep() {
 }
 
 TLoadResult TDocReader::LoadResources(const std::string& path) {
+  fPath.clear();
+  TStructuredStorage probe(*fTee);
+  if (!probe.IsStorageFile(path)) {
+    Problem("the file cannot be examined: " + SysErrorMessage(probe.LastResult));
+    return TLoadResult::NotLoaded;
+  }
+  fContext.TV1.ClearTree();
+  StoragePtr root;
+  const HRESULT opened = StgOpenStorage(path, TStructuredStorage::ModeOpenRead, &root);
+  if (Failed(opened)) {
+    Problem("the file cannot be opened as a document: " + SysErrorMessage(opened));
+    return TLoadResult::NotLoaded;
+  }
+  return ReadTree(root);
+}
+
+TLoadResult TDocReader::ReadTree(const StoragePtr& root) {
   fDamaged = false;
   fTooDeepReported = false;
   fPath.clear();
   fTee->ForgetShown();
   const int messagesBefore = fTee->Count();
-  fStorage = std::make_unique<TStructuredStorage>(*fTee);
-  TStorageGuard guard(fStorage);
-
-  if (!fStorage->IsStorageFile(path)) {
-    Problem("the file cannot be examined: " + SysErrorMessage(fStorage->LastResult));
-    return TLoadResult::NotLoaded;
-  }
+  fRoot = root;
   TDocTree& tree = fContext.TV1;
   tree.ClearTree();
 
-  const bool opened = fStorage->OpenDocFile(path, TStructuredStorage::ModeOpenRead);
-  if (!opened) {
-    Problem("the file cannot be opened as a document: " + SysErrorMessage(fStorage->LastResult));
+  std::vector<STATSTG> elements;
+  if (const HRESULT hr = fRoot->EnumElements(&elements); Failed(hr)) {
+    Problem("the elements of the file cannot be listed: " + SysErrorMessage(hr));
   } else {
-    StreamPtr projects;
-    // No PROJECTS stream: the document has no nodes.
-    if (fStorage->OpenStream(fStorage->RootStorage, "PROJECTS",
-                             TStructuredStorage::ModeOpenElementRead, projects)) {
-      int32_t count = 0;
-      bool read;
-      {
-        TPathScope scope(fPath, "PROJECTS");
-        read = fStorage->ReadInteger(projects, count);
-        if (!read) Problem("the project count cannot be read");
-      }
-      fContext.PBar1.SetMax(read ? count : 0);
-      fStorage->CloseStream(projects);
-      if (read) {
-        ReadProjects(count);
-        fContext.PBar1.SetPosition(0);
-      }
-    } else {
-      NoteOrphanProjects();
-    }
+    ReadRoot(elements);
   }
+  fRoot.reset();
 
   if (tree.Count() > 0) tree.Select(tree.Child(0));
-  if (!opened) return TLoadResult::NotLoaded;
   return fDamaged || fTee->Count() != messagesBefore ? TLoadResult::Damaged : TLoadResult::Loaded;
+}
+
+void TDocReader::ReadRoot(const std::vector<STATSTG>& elements) {
+  const auto projects = std::find_if(elements.begin(), elements.end(), [](const STATSTG& e) {
+    return e.type == STGTY_STREAM && layout::SameName(e.name, layout::kProjects);
+  });
+  for (const STATSTG& e : elements) {
+    if (e.type == STGTY_STREAM ? IsKnownRootStream(e.name)
+                               : layout::IndexedName(e.name, layout::kProjectPrefix) >= 0) {
+      continue;
+    }
+    NoteUnknown(e);
+  }
+  // No PROJECTS stream: the document has no nodes, and PROJECT storages hold what is not shown.
+  if (projects == elements.end()) {
+    for (const STATSTG& e : elements) {
+      if (e.type == STGTY_STORAGE && layout::IndexedName(e.name, layout::kProjectPrefix) >= 0) {
+        TPathScope scope(fPath, Utf16ToUtf8(e.name));
+        Problem("the storage is not read: the PROJECTS stream is missing");
+      }
+    }
+    return;
+  }
+
+  std::string bytes;
+  int32_t count = 0;
+  std::vector<std::string> captions;
+  bool read;
+  {
+    TPathScope scope(fPath, layout::kProjects);
+    ReadStream(fRoot, layout::kProjects, bytes);
+    TValueCursor values(bytes);
+    read = values.Integer(count) == TValueCursor::TRead::Ok;
+    if (!read) Problem("the project count cannot be read");
+    std::string caption;
+    // Every caption takes at least four bytes, whatever the count says.
+    for (int32_t i = 0; read && i < count && values.Text(caption) == TValueCursor::TRead::Ok; ++i) {
+      captions.push_back(std::move(caption));
+    }
+    if (read && count >= 0 && captions.size() < static_cast<size_t>(count)) {
+      Problem("holds " + std::to_string(captions.size()) + " of the " + std::to_string(count) +
+              " project captions it counts");
+      captions.clear();
+    } else if (read && !values.AtEnd()) {
+      Problem(std::to_string(values.Left()) + " bytes left over after the captions");
+    }
+  }
+  fContext.PBar1.SetMax(read ? count : 0);
+  if (!read) return;
+  std::vector<TProjectRead> projectsRead;
+  ReadProjects(count, elements, projectsRead);
+  fContext.PBar1.SetPosition(0);
+  if (!captions.empty()) CompareProjectCaptions(captions, projectsRead);
 }
 
 // Tries the PROJECT storages that exist with an index below `count`, in index order: the same
 // as trying every index, without the cost of a count that the file does not hold.
-void TDocReader::ReadProjects(int32_t count) {
+void TDocReader::ReadProjects(int32_t count, const std::vector<STATSTG>& elements,
+                              std::vector<TProjectRead>& read) {
   if (count < 0) {
-    TPathScope scope(fPath, "PROJECTS");
+    TPathScope scope(fPath, layout::kProjects);
     Problem("the project count is negative (" + std::to_string(count) + ")");
-    return;
-  }
-  std::vector<STATSTG> elements;
-  if (Failed(fStorage->RootStorage->EnumElements(&elements))) {
-    Problem("the projects cannot be listed");
-    return;
   }
   std::vector<int32_t> present;
   for (const STATSTG& element : elements) {
     if (element.type != STGTY_STORAGE) continue;
-    const int32_t index = IndexedName(element.name, "PROJECT");
-    if (index >= 0 && index < count) present.push_back(index);
-    if (index >= count) {
+    const int32_t index = layout::IndexedName(element.name, layout::kProjectPrefix);
+    if (index < 0) continue;
+    if (index < count) {
+      present.push_back(index);
+    } else {
       TPathScope scope(fPath, Utf16ToUtf8(element.name));
       Problem("the storage lies beyond the project count (" + std::to_string(count) + ")");
     }
@@ -120,32 +168,36 @@ void TDocReader::ReadProjects(int32_t count) {
 
   int32_t expected = 0;
   for (int32_t index : present) {
-    if (index > expected) Problem(Range("PROJECT", expected, index - 1) + " missing");
-    ReadProject("PROJECT" + std::to_string(index));
+    if (index > expected) Problem(Range(expected, index - 1) + " missing");
+    ReadProject(index, read);
     fContext.PBar1.SetPosition(index + 1);
     expected = index + 1;
   }
-  if (expected < count) Problem(Range("PROJECT", expected, count - 1) + " missing");
+  if (expected < count) Problem(Range(expected, count - 1) + " missing");
 }
 
-// Without PROJECTS the tree is empty; PROJECT storages then hold what is not shown.
-void TDocReader::NoteOrphanProjects() {
-  std::vector<STATSTG> elements;
-  if (Failed(fStorage->RootStorage->EnumElements(&elements))) return;
-  for (const STATSTG& element : elements) {
-    if (element.type == STGTY_STORAGE && IndexedName(element.name, "PROJECT") >= 0) {
-      TPathScope scope(fPath, Utf16ToUtf8(element.name));
-      Problem("the storage is not read: the PROJECTS stream is missing");
+// PROJECTS repeats the project captions, which are never read back from it; they should agree
+// with the projects' own. Not compared when the captions stay enciphered.
+void TDocReader::CompareProjectCaptions(const std::vector<std::string>& captions,
+                                        const std::vector<TProjectRead>& read) {
+  if (fContext.keyless) return;
+  TPathScope scope(fPath, layout::kProjects);
+  for (const TProjectRead& project : read) {
+    const std::string& clear = captions[static_cast<size_t>(project.index)];
+    if (clear != project.node->Caption()) {
+      Problem("caption " + std::to_string(project.index) + " " + Quoted(clear) + " differs from " +
+              layout::ProjectName(project.index) + "'s " + Quoted(project.node->Caption()));
     }
   }
 }
 
-bool TDocReader::ReadProject(const std::string& name) {
+bool TDocReader::ReadProject(int32_t index, std::vector<TProjectRead>& read) {
+  const std::string name = layout::ProjectName(index);
   TPathScope scope(fPath, name);
   StoragePtr storage;
-  if (!fStorage->OpenStorage(name, TStructuredStorage::ModeOpenElementRead, fStorage->RootStorage,
-                             storage)) {
-    Problem("the storage cannot be opened: " + SysErrorMessage(fStorage->LastResult));
+  if (const HRESULT hr = fRoot->OpenStorage(Utf8ToUtf16(name), kElementRead, &storage);
+      Failed(hr)) {
+    Problem("the storage cannot be opened: " + SysErrorMessage(hr));
     return false;
   }
 
@@ -153,160 +205,166 @@ bool TDocReader::ReadProject(const std::string& name) {
   std::string caption;
   int32_t children = 0;
   {
-    TPathScope data(fPath, "DATA");
-    StreamPtr stream;
-    if (fStorage->OpenStream(storage, "DATA", TStructuredStorage::ModeOpenElementRead, stream)) {
-      result = fStorage->ReadString(stream, caption);
-      if (result && fContext.encryption.chkEncrypt) {
-        caption = DecryptString(fContext.fBlowfish, fContext.encryption, *fTee, caption);
-      }
-      if (result) result = fStorage->ReadInteger(stream, children);
+    TPathScope data(fPath, layout::kData);
+    std::string bytes;
+    if (ReadStream(storage, layout::kData, bytes)) {
+      TValueCursor values(bytes);
+      result = ReadText(values, caption);
+      if (result) caption = Decipher(caption);
+      if (result) result = values.Integer(children) == TValueCursor::TRead::Ok;
       if (result) {
-        CheckFullyRead(stream);
+        CheckFullyRead(values);
       } else {
         Problem("the caption or the child count cannot be read");
       }
-      fStorage->CloseStream(stream);
-    } else {
-      Problem("the stream cannot be opened: " + SysErrorMessage(fStorage->LastResult));
     }
   }
 
   if (result) {
     TDocNode* project = fContext.TV1.AddProjectNode(std::move(caption));
+    read.push_back({index, project});
     if (children < 0) Problem("the child count is negative (" + std::to_string(children) + ")");
     for (int32_t i = 0; i < children; ++i) {
       result = ReadNodeAt(project, storage, i, 1);
       if (!result) break;
     }
+    NoteUnreached(storage, children);
   }
-  fStorage->CloseStorage(storage);
   return result;
-}
-
-bool TDocReader::ReadNode(TDocNode* parentNode, const StoragePtr& parentStorage, int index) {
-  return ReadNodeAt(parentNode, parentStorage, index, parentNode->Level() + 1);
 }
 
 // Kept small: this frame is repeated once per level of nesting.
 bool TDocReader::ReadNodeAt(TDocNode* parentNode, const StoragePtr& parentStorage, int index,
                             int level) {
-  TPathScope scope(fPath, NodeName(index));
+  TPathScope scope(fPath, layout::NodeName(index));
   StoragePtr storage;
-  if (!fStorage->OpenStorage(fPath.back(), TStructuredStorage::ModeOpenElementRead, parentStorage,
-                             storage)) {
-    Problem("the storage cannot be opened: " + SysErrorMessage(fStorage->LastResult));
+  if (const HRESULT hr =
+          parentStorage->OpenStorage(Utf8ToUtf16(fPath.back()), kElementRead, &storage);
+      Failed(hr)) {
+    Problem("the storage cannot be opened: " + SysErrorMessage(hr));
     return false;
   }
   TDocNode* node = nullptr;
   int32_t children = 0;
   bool result = ReadNodeData(parentNode, storage, node, children);
-  if (node && children > 0) {
-    if (level >= kMaxNodeLevel) {
-      ReportTooDeep();  // the node stays, without its children; its siblings are still read
-    } else {
-      for (int32_t i = 0; i < children; ++i) {
-        result = ReadNodeAt(node, storage, i, level + 1);
-        if (!result) break;
-      }
-    }
+  if (!node) return result;
+  if (children > 0 && level >= kMaxNodeLevel) {
+    ReportTooDeep();  // the node stays, without its children; its siblings are still read
+    return result;
   }
-  fStorage->CloseStorage(storage);
+  for (int32_t i = 0; i < children; ++i) {
+    result = ReadNodeAt(node, storage, i, level + 1);
+    if (!result) break;
+  }
+  NoteUnreached(storage, children);
   return result;
 }
 
 [[gnu::noinline]] bool TDocReader::ReadNodeData(TDocNode* parentNode, const StoragePtr& storage,
                                                 TDocNode*& node, int32_t& children) {
-  TPathScope scope(fPath, "DATA");
-  StreamPtr stream;
-  if (!fStorage->OpenStream(storage, "DATA", TStructuredStorage::ModeOpenElementRead, stream)) {
-    Problem("the stream cannot be opened: " + SysErrorMessage(fStorage->LastResult));
-    return false;
-  }
+  TPathScope scope(fPath, layout::kData);
+  std::string bytes;
+  if (!ReadStream(storage, layout::kData, bytes)) return false;
+  TValueCursor values(bytes);
   std::string caption;  // item captions are stored in the clear
   int32_t strings = 0;
-  bool result = fStorage->ReadString(stream, caption);
-  if (result) result = fStorage->ReadInteger(stream, children);
-  if (result) result = fStorage->ReadInteger(stream, strings);
+  bool result = ReadText(values, caption);
+  if (result) result = values.Integer(children) == TValueCursor::TRead::Ok;
+  if (result) result = values.Integer(strings) == TValueCursor::TRead::Ok;
   if (!result) {
     Problem("the caption or a count cannot be read");
-  } else {
-    if (children < 0) Problem("the child count is negative (" + std::to_string(children) + ")");
-    std::unique_ptr<TPage> page;
-    if (strings >= 1) {
-      page = std::make_unique<TPage>();
-      int32_t failed = 0;
-      const int32_t tries = PageStringBound(stream, strings);
-      for (int32_t i = 0; i < tries; ++i) {
-        std::string text;
-        result = fStorage->ReadString(stream, text);
-        if (!result) {
-          ++failed;
-          continue;
-        }
-        if (fContext.encryption.chkEncrypt) {
-          text = DecryptString(fContext.fBlowfish, fContext.encryption, *fTee, text);
-        }
-        page->Add(std::move(text));
-      }
-      failed += strings - tries;
-      if (failed > 0) {
-        Problem(std::to_string(failed) + " of " + std::to_string(strings) +
-                " page strings cannot be read");
-      }
-    } else if (strings < 0) {
-      Problem("the page-string count is negative (" + std::to_string(strings) + ")");
-    }
-    node = fContext.TV1.AddItemNode(std::move(caption), parentNode, std::move(page));
-    if (result) CheckFullyRead(stream);
+    return false;
   }
-  fStorage->CloseStream(stream);
+  if (children < 0) Problem("the child count is negative (" + std::to_string(children) + ")");
+  std::unique_ptr<TPage> page;
+  if (strings >= 1) {
+    ReadPage(values, strings, page, result);
+  } else if (strings < 0) {
+    Problem("the page-string count is negative (" + std::to_string(strings) + ")");
+  }
+  node = fContext.TV1.AddItemNode(std::move(caption), parentNode, std::move(page));
+  if (result) CheckFullyRead(values);
   return result;
 }
 
-// How many of `count` page-string reads can do anything. Every read takes at least 4 bytes
-// unless it meets the end of the stream, and every read after that fails the same way, so
-// reading stops there with the same tree and the same result.
-int32_t TDocReader::PageStringBound(const StreamPtr& stream, int32_t count) {
-  if (count <= 1) return count;
-  uint64_t position = 0;
-  STATSTG stat;
-  if (Failed(stream->Seek(0, STREAM_SEEK_CUR, &position)) ||
-      Failed(stream->Stat(&stat, STATFLAG_NONAME))) {
-    return 1;  // reading a stream that cannot say its size ends at the first read
+// Reads `strings` page strings; `result` is that of the last read. A failed read adds nothing
+// and the reading goes on, but once the stream is at its end every further read would fail
+// the same way, so they are counted without being made.
+void TDocReader::ReadPage(TValueCursor& values, int32_t strings, std::unique_ptr<TPage>& page,
+                          bool& result) {
+  std::vector<std::string> texts;
+  int32_t failed = 0;
+  for (int32_t i = 0; i < strings; ++i) {
+    if (values.AtEnd()) {
+      failed += strings - i;
+      result = false;
+      break;
+    }
+    std::string text;
+    result = ReadText(values, text);
+    if (!result) {
+      ++failed;
+      continue;
+    }
+    texts.push_back(Decipher(text));
   }
-  const uint64_t left = stat.size > position ? stat.size - position : 0;
-  const uint64_t bound = left / 4 + 1;
-  return bound < static_cast<uint64_t>(count) ? static_cast<int32_t>(bound) : count;
+  if (failed > 0) {
+    Problem(std::to_string(failed) + " of " + std::to_string(strings) +
+            " page strings cannot be read");
+  }
+  page = std::make_unique<TPage>(TPage::FromStored(std::move(texts)));
 }
 
-void TDocReader::CheckFullyRead(const StreamPtr& stream) {
-  uint64_t position = 0;
-  STATSTG stat;
-  if (Failed(stream->Seek(0, STREAM_SEEK_CUR, &position)) ||
-      Failed(stream->Stat(&stat, STATFLAG_NONAME))) {
+// The whole stream `name` of `parent`; false, with a problem noted, when it cannot be opened.
+// A stream that cannot be read to its end gives what could be read.
+bool TDocReader::ReadStream(const StoragePtr& parent, const char* name, std::string& bytes) {
+  const HRESULT hr = layout::ReadWholeStream(parent, name, bytes);
+  if (hr == STG_E_FILENOTFOUND || (Failed(hr) && bytes.empty())) {
+    Problem("the stream cannot be opened: " + SysErrorMessage(hr));
+    return false;
+  }
+  if (Failed(hr)) Problem("the stream cannot be read to its end: " + SysErrorMessage(hr));
+  return true;
+}
+
+// A text read as the storage wrapper reads it: one cut short says so.
+bool TDocReader::ReadText(TValueCursor& values, std::string& text) {
+  const TValueCursor::TRead read = values.Text(text);
+  if (read == TValueCursor::TRead::Short) {
+    fTee->Show(TMsgKind::Error, "Not all data read from stream.", TMsgButtons::Ok);
+  }
+  return read == TValueCursor::TRead::Ok;
+}
+
+std::string TDocReader::Decipher(const std::string& text) {
+  if (!fContext.encryption.chkEncrypt) return text;
+  return DecryptString(fContext.fBlowfish, fContext.encryption, *fTee, text);
+}
+
+// Elements of a node's storage that the tree does not reach: anything but its DATA stream and
+// its NODE storages below the child count.
+void TDocReader::NoteUnreached(const StoragePtr& storage, int32_t children) {
+  std::vector<STATSTG> elements;
+  if (Failed(storage->EnumElements(&elements))) {
+    Problem("the elements cannot be listed");
     return;
   }
-  if (stat.size > position) {
-    Problem(std::to_string(stat.size - position) + " bytes left over after the values");
+  for (const STATSTG& e : elements) {
+    const int32_t index = layout::IndexedName(e.name, layout::kNodePrefix);
+    const bool reached = e.type == STGTY_STREAM ? layout::SameName(e.name, layout::kData)
+                                                : index >= 0 && index < children;
+    if (!reached) NoteUnknown(e);
   }
 }
 
-int32_t IndexedName(const std::u16string& name, std::string_view prefix) {
-  if (name.size() <= prefix.size() || name.size() > prefix.size() + 10) return -1;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char16_t c = name[i];
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-    if (c != static_cast<char16_t>(prefix[i])) return -1;
-  }
-  const size_t first = prefix.size();
-  if (name[first] == u'0' && name.size() > first + 1) return -1;
-  int64_t value = 0;
-  for (size_t i = first; i < name.size(); ++i) {
-    if (name[i] < u'0' || name[i] > u'9') return -1;
-    value = value * 10 + (name[i] - u'0');
-  }
-  return value <= INT32_MAX ? static_cast<int32_t>(value) : -1;
+void TDocReader::NoteUnknown(const STATSTG& element) {
+  TPathScope scope(fPath, Utf16ToUtf8(element.name));
+  Problem(std::string("a ") + (element.type == STGTY_STREAM ? "stream" : "storage") +
+          " that the document layout does not have");
+}
+
+void TDocReader::CheckFullyRead(const TValueCursor& values) {
+  if (!values.AtEnd()) Problem(std::to_string(values.Left()) + " bytes left over after the values");
 }
 
 TLoadResult LoadResources(TDocIoContext& context, const std::string& path) {

@@ -4,7 +4,9 @@
 // Damaged files are read as far as they go and never cost more than what they hold: only the
 // PROJECT storages that exist are tried, a node's children are read until the first one that
 // cannot be read, and page strings until the end of their stream, whatever the counts say.
-// Items below kMaxNodeLevel are left out with a message.
+// Items below kMaxNodeLevel are left out with a message. Whatever the file holds that the tree
+// does not reach (an element the layout does not have, a project beyond the count, PROJECTS
+// captions that disagree with the projects) makes the read Damaged: saving it would drop it.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +16,8 @@
 #include <vector>
 
 #include "document/io/TDocIoContext.h"
-#include "storage/structured/TStructuredStorage.h"
+#include "document/layout/TValueCursor.h"
+#include "platform/cfb/CompoundFile.h"
 
 namespace nv {
 
@@ -40,36 +43,42 @@ class TDocReader {
   // tree the input focus is the caller's.
   TLoadResult LoadResources(const std::string& path);
 
-  // Reads storage `name` of the open file's root as a project with its subtree.
-  // REQUIRES: a file is open (within LoadResources).
-  bool ReadProject(const std::string& name);
-
-  // Reads storage "NODE<index>" of `parentStorage` as an item under `parentNode`.
-  bool ReadNode(TDocNode* parentNode, const StoragePtr& parentStorage, int index);
+  // The same on a file that the caller opened for reading (`root` is its root storage).
+  // Never NotLoaded.
+  TLoadResult ReadTree(const StoragePtr& root);
 
  private:
+  struct TProjectRead {
+    int32_t index;
+    const TDocNode* node;
+  };
+  void ReadRoot(const std::vector<STATSTG>& elements);
+  void ReadProjects(int32_t count, const std::vector<STATSTG>& elements,
+                    std::vector<TProjectRead>& read);
+  void CompareProjectCaptions(const std::vector<std::string>& captions,
+                              const std::vector<TProjectRead>& read);
+  bool ReadProject(int32_t index, std::vector<TProjectRead>& read);
   bool ReadNodeAt(TDocNode* parentNode, const StoragePtr& parentStorage, int index, int level);
   bool ReadNodeData(TDocNode* parentNode, const StoragePtr& storage, TDocNode*& node,
                     int32_t& children);
-  void ReadProjects(int32_t count);
-  void NoteOrphanProjects();
-  int32_t PageStringBound(const StreamPtr& stream, int32_t count);
-  void CheckFullyRead(const StreamPtr& stream);
+  void ReadPage(TValueCursor& values, int32_t strings, std::unique_ptr<TPage>& page, bool& result);
+  bool ReadStream(const StoragePtr& parent, const char* name, std::string& bytes);
+  bool ReadText(TValueCursor& values, std::string& text);
+  std::string Decipher(const std::string& text);
+  void NoteUnreached(const StoragePtr& storage, int32_t children);
+  void NoteUnknown(const STATSTG& element);
+  void CheckFullyRead(const TValueCursor& values);
   void Problem(std::string text);
   void ReportTooDeep();
 
   TDocIoContext& fContext;
   std::unique_ptr<TProblemTee> fTee;
-  std::unique_ptr<TStructuredStorage> fStorage;
+  StoragePtr fRoot;
   // Names from the root down to the element being read, for the problem list.
   std::vector<std::string> fPath;
   bool fDamaged = false;
   bool fTooDeepReported = false;
 };
-
-// The index n of an element named `prefix` followed by n in decimal without leading zeros,
-// letters in any case as the format compares names; -1 for any other name.
-int32_t IndexedName(const std::u16string& name, std::string_view prefix);
 
 // The main window's call: TDocReader(context).LoadResources(path).
 TLoadResult LoadResources(TDocIoContext& context, const std::string& path);

@@ -130,7 +130,7 @@ TEST_F(ReaderTest, TakesAnyPageStringCount) {
 TEST_F(ReaderTest, ReadsAnEncryptedDocumentWithItsKey) {
   Encrypt("secret");
   TRawDoc doc;
-  doc.Stream("ENCRYPTED", Txt("TRUE")).Stream("PROJECTS", I32(1) + Txt("clear, and never read"));
+  doc.Stream("ENCRYPTED", Txt("TRUE")).Stream("PROJECTS", I32(1) + Txt("Project"));
   doc.Stream("PROJECT0/DATA", Txt(Enc("Project")) + I32(1));
   doc.Stream("PROJECT0/NODE0/DATA", Item("Item", 0, {Enc("page\r\n"), ""}));
   ASSERT_TRUE(doc.Save("doc.nvd"));
@@ -384,7 +384,7 @@ class ReaderDepthTest : public ReaderTest {
   // P with a chain of `depth` items along NODE0, then a sibling NODE1 under P.
   void SaveChain(int depth) {
     TRawDoc d;
-    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(1));
+    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(1) + Txt("P"));
     d.Stream("PROJECT0/DATA", Txt("P") + I32(2));
     std::string path = "PROJECT0";
     for (int level = 1; level <= depth; ++level) {

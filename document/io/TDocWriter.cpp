@@ -5,6 +5,7 @@
 
 #include "document/io/TProblemTee.h"
 #include "document/io/TStorageGuard.h"
+#include "document/layout/DocLayout.h"
 
 namespace nv {
 
@@ -16,8 +17,6 @@ std::string TooDeepText() {
   return "Items nested deeper than " + std::to_string(kMaxNodeLevel) +
          " levels cannot be saved; they were left out of the file.";
 }
-
-std::string NodeName(int index) { return "NODE" + std::to_string(index); }
 
 }  // namespace
 
@@ -84,10 +83,10 @@ bool TDocWriter::SaveResources(const std::string& path) {
 
   bool ok;
   {
-    TPathScope scope(fPath, "PROJECTS");
+    TPathScope scope(fPath, layout::kProjects);
     StreamPtr projects;
-    ok = fStorage->CreateStream(fStorage->RootStorage, "PROJECTS", TStructuredStorage::ModeCreate,
-                                projects);
+    ok = fStorage->CreateStream(fStorage->RootStorage, layout::kProjects,
+                                TStructuredStorage::ModeCreate, projects);
     if (ok) {
       bar.SetMax(total);
       int32_t count = 0;
@@ -113,7 +112,7 @@ bool TDocWriter::SaveResources(const std::string& path) {
       bar.SetPosition(i + 1);
       const TDocNode& node = *order[static_cast<size_t>(i)];
       if (!node.IsProject()) continue;
-      if (!WriteProject(node, "PROJECT" + std::to_string(project++))) {
+      if (!WriteProject(node, layout::ProjectName(project++))) {
         fComplete = false;
         break;
       }
@@ -134,8 +133,7 @@ std::string TDocWriter::Caption(const TDocNode& node) {
   return enciphered;
 }
 
-std::string TDocWriter::PageText(const TPage& page) {
-  std::string text = page.Text();
+std::string TDocWriter::PageString(const std::string& text) {
   if (!fContext.encryption.chkEncrypt) return text;
   std::string enciphered = EncryptString(fContext.fBlowfish, fContext.encryption, *fTee, text);
   if (enciphered.empty()) Problem("the page cannot be enciphered");
@@ -153,9 +151,9 @@ bool TDocWriter::WriteProject(const TDocNode& node, const std::string& name) {
 
   bool result = false;
   {
-    TPathScope data(fPath, "DATA");
+    TPathScope data(fPath, layout::kData);
     StreamPtr stream;
-    if (fStorage->CreateStream(storage, "DATA", TStructuredStorage::ModeCreate, stream)) {
+    if (fStorage->CreateStream(storage, layout::kData, TStructuredStorage::ModeCreate, stream)) {
       result = fStorage->WriteString(stream, Caption(node));
       if (result) result = fStorage->WriteInteger(stream, node.Count());
       fStorage->CloseStream(stream);
@@ -181,7 +179,7 @@ bool TDocWriter::WriteNode(const TDocNode& node, const StoragePtr& parentStorage
 // Kept small: this frame is repeated once per level of nesting.
 bool TDocWriter::WriteNodeAt(const TDocNode& node, const StoragePtr& parentStorage, int index,
                              int level) {
-  TPathScope scope(fPath, NodeName(index));
+  TPathScope scope(fPath, layout::NodeName(index));
   StoragePtr storage;
   if (!fStorage->CreateStorage(fPath.back(), TStructuredStorage::ModeCreate, parentStorage,
                                storage)) {
@@ -205,9 +203,9 @@ bool TDocWriter::WriteNodeAt(const TDocNode& node, const StoragePtr& parentStora
 
 [[gnu::noinline]] bool TDocWriter::WriteNodeData(const TDocNode& node, const StoragePtr& storage,
                                                  int storedChildren) {
-  TPathScope scope(fPath, "DATA");
+  TPathScope scope(fPath, layout::kData);
   StreamPtr stream;
-  if (!fStorage->CreateStream(storage, "DATA", TStructuredStorage::ModeCreate, stream)) {
+  if (!fStorage->CreateStream(storage, layout::kData, TStructuredStorage::ModeCreate, stream)) {
     Problem("the stream cannot be created: " + SysErrorMessage(fStorage->LastResult));
     return false;
   }
@@ -215,10 +213,15 @@ bool TDocWriter::WriteNodeAt(const TDocNode& node, const StoragePtr& parentStora
   if (result) result = fStorage->WriteInteger(stream, storedChildren);
   if (result) {
     if (const TPage* page = node.Page()) {
-      result = fStorage->WriteInteger(stream, 1);
+      // A page read and not changed since is stored as it was read.
+      const std::vector<std::string> strings = page->StoredStrings();
+      result = fStorage->WriteInteger(stream, static_cast<int32_t>(strings.size()));
       // A failed page write does not stop the walk, but the tree is then not complete.
-      if (result && !fStorage->WriteString(stream, PageText(*page))) {
-        Problem("the page cannot be written");
+      for (size_t i = 0; result && i < strings.size(); ++i) {
+        if (!fStorage->WriteString(stream, PageString(strings[i]))) {
+          Problem("the page cannot be written");
+          break;
+        }
       }
     } else {
       result = fStorage->WriteInteger(stream, 0);

@@ -52,7 +52,7 @@ class TDocWriter {
   bool WriteNodeAt(const TDocNode& node, const StoragePtr& parentStorage, int index, int level);
   bool WriteNodeData(const TDocNode& node, const StoragePtr& storage, int storedChildren);
   std::string Caption(const TDocNode& node);
-  std::string PageText(const TPage& page);
+  std::string PageString(const std::string& text);
   void Problem(std::string text);
   void ReportTooDeep();
 

@@ -41,6 +41,12 @@ class TProblemTee final : public TMessageBox {
   std::set<std::string> fShown;
 };
 
+// A stored text quoted in a problem line, cut short when long.
+inline std::string Quoted(const std::string& text) {
+  constexpr size_t kShown = 40;
+  return "\"" + (text.size() <= kShown ? text : text.substr(0, kShown) + "...") + "\"";
+}
+
 // Joins element names into "PROJECT0/NODE1/DATA".
 inline std::string JoinPath(const std::vector<std::string>& names) {
   std::string out;
