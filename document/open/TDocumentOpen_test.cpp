@@ -1,0 +1,243 @@
+#include "document/open/TDocumentOpen.h"
+
+#include <gtest/gtest.h>
+
+#include "document/io/DocIoTestSupport.h"
+#include "document/io/TDocWriter.h"
+
+namespace nv {
+namespace {
+
+using testing::I32;
+using testing::Item;
+using testing::TRawDoc;
+using testing::Txt;
+
+constexpr char kRight[] =
+    "s\xE9"
+    "cret";
+constexpr char kAccentDiffers[] =
+    "s\xE8"
+    "cret";
+
+class DocumentOpenTest : public ::testing::Test, public testing::TDocIoFixture {
+ protected:
+  TSummaryInformation summary;
+  std::vector<TDocProblem> problems;
+  std::optional<std::string> typed;
+  int asked = 0;
+  TOpenContext open{tree,
+                    encryption,
+                    blowfish,
+                    box,
+                    progress,
+                    summary,
+                    [this] {
+                      ++asked;
+                      return typed;
+                    },
+                    &problems};
+
+  TOpenOutcome Open() {
+    box.Clear();
+    problems.clear();
+    return OpenDocumentFile("doc.nvd", open);
+  }
+  // Enciphers under the right pass phrase, whatever the state of the fixture.
+  std::string Enc(std::string_view text) {
+    TEncryptionState key;
+    key.chkEncrypt = true;
+    key.fPassword = kRight;
+    return EncryptString(blowfish, key, box, text);
+  }
+  // A document encrypted under kRight with one project "Work" and one item.
+  TRawDoc Encrypted(std::string password) {
+    TRawDoc d;
+    d.Stream("ENCRYPTED", Txt("TRUE")).Stream("PASSWORD", std::move(password));
+    d.Stream("PROJECTS", I32(1) + Txt("Work"));
+    d.Stream("PROJECT0/DATA", Txt(Enc("Work")) + I32(1));
+    d.Stream("PROJECT0/NODE0/DATA", Item("Plan", 0, {Enc("page\r\n")}));
+    return d;
+  }
+  std::string Digest() { return Txt(DigestPassPhrase(kRight)); }
+};
+
+TEST_F(DocumentOpenTest, ReadsAPlainDocumentAndItsPropertiesWithoutWriting) {
+  TDocTree original;
+  original.AddItemNode("Plan", original.AddProjectNode("Work"),
+                       std::make_unique<TPage>(std::vector<std::string>{"x"}));
+  TEncryptionState plain;
+  TDocIoContext write{original, plain, blowfish, box, progress, {}, nullptr};
+  ASSERT_TRUE(StoreEncryptionFlag("doc.nvd", plain, box));
+  ASSERT_TRUE(SaveResources(write, "doc.nvd"));
+  summary.SetTitle("left from the document before");
+  const std::vector<uint8_t> before = fs->Contents("doc.nvd");
+
+  const TOpenOutcome r = Open();
+
+  EXPECT_EQ(r.status, TOpenStatus::Loaded);
+  EXPECT_TRUE(r.Named());
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(testing::Dump(tree), "0 'Work' -\n1 'Plan' [x\r\n]\n");
+  EXPECT_FALSE(encryption.chkEncrypt);
+  // No summary stream: empty properties in memory, and the file stays byte for byte.
+  EXPECT_EQ(summary.Title(), "");
+  EXPECT_EQ(fs->Contents("doc.nvd"), before);
+  EXPECT_TRUE(box.shown().empty());
+  EXPECT_TRUE(problems.empty());
+}
+
+// The whole acceptance rule: the digest, then the decipher check, and damage to either.
+TEST_F(DocumentOpenTest, JudgesThePassPhrase) {
+  std::string flipped = DigestPassPhrase(kRight);
+  flipped[5] = static_cast<char>(flipped[5] ^ 0x01);
+  std::string damagedCaption = Enc("Work");
+  damagedCaption[2] = damagedCaption[2] == 'A' ? 'B' : 'A';
+  TRawDoc captionDamaged = Encrypted(Digest());
+  captionDamaged.Stream("PROJECT0/DATA", Txt(damagedCaption) + I32(1));
+  struct Case {
+    const char* name;
+    TRawDoc doc;
+    std::optional<std::string> typed;
+    TOpenStatus status;
+    TPassPhraseVerdict verdict;
+    const char* message;  // the start of the outcome's message
+    bool treeRead;
+  };
+  const Case cases[] = {
+      {"the right pass phrase", Encrypted(Digest()), kRight, TOpenStatus::Loaded,
+       TPassPhraseVerdict::Accepted, "", true},
+      {"a wrong one", Encrypted(Digest()), std::string("wrong"), TOpenStatus::Refused,
+       TPassPhraseVerdict::Refused, "Incorrect pass phrase entered.", false},
+      {"an empty one", Encrypted(Digest()), std::string(), TOpenStatus::Refused,
+       TPassPhraseVerdict::Refused, "Incorrect pass phrase entered.", false},
+      {"cancelled", Encrypted(Digest()), std::nullopt, TOpenStatus::Cancelled,
+       TPassPhraseVerdict::Accepted, "", false},
+      {"an accented letter differs", Encrypted(Digest()), kAccentDiffers, TOpenStatus::Damaged,
+       TPassPhraseVerdict::DoubtfulKey, "The pass phrase matches the document's check value", true},
+      {"the one caption is damaged", captionDamaged, kRight, TOpenStatus::Damaged,
+       TPassPhraseVerdict::DoubtfulKey, "The pass phrase matches the document's check value", true},
+      {"a check value that is no digest", Encrypted(Txt("12AB")), kRight, TOpenStatus::Damaged,
+       TPassPhraseVerdict::CheckValueDamaged, "The document's pass-phrase check value is damaged",
+       true},
+      {"a check value cut short", Encrypted(I32(32) + "0123"), kRight, TOpenStatus::Damaged,
+       TPassPhraseVerdict::CheckValueDamaged, "The document's pass-phrase check value is damaged",
+       true},
+      {"a flipped bit in the check value", Encrypted(Txt(flipped)), kRight, TOpenStatus::Damaged,
+       TPassPhraseVerdict::CheckValueDamaged, "The document's pass-phrase check value is damaged",
+       true},
+      {"a flipped bit and a wrong pass phrase", Encrypted(Txt(flipped)), std::string("wrong"),
+       TOpenStatus::Refused, TPassPhraseVerdict::Refused, "Incorrect pass phrase entered.", false},
+      {"a damaged check value and a wrong pass phrase", Encrypted(Txt("12AB")),
+       std::string("wrong"), TOpenStatus::Refused, TPassPhraseVerdict::CheckValueUnusable,
+       "The document's pass-phrase check value is damaged, and", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.doc.Save("doc.nvd"));
+    typed = c.typed;
+    asked = 0;
+
+    const TOpenOutcome r = Open();
+
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.verdict, c.verdict);
+    EXPECT_TRUE(r.encrypted);
+    EXPECT_EQ(r.message.rfind(c.message, 0), 0u) << r.message;
+    EXPECT_EQ(r.Named(), c.status == TOpenStatus::Loaded);
+    EXPECT_EQ(tree.Count() > 0, c.treeRead);
+    if (!r.message.empty()) {
+      ASSERT_FALSE(box.shown().empty());
+      EXPECT_EQ(box.shown().back().text, r.message);
+    }
+    // The state the window takes over: the key only when the tree was read under it.
+    EXPECT_EQ(encryption.chkEncrypt, c.treeRead || c.status == TOpenStatus::Cancelled);
+    EXPECT_EQ(encryption.fPassword, c.treeRead ? *c.typed : std::string());
+    if (c.status == TOpenStatus::Loaded) {
+      EXPECT_EQ(testing::Dump(tree), "0 'Work' -\n1 'Plan' [page\r\n]\n");
+    }
+  }
+}
+
+// What the reader could not reach, or a flag that disagrees with the check value, is damage.
+TEST_F(DocumentOpenTest, ReportsDamageThatAnEmptyTreeWouldHide) {
+  struct Case {
+    const char* name;
+    TRawDoc doc;
+    const char* where;  // the element of one of the problems
+  };
+  std::vector<Case> cases;
+  {
+    TRawDoc d;
+    d.Stream("PROJECT0/DATA", Txt("P") + I32(1)).Stream("PROJECT0/NODE0/DATA", Item("i", 0, {}));
+    cases.push_back({"neither ENCRYPTED nor PROJECTS, but projects", d, "PROJECT0"});
+  }
+  {
+    TRawDoc d;
+    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PASSWORD", Digest());
+    cases.push_back({"a check value in an unencrypted document", d, "PASSWORD"});
+  }
+  {
+    TRawDoc d;
+    d.Stream("PASSWORD", Digest()).Stream("PROJECTS", I32(0));
+    cases.push_back({"a check value without a flag", d, "PASSWORD"});
+  }
+  {
+    TRawDoc d;
+    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(0)).Storage("X7");
+    cases.push_back({"an element the layout does not have", d, "X7"});
+  }
+  {
+    TRawDoc d;
+    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("\x05SummaryInformation", "no property set");
+    cases.push_back({"unreadable properties", d, "\x05SummaryInformation"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.doc.Save("doc.nvd"));
+
+    const TOpenOutcome r = Open();
+
+    EXPECT_EQ(r.status, TOpenStatus::Damaged);
+    EXPECT_FALSE(r.Named());
+    EXPECT_EQ(r.message,
+              "doc.nvd is damaged: parts of it could not be read.\r\nWhat could be "
+              "read is shown without a file name: save it under a new name; the file "
+              "stays as it is.");
+    EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [&](const TDocProblem& p) {
+      return p.where == c.where;
+    })) << c.where;
+  }
+}
+
+TEST_F(DocumentOpenTest, AFileThatIsNoDocumentLoadsNothing) {
+  fs->Put("doc.nvd", {'n', 'o', 't', 'e', 's'});
+  tree.AddProjectNode("left from before");
+  summary.SetAuthor("left from before");
+
+  const TOpenOutcome r = Open();
+
+  EXPECT_EQ(r.status, TOpenStatus::NotLoaded);
+  EXPECT_EQ(r.message, "doc.nvd is not a Norvane document (not a compound file).");
+  EXPECT_EQ(tree.Count(), 0);
+  EXPECT_EQ(summary.Author(), "");
+}
+
+// A document read without its key keeps its enciphered texts and asks for nothing.
+TEST_F(DocumentOpenTest, ReadsWithoutTheKeyWhenAskedTo) {
+  ASSERT_TRUE(Encrypted(Digest()).Save("doc.nvd"));
+  open.decipher = false;
+
+  const TOpenOutcome r = Open();
+
+  EXPECT_EQ(r.status, TOpenStatus::Loaded);
+  EXPECT_TRUE(r.encrypted);
+  EXPECT_EQ(asked, 0);
+  EXPECT_FALSE(encryption.chkEncrypt);
+  ASSERT_EQ(tree.Count(), 1);
+  EXPECT_EQ(tree.Child(0)->Caption(), Enc("Work"));
+}
+
+}  // namespace
+}  // namespace nv
