@@ -1,5 +1,4 @@
-// nvd check: reads every element of a document file and its document layout and lists every
-// problem found.
+// nvd check: reads a document file as the program opens it and lists every problem found.
 #pragma once
 
 #include <string>

@@ -53,8 +53,9 @@ constexpr const char* kGeneralHelp =
     "or from the file named by --pass-phrase-file FILE (its final line end is not part of it).\n"
     "It is never taken from the command line, the environment or standard input.\n"
     "\n"
-    "Exit status: 0 success, 1 failure (for check: a damaged file), 2 incorrect pass phrase,\n"
-    "64 wrong usage.\n";
+    "Exit status: 0 success, 1 failure (for check: a damaged file), 2 pass phrase not accepted,\n"
+    "3 the document was read in part (damaged): what could be read was printed or exported,\n"
+    "and every part that could not be read is named on standard error; 64 wrong usage.\n";
 
 struct TCommand {
   const char* name;
@@ -92,9 +93,9 @@ const TCommand kCommands[] = {
     {"export",
      2,
      "FILE and OUT",
-     {},
+     {"--partial"},
      true,
-     "Usage: nvd export [--pass-phrase-file F] FILE OUT\n"
+     "Usage: nvd export [--partial] [--pass-phrase-file F] FILE OUT\n"
      "Writes the whole document FILE, tree and pages, into OUT in the format of OUT's\n"
      "extension:\n"
      "  .txt   the tree as nvd tree prints it, then each page's text under a line\n"
@@ -102,8 +103,10 @@ const TCommand kCommands[] = {
      "  .html  one page with a heading per node by depth and the pages' formatting (bold,\n"
      "         italic, underline, strike-out, colours, alignment, bullets)\n"
      "  .md    Markdown with a heading per node by depth, emphasis and bullet lists\n"
-     "OUT is replaced if it exists (never FILE itself); it is written completely or not at all.\n"
-     "A new OUT of an encrypted document is readable by its owner only.\n"},
+     "OUT is replaced if it is a regular file (never FILE itself); it is written completely or\n"
+     "not at all. A damaged document, read in part, is exported only with --partial (status 3\n"
+     "either way). A new OUT of an encrypted document is readable by its owner only.\n"
+     "  --partial   write what could be read of a damaged document\n"},
     {"import",
      2,
      "DIR and FILE",
@@ -120,7 +123,7 @@ const TCommand kCommands[] = {
      "The document is written as the program's File > Save writes it, with empty summary\n"
      "information, into a temporary file that replaces FILE only when it is complete.\n"
      "  --encrypt   encrypt the document under a pass phrase (asked twice on the terminal)\n"
-     "  --force     replace FILE if it exists\n"},
+     "  --force     replace FILE if it exists and is a regular file\n"},
     {"check",
      1,
      "FILE",
@@ -223,14 +226,14 @@ int Parse(const TCommand& command, const std::vector<std::string>& args, TNvdIo&
   return kExitOk;
 }
 
-// Prints what was read and, for a damaged file, its problems; the status says which.
+// After what was read has been printed: for a document read in part, its problems and what
+// that means; the status says which.
 int Finish(TNvdIo& io, const std::string& path, const TOpenedDocument& doc) {
-  if (doc.result != TLoadResult::Damaged) return kExitOk;
+  if (!doc.Incomplete()) return kExitOk;
   PrintProblems(io, path, doc.problems);
-  PrintError(io, OneLine(path) +
-                     ": the file is damaged; what could be read was used (nvd check "
-                     "lists the problems)");
-  return kExitFailed;
+  PrintError(io, Flatten(doc.outcome.message));
+  PrintError(io, OneLine(path) + ": the document was read in part (nvd check lists the problems)");
+  return kExitIncomplete;
 }
 
 int Tree(const TArguments& a, TNvdIo& io) {
@@ -253,7 +256,7 @@ int Show(const TArguments& a, TNvdIo& io) {
   const TDocNode* node = FindNode(doc.tree, a.positionals[1], error);
   if (!node) {
     PrintError(io, OneLine(path) + ": " + error);
-    return doc.result == TLoadResult::Damaged ? Finish(io, path, doc) : kExitFailed;
+    return doc.Incomplete() ? Finish(io, path, doc) : kExitFailed;
   }
   if (node->IsProject()) {
     PrintError(io, OneLine(a.positionals[1]) + " is a project; projects have no page");
@@ -286,7 +289,7 @@ bool SyncFile(const std::string& path) {
 }
 
 // Writes `write`'s output into `out` completely or not at all: into a temporary file beside
-// it that replaces it at the end. A special file (a pipe, a device) is written directly. A new
+// it that replaces it at the end. Only a new path or a regular file is written. A new
 // file is readable by its owner only when `private`, else as the umask allows; a replaced file
 // keeps its permissions.
 bool WriteOutput(const std::string& out, const std::function<void(std::ostream&)>& write,
@@ -304,14 +307,8 @@ bool WriteOutput(const std::string& out, const std::function<void(std::ostream&)
       return false;
     }
     if (!S_ISREG(st.st_mode)) {
-      std::ofstream direct(out, std::ios::binary | std::ios::trunc);
-      if (direct) write(direct);
-      direct.flush();
-      if (!direct) {
-        PrintError(io, "cannot write " + FileError(out, errno));
-        return false;
-      }
-      return true;
+      PrintError(io, OneLine(out) + ": is not a regular file; it is not written");
+      return false;
     }
     const fs::path resolved = fs::canonical(out, ec);
     if (!ec) target = resolved.string();
@@ -379,11 +376,16 @@ int Export(const TArguments& a, TNvdIo& io) {
   options.passPhrase = a.passPhrase;
   if (int status = OpenDocument(path, options, io, doc); status != kExitOk) return status;
 
+  if (doc.Incomplete() && !a.flags.count("--partial")) {
+    const int status = Finish(io, path, doc);
+    PrintError(io, OneLine(out) +
+                       ": not written, since the export would not be complete; give --partial "
+                       "to write what could be read");
+    return status;
+  }
   std::string title;
   if (format == TExportFormat::Html) {
-    TSummaryInformation summary;
-    if (LoadSummary(path, summary) == TSummaryState::Loaded)
-      title = text::AnsiToUtf8(summary.Title());
+    title = text::AnsiToUtf8(doc.summary.Title());
     if (title.empty()) title = text::AnsiToUtf8(std::filesystem::path(path).stem().string());
   }
   const bool written = WriteOutput(
@@ -415,11 +417,7 @@ int Import(const TArguments& a, TNvdIo& io) {
   if (a.passPhrase.file && !encrypt) {
     return Usage(io, "import", "--pass-phrase-file is for --encrypt");
   }
-  struct stat st;
-  if (!force && lstat(path.c_str(), &st) == 0) {
-    PrintError(io, OneLine(path) + ": already exists; give --force to replace it");
-    return kExitFailed;
-  }
+  if (!IsNewOrRegularFile(path, force, io)) return kExitFailed;
   TEncryptionState encryption;
   if (encrypt) {
     const int status =
@@ -467,12 +465,11 @@ int Info(const TArguments& a, TNvdIo& io) {
   TOpenedDocument doc;
   TOpenOptions options;
   options.decipher = false;
-  options.quiet = true;
   if (int status = OpenDocument(path, options, io, doc); status != kExitOk) return status;
 
-  TSummaryInformation summary;
-  const TSummaryState state = LoadSummary(path, summary);
-  if (state == TSummaryState::Loaded) {
+  using TSummaryRead = TOpenOutcome::TSummaryRead;
+  const TSummaryInformation& summary = doc.summary;
+  if (doc.outcome.summary == TSummaryRead::Read) {
     const std::pair<const char*, const std::string*> texts[] = {
         {"Title", &summary.Title()},
         {"Subject", &summary.Subject()},
@@ -491,13 +488,10 @@ int Info(const TArguments& a, TNvdIo& io) {
            << "Words: " << summary.NumberOfWords() << '\n'
            << "Characters: " << summary.NumberOfChars() << '\n';
   } else {
-    io.out << "Summary information: " << (state == TSummaryState::Missing ? "none" : "unreadable")
-           << '\n';
+    io.out << "Summary information: "
+           << (doc.outcome.summary == TSummaryRead::Missing ? "none" : "unreadable") << '\n';
   }
-  std::string digest;
-  TEncryptionState probe;
-  TQuietMessageBox quiet;
-  const bool encrypted = ReadEncryptionFlag(path, probe, quiet, digest);
+  const bool encrypted = doc.outcome.encrypted;
   int items = 0;
   uint64_t pageBytes = 0;
   for (const TDocNode* node : doc.tree.TreeOrder()) {

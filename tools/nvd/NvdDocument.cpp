@@ -22,20 +22,9 @@ namespace {
 // A pass phrase file is a few bytes; anything far larger is a mistake.
 constexpr size_t kMaxPassPhraseFile = 64 * 1024;
 
-// Notes each message of ReadEncryptionFlag as a problem of the file.
-class TProblemBox final : public TMessageBox {
- public:
-  explicit TProblemBox(std::vector<TDocProblem>& problems) : fProblems(problems) {}
-  TMsgResult Show(TMsgKind, const std::string& text, TMsgButtons) override {
-    fProblems.push_back({"", text});
-    return TMsgResult::Ok;
-  }
-
- private:
-  std::vector<TDocProblem>& fProblems;
-};
-
 bool ReadPassPhraseFile(const std::string& path, std::string& bytes, std::string& error) {
+  const std::string name = "the pass phrase file " + OneLine(path);
+  // Not blocking on a pipe without a writer: it reads as empty.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     error = "cannot read the pass phrase file " + FileError(path, errno);
@@ -45,36 +34,44 @@ bool ReadPassPhraseFile(const std::string& path, std::string& bytes, std::string
   // A pipe serves as well, as in --pass-phrase-file <(command).
   if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) {
     close(fd);
-    error = "the pass phrase file " + OneLine(path) + " is not a regular file or a pipe";
+    error = name + " is not a regular file or a pipe";
+    return false;
+  }
+  if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > kMaxPassPhraseFile) {
+    close(fd);
+    error = name + " is too large to hold a pass phrase";
     return false;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  bytes.reserve(static_cast<size_t>(st.st_size) + 1);
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
+  // At most one byte more than the limit is read, whatever the file's size says.
+  bytes.assign(kMaxPassPhraseFile + 1, '\0');
+  size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error = "cannot read the pass phrase file " + FileError(path, errno);
       close(fd);
-      SecureWipe(buffer, sizeof buffer);
       return false;
     }
     if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-    if (bytes.size() > kMaxPassPhraseFile) {
-      error = "the pass phrase file " + OneLine(path) + " is too large to hold a pass phrase";
-      close(fd);
-      SecureWipe(buffer, sizeof buffer);
-      return false;
-    }
+    got += static_cast<size_t>(n);
   }
   close(fd);
-  SecureWipe(buffer, sizeof buffer);
+  if (got > kMaxPassPhraseFile) {
+    error = name + " is too large to hold a pass phrase";
+    return false;
+  }
+  bytes.resize(got);
   // The line end that closes the file is not part of the pass phrase.
   if (!bytes.empty() && bytes.back() == '\n') {
     bytes.pop_back();
     if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+  }
+  if (bytes.empty()) {
+    error = name + (S_ISFIFO(st.st_mode) ? " gave nothing: no pass phrase was written to the pipe"
+                                         : " is empty: it holds no pass phrase");
+    return false;
   }
   return true;
 }
@@ -157,83 +154,58 @@ bool IsDocumentPath(const std::string& path, TNvdIo& io) {
   return true;
 }
 
+bool IsNewOrRegularFile(const std::string& path, bool replace, TNvdIo& io) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return true;
+  if (!replace) {
+    PrintError(io, OneLine(path) + ": already exists; give --force to replace it");
+    return false;
+  }
+  // A link is followed to what it names; only a regular file is replaced.
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    PrintError(io, OneLine(path) + ": is not a regular file; it is not replaced");
+    return false;
+  }
+  return true;
+}
+
 int OpenDocument(const std::string& path, const TOpenOptions& options, TNvdIo& io,
                  TOpenedDocument& doc) {
   if (!IsDocumentPath(path, io)) return kExitFailed;
-  const HRESULT kind = StgIsStorageFile(path);
-  if (kind == S_FALSE) {
-    PrintError(io, OneLine(path) + ": not a Norvane document (not a compound file)");
-    return kExitFailed;
-  }
-  if (Failed(kind)) {
-    PrintError(io, OneLine(path) + ": " + Flatten(SysErrorMessage(kind)));
-    return kExitFailed;
-  }
-
-  std::string digest;
-  bool encrypted;
-  {
-    TStderrMessageBox loud(io.err);
-    TProblemBox noted(doc.problems);
-    TMessageBox& box = options.quiet ? static_cast<TMessageBox&>(noted) : loud;
-    encrypted = ReadEncryptionFlag(path, doc.encryption, box, digest);
-  }
-  if (encrypted && options.decipher) {
+  int passPhraseStatus = kExitOk;
+  auto ask = [&]() -> std::optional<std::string> {
     std::string passPhrase;
     const std::string name = std::filesystem::path(path).filename().string();
-    const int status = ObtainPassPhrase(
+    passPhraseStatus = ObtainPassPhrase(
         options.passPhrase, "Pass phrase for " + OneLine(name) + ": ", false, io, passPhrase);
-    if (status != kExitOk) return status;
-    // An empty pass phrase never enciphered a document: no digest is taken as its check.
-    doc.encryption.fPassword.assign(passPhrase);
-    // The digest ignores bytes of 128 and above: the first project's caption tells pass
-    // phrases apart that differ only there, as the program does.
-    if (passPhrase.empty() || DigestPassPhrase(passPhrase) != digest ||
-        !PassPhraseDeciphers(path, doc.encryption, doc.blowfish)) {
-      SecureWipe(doc.encryption.fPassword);
-      SecureWipe(passPhrase);
-      doc.encryption.chkEncrypt = false;
-      PrintError(io, "Incorrect pass phrase entered.");
-      return kExitWrongPassPhrase;
-    }
-    SecureWipe(passPhrase);
-    doc.encryption.chkEncrypt = true;
-  } else {
-    doc.encryption.chkEncrypt = false;
-  }
-
+    if (passPhraseStatus != kExitOk) return std::nullopt;
+    return passPhrase;
+  };
   TQuietMessageBox quiet;
   TNoProgress progress;
-  TDocIoContext context{doc.tree, doc.encryption, doc.blowfish, quiet, progress, {}, &doc.problems};
-  doc.result = LoadResources(context, path);
-  if (doc.result == TLoadResult::NotLoaded) {
-    PrintProblems(io, path, doc.problems);
-    if (doc.problems.empty()) PrintError(io, OneLine(path) + ": cannot be read");
-    return kExitFailed;
+  TOpenContext context{doc.tree, doc.encryption, doc.blowfish, quiet,
+                       progress, doc.summary,    ask,          &doc.problems};
+  context.decipher = options.decipher;
+  doc.outcome = OpenDocumentFile(path, context);
+  switch (doc.outcome.status) {
+    case TOpenStatus::Loaded:
+    case TOpenStatus::Damaged:
+      return kExitOk;
+    case TOpenStatus::Cancelled:
+      return passPhraseStatus;
+    case TOpenStatus::Refused:
+      PrintError(io, Flatten(doc.outcome.message));
+      return kExitWrongPassPhrase;
+    case TOpenStatus::NotLoaded:
+      break;
   }
-  return kExitOk;
-}
-
-TSummaryState LoadSummary(const std::string& path, TSummaryInformation& summary) {
-  StoragePtr root;
-  if (Failed(StgOpenStorage(path, STGM_SHARE_DENY_WRITE | STGM_READ, &root))) {
-    return TSummaryState::Unreadable;
-  }
-  StreamPtr stream;
-  const HRESULT hr =
-      root->OpenStream(TSummaryInformation::StreamName, STGM_SHARE_EXCLUSIVE | STGM_READ, &stream);
-  if (hr == STG_E_FILENOTFOUND) return TSummaryState::Missing;
-  if (Failed(hr)) return TSummaryState::Unreadable;
-  return summary.LoadFromStream(stream) ? TSummaryState::Loaded : TSummaryState::Unreadable;
+  PrintError(io, Flatten(doc.outcome.message));
+  return kExitFailed;
 }
 
 bool SaveNewDocument(TDocTree& tree, TEncryptionState& encryption, TSummaryInformation& summary,
                      const std::string& path, bool force, TNvdIo& io) {
-  struct stat st;
-  if (!force && lstat(path.c_str(), &st) == 0) {
-    PrintError(io, OneLine(path) + ": already exists; give --force to replace it");
-    return false;
-  }
+  if (!IsNewOrRegularFile(path, force, io)) return false;
   TStderrMessageBox box(io.err);
   TBlowfish blowfish;
   TNoProgress progress;

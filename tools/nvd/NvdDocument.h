@@ -10,6 +10,7 @@
 #include "document/crypt/DocCrypt.h"
 #include "document/io/TDocReader.h"
 #include "document/model/TDocTree.h"
+#include "document/open/TDocumentOpen.h"
 #include "platform/msgbox/TMessageBox.h"
 #include "storage/summary/TSummaryInformation.h"
 #include "tools/nvd/TNvdIo.h"
@@ -63,8 +64,12 @@ struct TOpenedDocument {
   TDocTree tree;
   TEncryptionState encryption;
   TBlowfish blowfish;
+  TSummaryInformation summary;
   std::vector<TDocProblem> problems;
-  TLoadResult result = TLoadResult::NotLoaded;
+  TOpenOutcome outcome;
+
+  // Read in part, or under a doubtful key.
+  bool Incomplete() const { return outcome.status == TOpenStatus::Damaged; }
 };
 
 struct TOpenOptions {
@@ -72,24 +77,22 @@ struct TOpenOptions {
   // False: an encrypted document is read without its key (captions of projects and pages
   // stay enciphered), and no pass phrase is asked for.
   bool decipher = true;
-  // The reader's messages go to the problem list only (else they are printed as well).
-  bool quiet = false;
 };
 
-// Checks that `path` is a compound file, reads its encryption flag, checks the pass phrase of
-// an encrypted document and reads the tree. Returns kExitOk with `doc` filled (its result may
-// be Damaged), or prints one error line and returns the failure status: kExitWrongPassPhrase
-// with "Incorrect pass phrase entered." for a pass phrase that does not match.
+// Opens the document as the program does (OpenDocumentFile): encryption flag, pass phrase,
+// tree and summary information. Returns kExitOk with `doc` filled (it may be Incomplete), or
+// prints one error line and returns the failure status: kExitWrongPassPhrase when the pass
+// phrase was not accepted ("Incorrect pass phrase entered.", or a damaged check value that
+// the pass phrase does not get past).
 int OpenDocument(const std::string& path, const TOpenOptions& options, TNvdIo& io,
                  TOpenedDocument& doc);
 
 // Prints the problems of a damaged document, one line each, as errors.
 void PrintProblems(TNvdIo& io, const std::string& path, const std::vector<TDocProblem>& problems);
 
-enum class TSummaryState { Loaded, Missing, Unreadable };
-
-// Reads the summary information of `path` without write access (the file may be read-only).
-TSummaryState LoadSummary(const std::string& path, TSummaryInformation& summary);
+// True when `path` does not exist, or is a regular file (or a link to one) and `replace` is
+// given; else prints why it is not written.
+bool IsNewOrRegularFile(const std::string& path, bool replace, TNvdIo& io);
 
 // Writes `tree` as a new document at `path` as File > Save does (SaveDocumentFile: encryption
 // flag, tree and summary information into a temporary file beside it, flushed, then renamed

@@ -15,7 +15,8 @@ enum TExitStatus : int {
   kExitOk = 0,
   kExitFailed = 1,  // an error; for check: a damaged file
   kExitWrongPassPhrase = 2,
-  kExitUsage = 64,  // wrong arguments
+  kExitIncomplete = 3,  // the document was read in part; what could be read was used
+  kExitUsage = 64,      // wrong arguments
 };
 
 // Where a pass phrase is typed. Ask returns none when there is no terminal to ask on (or

@@ -101,9 +101,8 @@ TEST_F(CheckTest, AFileWithoutSummaryInformationIsSoundWithANote) {
   const auto r = RunIn({"check", doc});
 
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out,
-            "note: no summary information; the program adds it when it next opens the file\n" +
-                doc + ": sound, 1 project, 0 items, 0 page bytes\n");
+  EXPECT_EQ(r.out, "note: no summary information; the program writes it at the next save\n" + doc +
+                       ": sound, 1 project, 0 items, 0 page bytes\n");
 }
 
 // Every damaged file of the reader's tests, and what only the check finds: each problem is
@@ -170,10 +169,9 @@ TEST_F(CheckTest, ListsEveryProblemOfADamagedFile) {
     TRawDoc d;
     d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(1) + Txt("A"));
     d.Stream("PROJECT0/DATA", Txt("A") + I32(0)).Stream("PROJECT1/DATA", Txt("B") + I32(0));
-    cases.push_back(
-        {"a project beyond the count",
-         d,
-         {"PROJECT1: a storage that the document layout does not have; the program ignores it"}});
+    cases.push_back({"a project beyond the count",
+                     d,
+                     {"PROJECT1: the storage lies beyond the project count (1)"}});
   }
   {
     TRawDoc d;
@@ -233,8 +231,7 @@ TEST_F(CheckTest, ListsEveryProblemOfADamagedFile) {
   {
     TRawDoc d;
     d.Stream("PROJECTS", I32(0));
-    cases.push_back(
-        {"no flag", d, {"ENCRYPTED: missing; the program reads the document as unencrypted"}});
+    cases.push_back({"no flag", d, {"ENCRYPTED: missing; the document is read as unencrypted"}});
   }
   {
     TRawDoc d;
@@ -242,21 +239,7 @@ TEST_F(CheckTest, ListsEveryProblemOfADamagedFile) {
     cases.push_back({"a flag with more bytes and a digest in an unencrypted file",
                      d,
                      {"ENCRYPTED: does not hold exactly one stored text",
-                      "PASSWORD: present in a document that is not encrypted"}});
-  }
-  {
-    TRawDoc d;
-    d.Stream("ENCRYPTED", Txt("TRUE")).Stream("PROJECTS", I32(1) + Txt("clear"));
-    d.Stream("PROJECT0/DATA", Txt("not enciphered") + I32(0));
-    cases.push_back({"encrypted without PASSWORD",
-                     d,
-                     {"PASSWORD: missing in an encrypted document; no pass phrase opens it"}});
-  }
-  {
-    TRawDoc d;
-    d.Stream("ENCRYPTED", Txt("true")).Stream("PASSWORD", Txt("abc"));
-    cases.push_back(
-        {"a digest that is not one", d, {"PASSWORD: does not hold a pass-phrase digest"}});
+                      "PASSWORD: present in a document that is not marked encrypted"}});
   }
   {
     TRawDoc d = OneProject(0);
@@ -276,8 +259,7 @@ TEST_F(CheckTest, ListsEveryProblemOfADamagedFile) {
     d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECT0/DATA", Txt("P") + I32(0));
     cases.push_back({"projects without PROJECTS",
                      d,
-                     {"PROJECTS: missing, while the file holds project storages",
-                      "PROJECT0: a storage that the document layout does not have"}});
+                     {"PROJECT0: the storage is not read: the PROJECTS stream is missing"}});
   }
   {
     TRawDoc d = OneProject(0);
@@ -373,7 +355,7 @@ TEST_F(CheckTest, TheReadersOtherFixtures) {
                      1,
                      {"PROJECT0/NODE2/DATA: the page-string count is negative (-4)\n"}});
     cases.push_back(
-        {"any page-string count: tree", d, {"tree"}, 1, {"P\n  zero\n  three\n  negative\n"}});
+        {"any page-string count: tree", d, {"tree"}, 3, {"P\n  zero\n  three\n  negative\n"}});
   }
   {
     TRawDoc d = OneProject(2);
@@ -387,23 +369,46 @@ TEST_F(CheckTest, TheReadersOtherFixtures) {
     cases.push_back({"no PROJECTS stream", d, {"check"}, 0, {": sound, 0 projects"}});
   }
   {
-    // PROJECTS holds another first caption than the project: no pass phrase is accepted, as
-    // in the program.
+    // PROJECTS holds another first caption than the project: the key is doubtful, so the
+    // document is read in part, as in the program.
     TRawDoc d;
     d.Stream("ENCRYPTED", Txt("TRUE")).Stream("PASSWORD", Txt(DigestPassPhrase("key")));
     d.Stream("PROJECTS", I32(1) + Txt("clear, and never read"));
     d.Stream("PROJECT0/DATA", Txt(enc("Project")) + I32(1));
     d.Stream("PROJECT0/NODE0/DATA", Item("Item", 0, {enc("page\r\n"), ""}));
-    cases.push_back({"an encrypted file whose clear caption differs: check",
-                     d,
-                     {"check", "--pass-phrase-file", pass},
-                     2,
-                     {"nvd: Incorrect pass phrase entered.\n"}});
+    cases.push_back(
+        {"an encrypted file whose clear caption differs: check",
+         d,
+         {"check", "--pass-phrase-file", pass},
+         1,
+         {"PASSWORD: the pass phrase matches the check value, but no project caption deciphers\n",
+          "PROJECTS: caption 0 \"clear, and never read\" differs from PROJECT0's \"Project\"\n"}});
     cases.push_back({"an encrypted file whose clear caption differs: tree",
                      d,
                      {"tree", "--pass-phrase-file", pass},
+                     3,
+                     {"Project\n  Item\n"}});
+  }
+  {
+    TRawDoc d;
+    d.Stream("ENCRYPTED", Txt("TRUE")).Stream("PROJECTS", I32(1) + Txt("clear"));
+    d.Stream("PROJECT0/DATA", Txt("not enciphered") + I32(0));
+    cases.push_back({"encrypted without PASSWORD",
+                     d,
+                     {"check", "--pass-phrase-file", pass},
                      2,
-                     {"nvd: Incorrect pass phrase entered.\n"}});
+                     {"nvd: The document's pass-phrase check value is damaged, and the project "
+                      "captions do not decipher under the pass phrase entered"}});
+  }
+  {
+    TRawDoc d;
+    d.Stream("ENCRYPTED", Txt("true")).Stream("PASSWORD", Txt("abc"));
+    cases.push_back(
+        {"a digest that is not one",
+         d,
+         {"check", "--pass-phrase-file", pass},
+         1,
+         {"PASSWORD: does not hold a pass-phrase check value (32 hexadecimal digits)"}});
   }
   {
     TRawDoc d;
@@ -421,7 +426,7 @@ TEST_F(CheckTest, TheReadersOtherFixtures) {
          {"PROJECT0/DATA: 5 bytes left over after the values\n",
           "PROJECT0/NODE0/DATA: Error decrypting sting.\n",
           "PROJECT0/NODE1/DATA: Not all data read from stream.\n", "file: PROJECT1 missing\n",
-          "PROJECT5: a storage that the document layout does not have",
+          "PROJECT5: the storage lies beyond the project count (2)",
           "PROJECTS: holds 0 of the 2 project captions it counts\n"}});
   }
   cases.push_back({"nested down to the deepest level",

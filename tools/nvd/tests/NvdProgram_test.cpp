@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include "tools/nvd/tests/NvdTestSupport.h"
 
 extern char** environ;
@@ -48,6 +50,8 @@ TRunResult RunProgram(const std::vector<std::string>& args, const std::string& i
   close(out[1]);
   close(err[1]);
   if (spawned != 0) return {-1, "", "spawn failed"};
+  // A program that never reads its input may be gone before it is written.
+  signal(SIGPIPE, SIG_IGN);
   if (!input.empty()) (void)!write(in[1], input.data(), input.size());
   close(in[1]);
 

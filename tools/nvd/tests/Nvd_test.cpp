@@ -263,22 +263,25 @@ TEST_F(NvdTest, PassPhrasesFollowTheTextRule) {
   }
 }
 
-// The stored digest ignores bytes of 128 and above; such a pass phrase is refused all the same
-// because the first project's caption does not decipher under it.
-TEST_F(NvdTest, APassPhraseThatMatchesOnlyTheDigestIsRefused) {
+// The stored digest ignores bytes of 128 and above; such a pass phrase matches it, but the
+// captions do not decipher under it: what is read is shown with a warning, as read in part.
+TEST_F(NvdTest, APassPhraseThatMatchesOnlyTheDigestReadsInPartWithAWarning) {
   TDocTree tree;
   BuildSample(tree);
   const std::string file = scratch.Path("accent.nvd");
   ASSERT_TRUE(SaveLikeTheProgram(tree, file, "k\xE9y"));
   ASSERT_EQ(DigestPassPhrase("k\xE8y"), DigestPassPhrase("k\xE9y"));
   const std::string pass = scratch.Write("pass", "k\xE8y\n");
-  for (const char* command : {"tree", "check"}) {
-    SCOPED_TRACE(command);
-    const auto r = RunIn({command, "--pass-phrase-file", pass, file});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "nvd: Incorrect pass phrase entered.\n");
-  }
+
+  const auto read = RunIn({"tree", "--pass-phrase-file", pass, file});
+  EXPECT_EQ(read.status, 3);
+  EXPECT_NE(read.err.find("either the pass phrase differs in an accented letter, or the "
+                          "document is damaged"),
+            std::string::npos)
+      << read.err;
+  const auto check = RunIn({"check", "--pass-phrase-file", pass, file});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_NE(check.out.find("no project caption deciphers"), std::string::npos) << check.out;
 }
 
 TEST_F(NvdTest, InfoPrintsTheSummaryInformationAndTheCounts) {
@@ -381,10 +384,10 @@ TEST_F(NvdTest, ADamagedDocumentShowsWhatCanBeReadAndFails) {
 
   const auto r = RunIn({"tree", plain});
 
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out, "Work\nHome\n");
   EXPECT_NE(r.err.find("PROJECT0/NODE0/DATA: "), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("the file is damaged"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("the document was read in part"), std::string::npos) << r.err;
 }
 
 TEST(NvdCommandLine, HelpAndUsage) {
