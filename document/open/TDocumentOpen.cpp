@@ -51,15 +51,13 @@ TOpenOutcome TOpen::Run() {
   StoragePtr root;
   const HRESULT opened = StgOpenStorage(fPath, TStructuredStorage::ModeOpenRead, &root);
   if (Failed(opened)) {
-    // The engine answers a file that is no compound file as the platform does.
-    if (opened == STG_E_FILEALREADYEXISTS) {
+    if (opened == STG_E_INVALIDHEADER) {
       Problem("", "not a compound file, so not a document");
       return Finish(TOpenStatus::NotLoaded,
                     fPath + " is not a Norvane document (not a compound file).", TMsgKind::Error);
     }
     Problem("", "the compound-file structure is damaged: " + SysErrorMessage(opened));
-    return Finish(TOpenStatus::NotLoaded, fPath + " cannot be opened: " + SysErrorMessage(opened),
-                  TMsgKind::Error);
+    return Finish(TOpenStatus::NotLoaded, SysErrorMessage(opened, fPath), TMsgKind::Error);
   }
 
   const TStoredEncryption stored = ReadStoredEncryption(root);
