@@ -62,7 +62,7 @@ int Grep(const TGrepRequest& request, TNvdIo& io) {
   }
   TGrepPrinter printer(io.out);
   search::TDocumentSearch(doc.tree, query).Run(printer);
-  if (doc.result == TLoadResult::Damaged) {
+  if (doc.Incomplete()) {
     PrintProblems(io, request.file, doc.problems);
     PrintError(io, OneLine(request.file) +
                        ": the file is damaged; what could be read was searched (nvd check "
