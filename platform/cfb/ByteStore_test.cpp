@@ -152,7 +152,7 @@ HRESULT WriteDocument(const std::string& path) {
     name.push_back(static_cast<char16_t>(u'0' + i));
     hr = root->CreateStorage(name, kCreate, &sub);
     if (Failed(hr)) return hr;
-    hr = WriteStream(sub, u"DATA", Bytes(100 + 2000 * i, static_cast<uint8_t>(i)));
+    hr = WriteStream(sub, u"DATA", Bytes(100 + 20000 * i, static_cast<uint8_t>(i)));
     if (Failed(hr)) return hr;
   }
   return root->Commit(STGC_DEFAULT);

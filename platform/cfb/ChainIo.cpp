@@ -10,6 +10,13 @@ HRESULT ReadChain(TSectorIo& io, const std::vector<uint32_t>& chain, uint64_t po
   });
 }
 
+HRESULT ReadTable(TSectorIo& io, const std::vector<uint32_t>& chain, std::vector<uint8_t>& out) {
+  out.resize(chain.size() * size_t{io.SectorSize()});
+  return MapChain(chain, io.Shift(), 0, out.size(), [&](uint64_t offset, size_t done, size_t n) {
+    return io.ReadDirect(io.SectorSize() + offset, out.data() + done, n);
+  });
+}
+
 HRESULT WriteChain(TSectorIo& io, const std::vector<uint32_t>& chain, uint64_t pos,
                    const void* buffer, size_t count) {
   const auto* in = static_cast<const uint8_t*>(buffer);

@@ -42,6 +42,8 @@ HRESULT MapChain(const std::vector<uint32_t>& chain, uint32_t shift, uint64_t po
 // Bytes [pos, pos + count) of a chain of regular sectors.
 HRESULT ReadChain(TSectorIo& io, const std::vector<uint32_t>& chain, uint64_t pos, void* buffer,
                   size_t count);
+// Reads a whole table (the directory, the mini FAT) at open, around the cache.
+HRESULT ReadTable(TSectorIo& io, const std::vector<uint32_t>& chain, std::vector<uint8_t>& out);
 HRESULT WriteChain(TSectorIo& io, const std::vector<uint32_t>& chain, uint64_t pos,
                    const void* buffer, size_t count);
 

@@ -3,7 +3,8 @@
 //
 // A storage or stream stays usable while a reference to it is held; the file closes when the
 // last reference to its root and to every element opened in it is gone. Writes go to the file
-// as they are made (there is no transacted mode); the directory, FAT and header are written by
+// as they are made, small ones gathered by blocks of the file (there is no transacted mode);
+// the directory, FAT and header are written by
 // IStorage::Commit on the root, and by the release of the last reference when Commit was not
 // called after the last change. Only Commit tells whether everything reached the disk: it writes
 // every pending byte, fsyncs, and returns S_OK only when every write since the file was opened

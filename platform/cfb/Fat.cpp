@@ -60,7 +60,7 @@ HRESULT TFat::Load(const uint8_t* header, uint64_t storeSize, std::vector<uint8_
     if (const HRESULT bad = CheckUnowned(next, owned); Failed(bad)) return bad;
     owned[next] = 1;
     fDifatSectors.push_back(next);
-    HRESULT hr = fIo.ReadBytes(fIo.SectorOffset(next), sector.data(), sector.size());
+    HRESULT hr = fIo.ReadDirect(fIo.SectorOffset(next), sector.data(), sector.size());
     if (Failed(hr)) return hr;
     for (uint32_t i = 0; i + 1 < fPerSector && fFatSectors.size() < numFat; ++i) {
       fFatSectors.push_back(Get32(sector.data() + 4 * i));
@@ -72,7 +72,7 @@ HRESULT TFat::Load(const uint8_t* header, uint64_t storeSize, std::vector<uint8_
     const uint32_t id = fFatSectors[i];
     if (const HRESULT bad = CheckUnowned(id, owned); Failed(bad)) return bad;
     owned[id] = 1;
-    HRESULT hr = fIo.ReadBytes(fIo.SectorOffset(id), sector.data(), sector.size());
+    HRESULT hr = fIo.ReadDirect(fIo.SectorOffset(id), sector.data(), sector.size());
     if (Failed(hr)) return hr;
     for (uint32_t k = 0; k < fPerSector; ++k)
       fFat[i * fPerSector + k] = Get32(sector.data() + 4 * k);

@@ -23,8 +23,8 @@ HRESULT TMiniStream::LoadTable(const uint8_t* header, std::vector<uint8_t>& owne
   const uint32_t sectors = Get32(header + header::kNumMiniFatSectors);
   HRESULT hr = fFat.Walk(Get32(header + header::kMiniFatStart), sectors, owned, fTableChain, true);
   if (Failed(hr)) return hr;
-  std::vector<uint8_t> bytes(fTableChain.size() * size_t{fIo.SectorSize()});
-  hr = ReadChain(fIo, fTableChain, 0, bytes.data(), bytes.size());
+  std::vector<uint8_t> bytes;
+  hr = ReadTable(fIo, fTableChain, bytes);
   if (Failed(hr)) return hr;
   fTable.resize(bytes.size() / 4);
   for (size_t i = 0; i < fTable.size(); ++i) fTable[i] = Get32(bytes.data() + 4 * i);

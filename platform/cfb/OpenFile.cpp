@@ -39,8 +39,8 @@ HRESULT TOpenFile::Load(const uint8_t* header, uint64_t storeSize) {
   hr = fFat.Walk(Get32(header + header::kDirStart), -1, owned, fDirChain);
   if (Failed(hr)) return hr;
   if (fDirChain.empty()) return STG_E_DOCFILECORRUPT;
-  std::vector<uint8_t> dir(fDirChain.size() * size_t{fIo.SectorSize()});
-  hr = ReadChain(fIo, fDirChain, 0, dir.data(), dir.size());
+  std::vector<uint8_t> dir;
+  hr = ReadTable(fIo, fDirChain, dir);
   if (Failed(hr)) return hr;
   hr = fMini.LoadTable(header, owned);
   if (Failed(hr)) return hr;

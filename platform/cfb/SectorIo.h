@@ -1,7 +1,10 @@
-// Sector I/O of a compound file over its byte store: byte reads and writes at file offsets, with
-// the first failed write remembered until the file is closed.
+// Sector I/O of a compound file over its byte store. The many small reads and writes of stream
+// values go through a few cached blocks of the file, so they cost one store call per block
+// rather than one per value; transfers of a block or more go to the store directly. A failed
+// write is remembered until the file is closed.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,6 +16,10 @@ namespace nv::cfb {
 
 class TSectorIo {
  public:
+  // Bytes per cached block, a multiple of every sector size, and the number of blocks kept.
+  static constexpr size_t kBlockSize = 64 * 1024;
+  static constexpr size_t kBlocks = 8;
+
   // REQUIRES: `shift` is 9 or 12.
   TSectorIo(std::shared_ptr<TByteStore> store, uint16_t shift, bool writable);
 
@@ -24,11 +31,16 @@ class TSectorIo {
 
   // Reads beyond the end of the store give zero bytes (a short last sector).
   HRESULT ReadBytes(uint64_t offset, void* buffer, size_t count);
-  // Fails with STG_E_ACCESSDENIED on a file opened for reading.
+  // The same straight from the store, around the cache: for the tables, read once at open, so
+  // that opening reads nothing but them.
+  HRESULT ReadDirect(uint64_t offset, void* buffer, size_t count);
+  // Fails with STG_E_ACCESSDENIED on a file opened for reading. A write of part of a sector may
+  // stay in a cached block until a later call writes it back; its failure is then reported by
+  // that call and by FirstError.
   HRESULT WriteBytes(uint64_t offset, const void* buffer, size_t count);
-  // Cuts or grows the file to `size` bytes.
+  // Writes back every cached change, then cuts or grows the file to `size` bytes.
   HRESULT SetSize(uint64_t size);
-  // Makes every write durable (fsync for a file).
+  // Writes back every cached change and makes every write durable (fsync for a file).
   HRESULT Flush();
 
   HRESULT FirstError() const { return fFirstError; }
@@ -37,11 +49,33 @@ class TSectorIo {
   }
 
  private:
+  struct TBlock {
+    static constexpr uint64_t kNone = UINT64_MAX;
+    uint64_t start = kNone;  // file offset, a multiple of kBlockSize
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t dirtyFrom = 0, dirtyTo = 0;  // the changed bytes not yet in the store
+    uint64_t lastUse = 0;
+    bool Holds(uint64_t offset) const { return start != kNone && offset - start < kBlockSize; }
+  };
+
+  HRESULT StoreRead(uint64_t offset, uint8_t* buffer, size_t count);
+  HRESULT LargeIo(uint64_t offset, uint8_t* buffer, size_t count, bool write);
+  HRESULT CachedIo(uint64_t offset, uint8_t* buffer, size_t count, bool write);
+  TBlock* Cached(uint64_t start);
+  HRESULT BlockAt(uint64_t start, TBlock** out);
+  HRESULT WriteBack(TBlock& block);
+  HRESULT WriteBackAll();
+  // Direct transfers of whole sectors, kept coherent with the cached blocks.
+  HRESULT DirectRead(uint64_t offset, uint8_t* buffer, size_t count);
+  HRESULT DirectWrite(uint64_t offset, const uint8_t* buffer, size_t count);
+
   std::shared_ptr<TByteStore> fStore;
   uint16_t fShift;
   uint32_t fSectorSize;
   bool fWritable;
   HRESULT fFirstError = S_OK;
+  std::array<TBlock, kBlocks> fBlocks;
+  uint64_t fClock = 0;
 };
 
 }  // namespace nv::cfb
