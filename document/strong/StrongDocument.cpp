@@ -26,12 +26,6 @@ constexpr char kDamagedContents[] =
     "The document is damaged: its enciphered contents failed their check, so none of it was "
     "read.";
 
-// Shows nothing: the caller reports what it returns.
-class TSilentMessageBox final : public TMessageBox {
- public:
-  TMsgResult Show(TMsgKind, const std::string&, TMsgButtons) override { return TMsgResult::Ok; }
-};
-
 // 32 upper-case hexadecimal digits of random data: shaped as the legacy check value, and matched
 // by no pass phrase but by chance (one in 2^128).
 std::string UnmatchableCheckValue() {
@@ -61,11 +55,11 @@ bool WriteBytes(const StreamPtr& stream, std::span<const uint8_t> bytes) {
   return true;
 }
 
-// The whole stream `name` of the root; false when it is missing or cannot be read.
-bool ReadWholeStream(TStructuredStorage& storage, const char* name, std::vector<uint8_t>& bytes) {
+// The whole stream `name` of `root`; false when it is missing or cannot be read.
+bool ReadWholeStream(const StoragePtr& root, const char* name, std::vector<uint8_t>& bytes) {
   StreamPtr stream;
-  if (!storage.OpenStream(storage.RootStorage, name, TStructuredStorage::ModeOpenElementRead,
-                          stream)) {
+  if (!root || Failed(root->OpenStream(Utf8ToUtf16(name), TStructuredStorage::ModeOpenElementRead,
+                                       &stream))) {
     return false;
   }
   STATSTG stat;
@@ -79,6 +73,12 @@ bool ReadWholeStream(TStructuredStorage& storage, const char* name, std::vector<
     if (Failed(stream->Read(bytes.data() + at, count, &read)) || read != count) return false;
   }
   return true;
+}
+
+StoragePtr OpenRoot(const std::string& path) {
+  StoragePtr root;
+  if (Failed(StgOpenStorage(path, TStructuredStorage::ModeOpenRead, &root))) return nullptr;
+  return root;
 }
 
 bool WriteStringStream(TStructuredStorage& storage, const char* name, const std::string& text) {
@@ -130,14 +130,13 @@ TStrongOpenResult Refused(std::string message) {
 
 }  // namespace
 
-bool IsStrongDocument(const std::string& path) {
-  TSilentMessageBox silent;
-  TStructuredStorage storage(silent);
-  if (!storage.OpenDocFile(path, TStructuredStorage::ModeOpenRead)) return false;
+bool IsStrongRoot(const StoragePtr& root) {
   StreamPtr stream;
-  return storage.OpenStream(storage.RootStorage, kStrongHeaderStream,
-                            TStructuredStorage::ModeOpenElementRead, stream);
+  return root && Succeeded(root->OpenStream(Utf8ToUtf16(kStrongHeaderStream),
+                                            TStructuredStorage::ModeOpenElementRead, &stream));
 }
+
+bool IsStrongDocument(const std::string& path) { return IsStrongRoot(OpenRoot(path)); }
 
 std::string WriteStrongDocument(const std::string& path, const TDocIoContext& io,
                                 TSummaryInformation* summary, const TStrongKey& key) {
@@ -157,14 +156,9 @@ std::string WriteStrongDocument(const std::string& path, const TDocIoContext& io
   return {};
 }
 
-TStrongOpenResult ReadStrongHeader(const std::string& path, TStrongHeader& header) {
-  TSilentMessageBox silent;
-  TStructuredStorage storage(silent);
+TStrongOpenResult ReadStrongHeader(const StoragePtr& root, TStrongHeader& header) {
   std::vector<uint8_t> bytes;
-  if (!storage.OpenDocFile(path, TStructuredStorage::ModeOpenRead) ||
-      !ReadWholeStream(storage, kStrongHeaderStream, bytes)) {
-    return Refused(kDamagedKeyBlock);
-  }
+  if (!ReadWholeStream(root, kStrongHeaderStream, bytes)) return Refused(kDamagedKeyBlock);
   switch (DecodeStrongHeader(bytes, header)) {
     case THeaderRead::Ok:
       return {TStrongOpen::Loaded, {}, false};
@@ -194,16 +188,13 @@ TStrongOpenResult UnlockStrongKey(const TStrongHeader& header, std::string_view 
   return Refused("There is not enough memory to check the pass phrase of the document.");
 }
 
-TStrongOpenResult ReadStrongContents(const std::string& path, const TStrongKey& key,
+TStrongOpenResult ReadStrongContents(const StoragePtr& root, const TStrongKey& key,
                                      const TDocIoContext& io, TSummaryInformation* summary) {
-  auto image = std::make_shared<TImageStore>();
+  std::shared_ptr<TImageStore> image;
   {
-    TSilentMessageBox silent;
-    TStructuredStorage storage(silent);
     std::vector<uint8_t> sealed;
     strong::TWipedBytes plain;
-    if (!storage.OpenDocFile(path, TStructuredStorage::ModeOpenRead) ||
-        !ReadWholeStream(storage, kSealedStream, sealed) ||
+    if (!ReadWholeStream(root, kSealedStream, sealed) ||
         !strong::UnsealChunks(key.DataKey(), sealed, plain)) {
       return Refused(kDamagedContents);
     }
@@ -232,15 +223,30 @@ TStrongOpenResult ReadStrongContents(const std::string& path, const TStrongKey& 
   return result;
 }
 
-TStrongOpenResult ReadStrongDocument(const std::string& path, std::string_view passPhrase,
+TStrongOpenResult ReadStrongDocument(const StoragePtr& root, std::string_view passPhrase,
                                      const TDocIoContext& io, TSummaryInformation* summary,
                                      std::optional<TStrongKey>& key) {
   TStrongHeader header;
-  TStrongOpenResult result = ReadStrongHeader(path, header);
+  TStrongOpenResult result = ReadStrongHeader(root, header);
   if (result.kind != TStrongOpen::Loaded) return result;
   result = UnlockStrongKey(header, passPhrase, key);
   if (result.kind != TStrongOpen::Loaded) return result;
-  return ReadStrongContents(path, *key, io, summary);
+  return ReadStrongContents(root, *key, io, summary);
+}
+
+TStrongOpenResult ReadStrongHeader(const std::string& path, TStrongHeader& header) {
+  return ReadStrongHeader(OpenRoot(path), header);
+}
+
+TStrongOpenResult ReadStrongContents(const std::string& path, const TStrongKey& key,
+                                     const TDocIoContext& io, TSummaryInformation* summary) {
+  return ReadStrongContents(OpenRoot(path), key, io, summary);
+}
+
+TStrongOpenResult ReadStrongDocument(const std::string& path, std::string_view passPhrase,
+                                     const TDocIoContext& io, TSummaryInformation* summary,
+                                     std::optional<TStrongKey>& key) {
+  return ReadStrongDocument(OpenRoot(path), passPhrase, io, summary, key);
 }
 
 }  // namespace nv

@@ -13,6 +13,7 @@
 #include "document/io/TDocIoContext.h"
 #include "document/io/TDocReader.h"
 #include "document/strong/TStrongKey.h"
+#include "platform/cfb/CompoundFile.h"
 
 namespace nv {
 
@@ -24,6 +25,7 @@ inline constexpr char kSealedStream[] = "SEALED";
 
 // True when `path` is a compound file whose root holds the STRONG stream.
 bool IsStrongDocument(const std::string& path);
+bool IsStrongRoot(const StoragePtr& root);
 
 // Creates the document file `path` anew as a strong document holding io.TV1 and, when given,
 // `summary`, sealed under `key`; io.encryption is not used. Returns the empty text when all of it
@@ -47,22 +49,31 @@ struct TStrongOpenResult {
   bool summaryLoaded = false;
 };
 
-// Reads the key block of `path`: Loaded with `header` filled, or Refused with the message.
+// Each reading step takes the document file by name or as its root storage, opened for reading
+// (as an open flow that shares one open of the file has it).
+
+// Reads the key block: Loaded with `header` filled, or Refused with the message.
 TStrongOpenResult ReadStrongHeader(const std::string& path, TStrongHeader& header);
+TStrongOpenResult ReadStrongHeader(const StoragePtr& root, TStrongHeader& header);
 
 // Unwraps the data key of `header` with `passPhrase` (Loaded, WrongPassPhrase, or Refused when the
 // memory for the key derivation cannot be had).
 TStrongOpenResult UnlockStrongKey(const TStrongHeader& header, std::string_view passPhrase,
                                   std::optional<TStrongKey>& key);
 
-// Unseals the contents of `path` with `key` and reads the tree into io.TV1 (cleared first) and
+// Unseals the contents with `key` and reads the tree into io.TV1 (cleared first) and
 // the summary information into `summary` when given. A sealed string that fails any check is
 // Refused before the tree is touched: nothing deciphered from it is ever read.
 TStrongOpenResult ReadStrongContents(const std::string& path, const TStrongKey& key,
                                      const TDocIoContext& io, TSummaryInformation* summary);
+TStrongOpenResult ReadStrongContents(const StoragePtr& root, const TStrongKey& key,
+                                     const TDocIoContext& io, TSummaryInformation* summary);
 
 // The three steps above; `key` holds the unlocked key afterwards for the next save.
 TStrongOpenResult ReadStrongDocument(const std::string& path, std::string_view passPhrase,
+                                     const TDocIoContext& io, TSummaryInformation* summary,
+                                     std::optional<TStrongKey>& key);
+TStrongOpenResult ReadStrongDocument(const StoragePtr& root, std::string_view passPhrase,
                                      const TDocIoContext& io, TSummaryInformation* summary,
                                      std::optional<TStrongKey>& key);
 
