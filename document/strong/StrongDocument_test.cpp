@@ -102,7 +102,14 @@ TEST(StrongDocument, NewPassPhraseRewrapsTheSameDataKey) {
   const std::vector<uint8_t> dataKey(f.key->DataKey().begin(), f.key->DataKey().end());
   const std::string oldSealed = StreamBytes(kFile, kSealedStream);
 
-  ASSERT_TRUE(f.key->ChangePassPhrase("a new pass phrase", kCheap));
+  EXPECT_TRUE(f.key->WrappedUnder(kPassPhrase));
+  const std::vector<uint8_t> keyBlock = f.key->Header().Encode();
+  ASSERT_TRUE(f.key->EnsureWrappedUnder(kPassPhrase, kCheap));
+  EXPECT_EQ(f.key->Header().Encode(), keyBlock);  // already wrapped so: nothing derived
+  ASSERT_TRUE(f.key->EnsureWrappedUnder("a new pass phrase", kCheap));
+  EXPECT_NE(f.key->Header().Encode(), keyBlock);
+  EXPECT_TRUE(f.key->WrappedUnder("a new pass phrase"));
+  EXPECT_FALSE(f.key->WrappedUnder(kPassPhrase));
   EXPECT_TRUE(std::equal(dataKey.begin(), dataKey.end(), f.key->DataKey().begin()));
   // The old contents open under the new key block: only the key was wrapped again.
   const std::vector<uint8_t> rewrapped = f.key->Header().Encode();

@@ -1,5 +1,7 @@
 #include "document/strong/TStrongKey.h"
 
+#include <sodium.h>
+
 namespace nv {
 
 std::optional<TStrongHeader> TStrongKey::Wrap(const strong::TSecretBytes& dataKey,
@@ -24,7 +26,7 @@ std::optional<TStrongKey> TStrongKey::Create(std::string_view passPhrase,
   strong::RandomBytes(dataKey.data(), dataKey.size());
   std::optional<TStrongHeader> header = Wrap(dataKey, passPhrase, costs);
   if (!header) return std::nullopt;
-  return TStrongKey(std::move(dataKey), *header);
+  return TStrongKey(std::move(dataKey), *header, passPhrase);
 }
 
 TStrongKey::TUnlock TStrongKey::Unlock(const TStrongHeader& header, std::string_view passPhrase,
@@ -40,7 +42,7 @@ TStrongKey::TUnlock TStrongKey::Unlock(const TStrongHeader& header, std::string_
                         std::span(dataKey.data(), dataKey.size()))) {
     return TUnlock::WrongPassPhrase;
   }
-  key.emplace(TStrongKey(std::move(dataKey), header));
+  key.emplace(TStrongKey(std::move(dataKey), header, passPhrase));
   return TUnlock::Unlocked;
 }
 
@@ -48,7 +50,18 @@ bool TStrongKey::ChangePassPhrase(std::string_view passPhrase, const strong::TKd
   std::optional<TStrongHeader> header = Wrap(fDataKey, passPhrase, costs);
   if (!header) return false;
   fHeader = *header;
+  fPassPhrase = strong::TSecretBytes::Copy(passPhrase);
   return true;
+}
+
+bool TStrongKey::WrappedUnder(std::string_view passPhrase) const {
+  return passPhrase.size() == fPassPhrase.size() &&
+         (passPhrase.empty() ||
+          sodium_memcmp(passPhrase.data(), fPassPhrase.data(), passPhrase.size()) == 0);
+}
+
+bool TStrongKey::EnsureWrappedUnder(std::string_view passPhrase, const strong::TKdfParams& costs) {
+  return WrappedUnder(passPhrase) || ChangePassPhrase(passPhrase, costs);
 }
 
 }  // namespace nv

@@ -28,18 +28,27 @@ class TStrongKey {
   // contents need no change. False, with the key as it was, when the derivation fails.
   bool ChangePassPhrase(std::string_view passPhrase, const strong::TKdfParams& costs);
 
+  // True when `passPhrase` is the one the data key is wrapped under (compared in constant time
+  // with a copy kept in guarded memory).
+  bool WrappedUnder(std::string_view passPhrase) const;
+  // Wraps the key under `passPhrase` unless it already is; false when the derivation fails.
+  bool EnsureWrappedUnder(std::string_view passPhrase, const strong::TKdfParams& costs);
+
   const TStrongHeader& Header() const { return fHeader; }
   strong::TKeyView DataKey() const { return strong::TKeyView(fDataKey.data(), strong::kKeyBytes); }
 
  private:
-  TStrongKey(strong::TSecretBytes dataKey, TStrongHeader header)
-      : fDataKey(std::move(dataKey)), fHeader(header) {}
+  TStrongKey(strong::TSecretBytes dataKey, TStrongHeader header, std::string_view passPhrase)
+      : fDataKey(std::move(dataKey)),
+        fHeader(header),
+        fPassPhrase(strong::TSecretBytes::Copy(passPhrase)) {}
   static std::optional<TStrongHeader> Wrap(const strong::TSecretBytes& dataKey,
                                            std::string_view passPhrase,
                                            const strong::TKdfParams& costs);
 
   strong::TSecretBytes fDataKey;
   TStrongHeader fHeader;
+  strong::TSecretBytes fPassPhrase;
 };
 
 }  // namespace nv
