@@ -201,6 +201,12 @@ TSaveResult SaveDocumentFile(const TSaveRequest& request) {
     result.error = failed + reason + unchanged;
     return result;
   };
+  std::unique_ptr<fs::TTemporaryFile> temp;
+  // The space the discarded file held is free again before it is counted.
+  auto diskFull = [&] {
+    temp.reset();
+    return fail(DiskFullText(request, files, folder));
+  };
 
   TFileInfo old;
   if (const int error = files.Stat(target, &old))
@@ -216,9 +222,8 @@ TSaveResult SaveDocumentFile(const TSaveRequest& request) {
   }
 
   const bool existed = old.kind == TFileKind::File;
-  std::unique_ptr<fs::TTemporaryFile> temp;
   if (const int error = files.CreateTemporary(target, existed ? &old : nullptr, &temp)) {
-    if (IsDiskFull(error)) return fail(DiskFullText(request, files, folder));
+    if (IsDiskFull(error)) return diskFull();
     return fail(SystemError("cannot create a file in " + folder, error));
   }
 
@@ -233,7 +238,7 @@ TSaveResult SaveDocumentFile(const TSaveRequest& request) {
   }
   if (!reason.empty()) {
     request.encryption.chkEncrypt = boxBefore;
-    if (storeFailure == STG_E_MEDIUMFULL) return fail(DiskFullText(request, files, folder));
+    if (storeFailure == STG_E_MEDIUMFULL) return diskFull();
     if (Failed(storeFailure)) return fail(reason + ": " + StoreError(storeFailure));
     held.PassOn(request.io.messages);
     return fail(reason + ".");
@@ -241,11 +246,11 @@ TSaveResult SaveDocumentFile(const TSaveRequest& request) {
   held.PassOn(request.io.messages);
 
   if (const int error = temp->Flush()) {
-    if (IsDiskFull(error)) return fail(DiskFullText(request, files, folder));
+    if (IsDiskFull(error)) return diskFull();
     return fail(SystemError("the new file could not be flushed to the disk", error));
   }
   if (const int error = temp->Publish()) {
-    if (IsDiskFull(error)) return fail(DiskFullText(request, files, folder));
+    if (IsDiskFull(error)) return diskFull();
     return fail(SystemError("the new file could not be given a name", error));
   }
   std::string backup;

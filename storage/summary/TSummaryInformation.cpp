@@ -1,5 +1,6 @@
 #include "storage/summary/TSummaryInformation.h"
 
+#include "platform/text/AnsiText.h"
 #include "storage/structured/TDocFileStream.h"
 
 namespace nv {
@@ -12,6 +13,30 @@ constexpr uint32_t kModeCreate = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_WRITE
 }  // namespace
 
 const std::u16string TSummaryInformation::StreamName = u"\u0005SummaryInformation";
+
+namespace {
+
+constexpr uint32_t kTextIds[] = {
+    TSummaryInformation::PID_TITLE,      TSummaryInformation::PID_SUBJECT,
+    TSummaryInformation::PID_AUTHOR,     TSummaryInformation::PID_KEYWORDS,
+    TSummaryInformation::PID_COMMENTS,   TSummaryInformation::PID_TEMPLATE,
+    TSummaryInformation::PID_LASTAUTHOR, TSummaryInformation::PID_REVNUMBER,
+    TSummaryInformation::PID_APPNAME};
+
+// A text that the text rule keeps in UTF-8 (Windows-1252 cannot hold it).
+bool NeedsUtf8(const std::string& text) {
+  return text::IsMultiByteUtf8(text) && text::Utf8ToAnsi(text) == text;
+}
+
+}  // namespace
+
+int16_t TSummaryInformation::WrittenCodePage() const {
+  for (const std::string* text : {&fTitle, &fSubject, &fAuthor, &fKeyWords, &fComments, &fTemplate,
+                                  &fLastSavedBy, &fRevisionNumber, &fNameOfCreatingApp}) {
+    if (NeedsUtf8(*text)) return Utf8CodePage;
+  }
+  return CodePage;
+}
 
 std::string* TSummaryInformation::TextField(uint32_t propID) {
   switch (propID) {
@@ -108,14 +133,22 @@ bool TSummaryInformation::LoadFromStream(const StreamPtr& stream) {
   TPropertySet set(ClassID, FormatID);
   const bool loaded = set.LoadFromStream(&docStream);
   if (loaded) {
-    for (uint32_t id : {PID_TITLE, PID_SUBJECT, PID_AUTHOR, PID_KEYWORDS, PID_COMMENTS,
-                        PID_TEMPLATE, PID_LASTAUTHOR, PID_REVNUMBER, PID_APPNAME})
-      TextField(id)->clear();
+    for (uint32_t id : kTextIds) TextField(id)->clear();
     for (uint32_t id : {PID_PAGECOUNT, PID_WORDCOUNT, PID_CHARCOUNT}) *NumberField(id) = 0;
+    bool utf8 = false;
     set.EnumProperties(
-        0, [this](uint32_t type, uint32_t id, int32_t arg, const TPropertyValue& value) {
+        0, [this, &utf8](uint32_t type, uint32_t id, int32_t arg, const TPropertyValue& value) {
+          const auto* number = std::get_if<int32_t>(&value);
+          if (id == PID_CODEPAGE && type == VT_I2 && number)
+            utf8 = static_cast<int16_t>(*number) == Utf8CodePage;
           PropertyFound(type, id, arg, value);
         });
+    if (utf8) {
+      for (uint32_t id : kTextIds) {
+        std::string& text = *TextField(id);
+        if (text::IsValidUtf8(text)) text = text::Utf8ToAnsi(text);
+      }
+    }
   }
   return loaded;
 }
@@ -123,16 +156,12 @@ bool TSummaryInformation::LoadFromStream(const StreamPtr& stream) {
 bool TSummaryInformation::SaveToStream(const StreamPtr& stream) {
   if (!stream) return false;
   TPropertySet set(ClassID, FormatID);
-  set.AddSmallInt(CodePage, PID_CODEPAGE);
-  set.AddString(fTitle, PID_TITLE);
-  set.AddString(fSubject, PID_SUBJECT);
-  set.AddString(fAuthor, PID_AUTHOR);
-  set.AddString(fKeyWords, PID_KEYWORDS);
-  set.AddString(fComments, PID_COMMENTS);
-  set.AddString(fTemplate, PID_TEMPLATE);
-  set.AddString(fLastSavedBy, PID_LASTAUTHOR);
-  set.AddString(fRevisionNumber, PID_REVNUMBER);
-  set.AddString(fNameOfCreatingApp, PID_APPNAME);
+  const int16_t codePage = WrittenCodePage();
+  set.AddSmallInt(codePage, PID_CODEPAGE);
+  for (uint32_t id : kTextIds) {
+    const std::string& text = *TextField(id);
+    set.AddString(codePage == Utf8CodePage ? text::AnsiToUtf8(text) : text, id);
+  }
   set.AddInteger(fNumberOfPages, PID_PAGECOUNT);
   set.AddInteger(fNumberOfWords, PID_WORDCOUNT);
   set.AddInteger(fNumberOfChars, PID_CHARCOUNT);

@@ -41,7 +41,10 @@ class TSummaryInformation {
   static constexpr TPropertySet::TGuid FormatID = TPropertySet::MakeGuid(
       0xF29F85E0, 0x4FF9, 0x1068, {0xAB, 0x91, 0x08, 0x00, 0x2B, 0x27, 0xB3, 0xD9});
   static constexpr TPropertySet::TGuid ClassID{};
+  // The code page the set declares: Windows-1252, or UTF-8 when a text holds a character that
+  // Windows-1252 lacks; every text of the set is then written in UTF-8.
   static constexpr int16_t CodePage = 1252;
+  static constexpr int16_t Utf8CodePage = -535;  // 65001 as the signed VT_I2 holds it
 
   // Property identifiers in the set.
   enum : uint32_t {
@@ -102,8 +105,11 @@ class TSummaryInformation {
   // On a stream already open. False without a stream; LoadFromStream also returns false when
   // the stream does not hold a whole property set, and then changes nothing.
   bool LoadFromStream(const StreamPtr& stream);
-  // Writes the 13 properties: code page 1252, the nine texts, the three numbers.
+  // Writes the 13 properties: the code page (WrittenCodePage), the nine texts, the three
+  // numbers. A set read with code page 65001 has its texts taken back by the text rule.
   bool SaveToStream(const StreamPtr& stream);
+  // CodePage, or Utf8CodePage when any text is UTF-8 with a character outside Windows-1252.
+  int16_t WrittenCodePage() const;
 
   // Takes one value handed over while loading: a VT_LPSTR text under a text's identifier or
   // a VT_I4 number under a number's identifier; anything else is ignored.

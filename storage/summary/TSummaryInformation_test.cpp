@@ -429,5 +429,45 @@ TEST(SummaryStream, PropertyFoundTakesOnlyMatchingTypeAndIdentifier) {
   ExpectSameValues(si, TSummaryInformation());
 }
 
+// The declared code page matches the bytes: UTF-8 (65001) when a text needs it, and then every
+// text is UTF-8, Windows-1252 ones included; read back, each text is the same text again.
+TEST(SummaryCodePage, DeclaresUtf8WhenATextNeedsItAndReadsItBack) {
+  struct Case {
+    std::string title;
+    int16_t codePage;
+    std::string storedSubject;  // "caf\xE9" in the set's own encoding
+  };
+  const std::vector<Case> cases = {
+      {"Plain caf\xE9", 1252, "caf\xE9"},
+      {"\xCE\xA9mega \xE6\x97\xA5\xE6\x9C\xAC", -535, "caf\xC3\xA9"},  // Greek and Japanese
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    StoragePtr root;
+    ASSERT_EQ(StgCreateDocfileOnStore(std::make_shared<cfb::TMemoryByteStore>(), kCreate, &root),
+              S_OK);
+    StreamPtr stream;
+    ASSERT_EQ(root->CreateStream(TSummaryInformation::StreamName,
+                                 STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, &stream),
+              S_OK);
+    TSummaryInformation si;
+    si.SetTitle(c.title);
+    si.SetSubject("caf\xE9");
+    EXPECT_EQ(si.WrittenCodePage(), c.codePage);
+    ASSERT_TRUE(si.SaveToStream(stream));
+    ASSERT_EQ(stream->Seek(0, STREAM_SEEK_SET, nullptr), S_OK);
+    std::string bytes(4096, '\0');
+    uint32_t got = 0;
+    ASSERT_EQ(stream->Read(bytes.data(), static_cast<uint32_t>(bytes.size()), &got), S_OK);
+    bytes.resize(got);
+    EXPECT_NE(bytes.find(c.storedSubject + '\0'), std::string::npos);
+    ASSERT_EQ(stream->Seek(0, STREAM_SEEK_SET, nullptr), S_OK);
+    TSummaryInformation read;
+    ASSERT_TRUE(read.LoadFromStream(stream));
+    EXPECT_EQ(read.Title(), c.title);
+    EXPECT_EQ(read.Subject(), "caf\xE9");
+  }
+}
+
 }  // namespace
 }  // namespace nv

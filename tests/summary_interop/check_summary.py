@@ -1,7 +1,8 @@
 """Checks the summary information of a document file with python3-olefile and gsf.
 
 Usage: check_summary.py DOCUMENT EXPECTED. EXPECTED holds one value per line: a name and
-either the value's bytes in hexadecimal (texts) or a decimal number. Exit 0 when both
+either the text in UTF-8 as hexadecimal or a decimal number; the texts must read as those
+characters under the code page the set declares (1252 or 65001). Exit 0 when both
 readers agree with every value, 1 on a mismatch, 77 when a reader is not installed.
 """
 import shutil
@@ -49,10 +50,13 @@ def check_olefile(doc, expected):
     finally:
         ole.close()
     failures = []
+    codec = "utf-8" if expected["codepage"] in (65001, -535) else "cp1252"
     for name, want in expected.items():
         got = getattr(meta, name)
+        if isinstance(got, bytes) and name not in NUMBERS:
+            got = got.decode(codec)
         if isinstance(got, str):
-            got = got.encode("cp1252")
+            got = got.encode("utf-8")
         if got != want:
             failures.append(f"olefile: {name} is {got!r}, expected {want!r}")
     return failures
@@ -113,7 +117,7 @@ def check_gsf(gsf, doc, expected):
         else:
             # gsf converts by the declared code page and shows UTF-8.
             ok = (value.startswith('"') and value.endswith('"')
-                  and unescape(value[1:-1]) == want.decode("cp1252").encode("utf-8"))
+                  and unescape(value[1:-1]) == want)
         if not ok:
             failures.append(f"gsf props: {gsf_name} is {value}, expected {want!r}")
     return failures
