@@ -16,7 +16,7 @@ struct TDocumentState {
   TDocTree fTree;
   std::string fPassword;
   bool fModified = false;
-  QString fFileName;
+  std::string fFileName;  // the system's bytes, as the file system takes them
   TSummaryInformation fSummaryInfo;
   TBlowfish fBlowfish;
 };

@@ -8,6 +8,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeView>
+#include <filesystem>
 #include <stdexcept>
 
 #include "app/TPassPhraseHandling.h"
@@ -24,7 +25,8 @@
 namespace nv {
 namespace {
 
-std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+// A path from a Qt control as the system's bytes.
+std::string SystemPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 // Redrawing of the tree is suspended for the length of a scope.
 class TUpdateBracket {
@@ -43,12 +45,12 @@ class TUpdateBracket {
 
 }  // namespace
 
-void TDocumentCommands::SetFileName(const QString& path) {
+void TDocumentCommands::SetFileName(const std::string& path) {
   fDoc.fFileName = path;
-  fParts.actionsChanged();
+  fParts.fileNameChanged();
 }
 
-void TDocumentCommands::SetDocumentName(const QString& path) {
+void TDocumentCommands::SetDocumentName(const std::string& path) {
   SetFileName(path);
   fParts.showDocumentName(path);
 }
@@ -70,26 +72,20 @@ bool TDocumentCommands::Guarded(const std::function<void()>& step) {
   }
 }
 
-void TDocumentCommands::TakePendingText(bool closing) {
-  // Closing also counts the document's flag; edits that leave it clear (the Delete key) still
-  // set the pane's own flag, and closing must not drop them.
-  const bool pending = fParts.pane.PaneDocumentModified() || (closing && fDoc.fModified);
-  // The pane is the window's active control even while another window is active.
-  if (fParts.pane.PaneIsActive() && pending) {
-    fParts.pane.CommitPage();
-    fParts.setModified(true);
-  }
+void TDocumentCommands::TakePendingText() {
+  // The pane binding's own test: every change of the pane has marked the document modified.
+  fParts.pane.TakeInPendingText();
 }
 
-QString TDocumentCommands::AskSaveFileName() {
+std::string TDocumentCommands::AskSaveFileName() {
   QFileDialog& dialog = fParts.SaveDialog;
   if (fParts.dialogs.Run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return {};
   }
-  return dialog.selectedFiles().first();
+  return SystemPath(dialog.selectedFiles().first());
 }
 
-bool TDocumentCommands::SaveSteps(bool withSummary, bool askAgain) {
+bool TDocumentCommands::SaveSteps(bool askAgain) {
   // A save that does not reach the file keeps the box and the key the document had, so that
   // the next save does not write it in the clear or under a pass phrase meant for a copy.
   const bool boxBefore = fParts.chkEncrypt.isChecked();
@@ -106,8 +102,7 @@ bool TDocumentCommands::SaveSteps(bool withSummary, bool askAgain) {
   TSaveResult result;
   {
     TWaitCursor wait;
-    result = SaveDocumentFile(
-        {LocalPath(fDoc.fFileName), io, state, withSummary ? &fDoc.fSummaryInfo : nullptr});
+    result = SaveDocumentFile({fDoc.fFileName, io, state, &fDoc.fSummaryInfo});
   }
   if (!result.saved) {
     fParts.chkEncrypt.setChecked(boxBefore);
@@ -122,23 +117,23 @@ bool TDocumentCommands::SaveSteps(bool withSummary, bool askAgain) {
   return true;
 }
 
-bool TDocumentCommands::SaveUnder(const QString& path, bool withSummary, bool askAgain) {
-  const QString previous = fDoc.fFileName;
+bool TDocumentCommands::SaveUnder(const std::string& path, bool askAgain) {
+  const std::string previous = fDoc.fFileName;
   SetFileName(path);
-  if (SaveSteps(withSummary, askAgain)) return true;
+  if (SaveSteps(askAgain)) return true;
   SetFileName(previous);
   return false;
 }
 
 TSaveOutcome TDocumentCommands::SaveDocument() {
-  TakePendingText(false);
+  TakePendingText();
   bool saved;
-  if (fDoc.fFileName.isEmpty()) {
-    const QString path = AskSaveFileName();
-    if (path.isEmpty()) return TSaveOutcome::Cancelled;
-    saved = SaveUnder(path, true, false);
+  if (fDoc.fFileName.empty()) {
+    const std::string path = AskSaveFileName();
+    if (path.empty()) return TSaveOutcome::Cancelled;
+    saved = SaveUnder(path, false);
   } else {
-    saved = SaveSteps(true, false);
+    saved = SaveSteps(false);
   }
   if (!saved) return TSaveOutcome::Failed;
   fParts.setModified(false);
@@ -152,36 +147,36 @@ void TDocumentCommands::mnuSaveClick() {
 
 void TDocumentCommands::mnuSaveAsClick() {
   Guarded([this] {
-    TakePendingText(false);
-    const QString path = AskSaveFileName();
-    if (path.isEmpty()) return;
-    if (!SaveUnder(path, false, true)) return;
+    TakePendingText();
+    const std::string path = AskSaveFileName();
+    if (path.empty()) return;
+    if (!SaveUnder(path, true)) return;
     SetDocumentName(fDoc.fFileName);
-    fParts.OpenDialog.selectFile(fDoc.fFileName);
+    fParts.OpenDialog.selectFile(QFile::decodeName(QByteArray::fromStdString(fDoc.fFileName)));
     fParts.setModified(false);
   });
 }
 
-bool TDocumentCommands::SaveBeforeReplacing(bool withCancel) {
-  TakePendingText(false);
+bool TDocumentCommands::SaveBeforeReplacing() {
+  TakePendingText();
   if (!fDoc.fModified) return true;
-  const TMsgResult answer =
-      Messages().Show(TMsgKind::Warning, "Save changes to the current document?",
-                      withCancel ? TMsgButtons::YesNoCancel : TMsgButtons::OkCancel);
-  if (answer == TMsgResult::Cancel) return !withCancel;  // New discards all the same
+  const TMsgResult answer = Messages().Show(
+      TMsgKind::Warning, "Save changes to the current document?", TMsgButtons::YesNoCancel);
+  if (answer == TMsgResult::Cancel) return false;
   if (answer == TMsgResult::No) return true;
-  const QString path = AskSaveFileName();
-  if (path.isEmpty()) return true;  // the changes are dropped
-  return SaveUnder(path, true, false);
+  // Only a save that reached the file lets the document go; one cancelled in its dialog or
+  // failed keeps it with its changes.
+  return SaveDocument() == TSaveOutcome::Saved;
 }
 
 void TDocumentCommands::mnuNewClick() {
   Guarded([this] {
-    if (!SaveBeforeReplacing(false)) return;
+    if (!SaveBeforeReplacing()) return;
     fDoc.fTree.ClearTree();
     fParts.chkEncrypt.setChecked(false);
     fParts.setModified(false);
     WipeSecret(fDoc.fPassword);
+    fDoc.fSummaryInfo = TSummaryInformation();
     SetFileName({});
     fParts.pane.Reset();
   });
@@ -196,13 +191,16 @@ void TDocumentCommands::mnuOpenClick() {
 
 void TDocumentCommands::MRU1Click(const QString& path) { OpenDocument(path); }
 
-void TDocumentCommands::OpenDocument(const QString& path) {
+void TDocumentCommands::OpenDocument(const QString& path) { OpenDocumentFile(SystemPath(path)); }
+
+void TDocumentCommands::OpenDocumentFile(const std::string& path) {
   Guarded([&] {
-    if (!QFileInfo(path).isFile()) {
-      Messages().Show(TMsgKind::Error, LocalPath(path) + " does not exist!", TMsgButtons::Ok);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+      Messages().Show(TMsgKind::Error, path + " does not exist!", TMsgButtons::Ok);
       return;
     }
-    if (!SaveBeforeReplacing(true)) return;
+    if (!SaveBeforeReplacing()) return;
     fDoc.fTree.ClearTree();
     fParts.chkEncrypt.setChecked(false);
     fParts.setModified(false);
@@ -219,12 +217,12 @@ void TDocumentCommands::OpenDocument(const QString& path) {
   });
 }
 
-void TDocumentCommands::OpenFromCommandLine(const QString& path) {
+void TDocumentCommands::OpenFromCommandLine(const std::string& path) {
   SetFileName(path);
   Guarded([&] { ReadDocument(path, false); });
 }
 
-void TDocumentCommands::ReadDocument(const QString& path, bool bracket) {
+void TDocumentCommands::ReadDocument(const std::string& path, bool bracket) {
   // A step that fails leaves the document unnamed: its tree is not the file's.
   try {
     ReadDocumentSteps(path, bracket);
@@ -234,11 +232,11 @@ void TDocumentCommands::ReadDocument(const QString& path, bool bracket) {
   }
 }
 
-void TDocumentCommands::ReadDocumentSteps(const QString& path, bool bracket) {
+void TDocumentCommands::ReadDocumentSteps(const std::string& path, bool bracket) {
   LoadSummaryInfo();
   TEncryptionState state = WindowEncryption();
   std::string storedDigest;
-  const bool encrypted = ReadEncryptionFlag(LocalPath(path), state, Messages(), storedDigest);
+  const bool encrypted = ReadEncryptionFlag(path, state, Messages(), storedDigest);
   fParts.chkEncrypt.setChecked(state.chkEncrypt);
   if (encrypted) {
     TWaitCursor wait;
@@ -246,7 +244,7 @@ void TDocumentCommands::ReadDocumentSteps(const QString& path, bool bracket) {
       TEncryptionState key;
       key.chkEncrypt = true;
       key.fPassword = passPhrase;
-      return PassPhraseDeciphers(LocalPath(path), key, fDoc.fBlowfish);
+      return PassPhraseDeciphers(path, key, fDoc.fBlowfish);
     };
     if (fParts.passPhrases.AskPassPhraseAtOpen(storedDigest, deciphers) !=
         TPassPhraseCheck::Accepted) {
@@ -257,7 +255,7 @@ void TDocumentCommands::ReadDocumentSteps(const QString& path, bool bracket) {
   LoadTree(path, bracket);
 }
 
-void TDocumentCommands::LoadTree(const QString& path, bool bracket) {
+void TDocumentCommands::LoadTree(const std::string& path, bool bracket) {
   TWaitCursor wait;
   TEncryptionState state = WindowEncryption();
   TProgressBarSink progress(fParts.PBar1);
@@ -265,7 +263,7 @@ void TDocumentCommands::LoadTree(const QString& path, bool bracket) {
   TLoadResult loaded;
   {
     TUpdateBracket updates(fParts.TV1, bracket);
-    loaded = LoadResources(io, LocalPath(path));
+    loaded = LoadResources(io, path);
   }
   if (loaded == TLoadResult::NotLoaded) {
     ForgetFileName();
@@ -275,7 +273,7 @@ void TDocumentCommands::LoadTree(const QString& path, bool bracket) {
     // Saving what was read over the file would lose the parts that could not be read.
     ForgetFileName();
     Messages().Show(TMsgKind::Warning,
-                    LocalPath(path) +
+                    path +
                         " is damaged: parts of it could not be read.\r\n"
                         "Save what was read under a new name; the file stays as it is.",
                     TMsgButtons::Ok);
@@ -287,12 +285,14 @@ void TDocumentCommands::LoadTree(const QString& path, bool bracket) {
 void TDocumentCommands::ForgetFileName() { SetFileName({}); }
 
 void TDocumentCommands::LoadSummaryInfo() {
-  if (fDoc.fFileName.isEmpty()) return;
-  const std::string path = LocalPath(fDoc.fFileName);
+  // The properties are the document's own: none carry over from the one before.
+  fDoc.fSummaryInfo = TSummaryInformation();
+  if (fDoc.fFileName.empty()) return;
   try {
-    fDoc.fSummaryInfo.LoadFromFile(path);
+    fDoc.fSummaryInfo.LoadFromFile(fDoc.fFileName);
   } catch (const EUnableToOpenStream&) {
-    fDoc.fSummaryInfo.CreateInFile(path);
+    // None in the file: the empty properties stay in memory until the next save writes them,
+    // so that opening never writes the file.
   } catch (const EUnableToOpenFile& e) {
     // The summary needs write access; a read-only document is still read, without it.
     Messages().Show(TMsgKind::Error, e.what(), TMsgButtons::Ok);
@@ -302,7 +302,7 @@ void TDocumentCommands::LoadSummaryInfo() {
 bool TDocumentCommands::FormCloseQuery() {
   bool mayClose = true;
   Guarded([&] {
-    TakePendingText(true);
+    TakePendingText();
     if (!fDoc.fModified) return;
     const TMsgResult answer = Messages().Show(
         TMsgKind::Warning, "Save your changes before exiting?", TMsgButtons::YesNoCancel);

@@ -36,12 +36,12 @@ struct TDocumentParts {
   QTimer& Timer1;
   // The modified flag with everything that shows it.
   std::function<void(bool)> setModified;
-  // Names the document after `path` where the window shows its name.
-  std::function<void(const QString&)> showDocumentName;
-  // The file name changed: the commands that need a named document follow.
-  std::function<void()> actionsChanged;
+  // Names the document after `path` (the system's bytes) where the window shows its name.
+  std::function<void(const std::string&)> showDocumentName;
+  // fFileName changed: the title and the commands that need a named document follow.
+  std::function<void()> fileNameChanged;
   // A document was opened from `path` (the recent-files list). May be empty.
-  std::function<void(const QString&)> addRecentFile;
+  std::function<void(const std::string&)> addRecentFile;
 };
 
 enum class TSaveOutcome { Saved, Cancelled, Failed };
@@ -62,31 +62,33 @@ class TDocumentCommands {
   // File > Save: written to its file, cancelled in the Save dialog, or failed (reported, and
   // the document stays modified).
   TSaveOutcome SaveDocument();
+  // Opens `path` after asking about unsaved changes; OpenDocumentFile takes the system's bytes.
   void OpenDocument(const QString& path);
-  void OpenFromCommandLine(const QString& path);
-  // Reads the summary information of fFileName, creating the stream when it has none.
-  // Other failures throw.
+  void OpenDocumentFile(const std::string& path);
+  void OpenFromCommandLine(const std::string& path);
+  // Reads the summary information of fFileName; without one the properties are empty (the
+  // file is never written here). Other failures throw.
   void LoadSummaryInfo();
 
  private:
-  // Commits the page pane into its page when it has the focus and pending changes (its own
-  // modified flag, and when `closing` also the document's), and marks the document modified.
-  void TakePendingText(bool closing);
+  // Takes in the pane's text by the pane binding's own test, before a save or a question.
+  void TakePendingText();
   // Asks for a file name with the Save dialog; empty when cancelled.
-  QString AskSaveFileName();
+  std::string AskSaveFileName();
   // The encryption decision and the crash-safe write of fFileName; reports a failure.
   // `askAgain`: a ticked box always asks for a new pass phrase (Save As).
-  bool SaveSteps(bool withSummary, bool askAgain);
+  bool SaveSteps(bool askAgain);
   // Saves under a newly chosen name; the previous name comes back when the save fails.
-  bool SaveUnder(const QString& path, bool withSummary, bool askAgain);
-  // Offers to save before the document is replaced. False when the user cancelled or the
-  // save failed: the document must then stay as it is.
-  bool SaveBeforeReplacing(bool withCancel);
+  bool SaveUnder(const std::string& path, bool askAgain);
+  // Asks Yes, No or Cancel before the document is replaced, as the close query does. False when
+  // the user cancelled, or answered Yes and the save did not reach the file: the document must
+  // then stay as it is.
+  bool SaveBeforeReplacing();
   // Reads the tree of fFileName (pass phrase checked first when encrypted) and names the
   // document after it; a file that was not read leaves the document unnamed.
-  void ReadDocument(const QString& path, bool bracket);
-  void ReadDocumentSteps(const QString& path, bool bracket);
-  void LoadTree(const QString& path, bool bracket);
+  void ReadDocument(const std::string& path, bool bracket);
+  void ReadDocumentSteps(const std::string& path, bool bracket);
+  void LoadTree(const std::string& path, bool bracket);
   // The document is unnamed again, so that no save replaces the unread file.
   void ForgetFileName();
   // The box and the pass phrase as the core's encryption state.
@@ -95,8 +97,8 @@ class TDocumentCommands {
   bool Guarded(const std::function<void()>& step);
 
   // fFileName := path and the window shows the name.
-  void SetDocumentName(const QString& path);
-  void SetFileName(const QString& path);
+  void SetDocumentName(const std::string& path);
+  void SetFileName(const std::string& path);
   TMessageBox& Messages() const { return fParts.dialogs.Messages(); }
 
   TDocumentParts fParts;

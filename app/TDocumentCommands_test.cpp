@@ -1,24 +1,31 @@
 #include "app/TDocumentCommands.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBrowser>
 #include <QTextEdit>
+#include <QTreeView>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
 
+#include "app/gui/THelpWindow.h"
 #include "app/gui/TfrmChangePassword.h"
 #include "app/gui/TfrmPassword.h"
 #include "app/testing/TMainWindowHarness.h"
 #include "document/io/DocIoTestSupport.h"
 #include "platform/cfb/ByteStore.h"
+#include "storage/summary/TSummaryInformation.h"
 
 using namespace nv;
 using nv::testing::TMainWindowHarness;
 using nv::testing::TScriptedRunner;
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 namespace {
 
@@ -140,20 +147,21 @@ class TDocumentCommandsTest : public QObject {
     QCOMPARE(names, (QStringList{QString::fromUtf8("\x05SummaryInformation"), "ENCRYPTED"}));
   }
 
+  // New and Open ask as the close query does: Yes saves, No discards, Cancel goes back.
   void newAsksAboutUnsavedChanges() {
-    {  // Cancel: the changes are discarded all the same.
+    {  // Cancel: back to the document, unchanged.
       TMainWindowHarness h;
       AddContent(h.Window());
       h.Runner().ThenAnswer(QMessageBox::Cancel);
       QVERIFY(h.Trigger("btnNew"));
       QCOMPARE(h.Runner().Messages(), QStringList{"Save changes to the current document?"});
-      QCOMPARE(h.Window().Tree().Count(), 0);
-      QVERIFY(!h.Window().Modified());
+      QCOMPARE(h.Window().Tree().Count(), 1);
+      QVERIFY(h.Window().Modified());
     }
-    {  // OK: saved under the chosen name, then cleared.
+    {  // Yes: saved under the chosen name, then cleared.
       TMainWindowHarness h;
       AddContent(h.Window());
-      h.Runner().ThenAnswer(QMessageBox::Ok);
+      h.Runner().ThenAnswer(QMessageBox::Yes);
       h.Runner().Then(ChooseFile(Path("kept.nvd")));
       QVERIFY(h.Trigger("mnuNew"));
       QCOMPARE(h.Window().Tree().Count(), 0);
@@ -162,6 +170,24 @@ class TDocumentCommandsTest : public QObject {
       TMainWindowHarness reader;
       reader.Window().Commands().OpenDocument(Path("kept.nvd"));
       QCOMPARE(reader.Window().Tree().Count(), 1);
+    }
+    {  // Yes, then cancelling the Save dialog: back to the document, unchanged.
+      TMainWindowHarness h;
+      AddContent(h.Window());
+      h.Runner().ThenAnswer(QMessageBox::Yes);
+      h.Runner().Then(Cancel());
+      QVERIFY(h.Trigger("mnuNew"));
+      QCOMPARE(h.Window().Tree().Count(), 1);
+      QVERIFY(h.Window().Modified());
+    }
+    {  // No: discarded.
+      TMainWindowHarness h;
+      AddContent(h.Window());
+      h.Runner().ThenAnswer(QMessageBox::No);
+      QVERIFY(h.Trigger("mnuNew"));
+      QCOMPARE(h.Window().Tree().Count(), 0);
+      QVERIFY(!h.Window().Modified());
+      QCOMPARE(h.Runner().Runs(), 1);  // no Save dialog
     }
   }
 
@@ -176,16 +202,32 @@ class TDocumentCommandsTest : public QObject {
       QCOMPARE(h.Window().Tree().Count(), 1);
       QVERIFY(h.Window().FileName().isEmpty());
     }
-    {  // Yes, then cancelling the Save dialog: the changes are lost and the file opens.
+    {  // Yes, then cancelling the Save dialog: the Open is cancelled and the edits stay.
       TMainWindowHarness h;
       h.Window().Tree().AddProjectNode("Unsaved");
       h.Window().SetModified(true);
       h.Runner().ThenAnswer(QMessageBox::Yes);
       h.Runner().Then(Cancel());
       h.Window().Commands().OpenDocument(Path("doc.nvd"));
+      QVERIFY(h.Runner().Done());
+      QCOMPARE(h.Window().Tree().Count(), 1);
+      QCOMPARE(h.Window().Tree().Child(0)->Caption(), std::string("Unsaved"));
+      QVERIFY(h.Window().Modified());
+      QVERIFY(h.Window().FileName().isEmpty());
+    }
+    {  // Yes: saved, then the file opens.
+      TMainWindowHarness h;
+      h.Window().Tree().AddProjectNode("Unsaved");
+      h.Window().SetModified(true);
+      h.Runner().ThenAnswer(QMessageBox::Yes);
+      h.Runner().Then(ChooseFile(Path("unsaved.nvd")));
+      h.Window().Commands().OpenDocument(Path("doc.nvd"));
       QCOMPARE(h.Window().Tree().Child(0)->Caption(), std::string("P"));
       QVERIFY(!h.Window().Modified());
       QCOMPARE(h.Window().StatusPanelText(0), QStringLiteral("doc.nvd - Norvane"));
+      TMainWindowHarness reader;
+      reader.Window().Commands().OpenDocument(Path("unsaved.nvd"));
+      QCOMPARE(reader.Window().Tree().Child(0)->Caption(), std::string("Unsaved"));
     }
     {  // No: opens at once.
       TMainWindowHarness h;
@@ -378,22 +420,47 @@ class TDocumentCommandsTest : public QObject {
     }
   }
 
-  void closingAsksAboutAnEditMadeWithTheDeleteKeyAlone() {
+  // The Delete key and the pane's pop-up menu edit the page like typing does: the document is
+  // modified, and after another item is selected Exit still asks.
+  void everyEditInThePaneMarksTheDocumentAndExitAsks_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("Delete key") << "Delete key";
+    QTest::newRow("pop-up Paste") << "edit-paste";
+    QTest::newRow("pop-up Delete") << "edit-delete";
+    QTest::newRow("pop-up Undo") << "edit-undo";
+  }
+  void everyEditInThePaneMarksTheDocumentAndExitAsks() {
+    QFETCH(QString, edit);
     MakeFile(Path("doc.nvd"));
     TMainWindowHarness h;
     h.Window().Commands().OpenDocument(Path("doc.nvd"));
-    TDocNode* item = h.Window().Tree().Child(0)->Child(0);
+    TDocNode* project = h.Window().Tree().Child(0);
+    TDocNode* item = project->Child(0);
     h.Window().Tree().Select(item);
     auto* memo = h.Control<QTextEdit>("Memo1");
     memo->setFocus();
     memo->moveCursor(QTextCursor::Start);
-    QTest::keyClick(memo, Qt::Key_Delete);
-    QVERIFY(!h.Window().Modified());  // the Delete key alone does not mark the document
+    if (edit == "edit-undo") {
+      QTest::keyClicks(memo, "u");
+      h.Window().SetModified(false);
+    }
+    if (edit == "edit-delete")
+      memo->moveCursor(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    QApplication::clipboard()->setText("pasted");
+    if (edit == "Delete key") {
+      QTest::keyClick(memo, Qt::Key_Delete);
+    } else {
+      std::unique_ptr<QMenu> menu(memo->createStandardContextMenu());
+      auto* action = menu->findChild<QAction*>(edit);
+      QVERIFY(action && action->isEnabled());
+      action->trigger();
+    }
+    QVERIFY(h.Window().Modified());
+    h.Window().Tree().Select(project);
     h.Runner().ThenAnswer(QMessageBox::Cancel);
     QVERIFY(!h.Window().close());
     QCOMPARE(h.Runner().Messages(), QStringList{"Save your changes before exiting?"});
-    QVERIFY(h.Window().Modified());
-    QVERIFY(item->Page()->Text().find("x") == std::string::npos);
+    QVERIFY(item->Page()->Text() != "x\r\n");
   }
 
   void aSaveThatFailsPartWayKeepsTheOldFileAndTheChanges() {
@@ -478,14 +545,18 @@ class TDocumentCommandsTest : public QObject {
   }
 
   void textTypedInThePaneAndSavedAtOnceIsInTheFile_data() {
-    QTest::addColumn<bool>("otherWindowActive");
-    QTest::newRow("window active") << false;
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("window active") << "";
     // The pane stays the window's active control while another window has the focus.
-    QTest::newRow("other window active") << true;
+    QTest::newRow("other window active") << "other window";
+    // No window manager: the window is never activated and no focus event is delivered while
+    // the focus moves to the tree.
+    QTest::newRow("no focus events") << "no focus events";
   }
   void textTypedInThePaneAndSavedAtOnceIsInTheFile() {
-    QFETCH(bool, otherWindowActive);
+    QFETCH(QString, focus);
     TMainWindowHarness h;
+    if (focus == "no focus events") QApplication::setActiveWindow(nullptr);
     TDocNode* p = h.Window().Tree().AddProjectNode("P");
     TDocNode* item = h.Window().Tree().AddItemNode("I", p, std::make_unique<TPage>());
     h.Window().Tree().Select(item);
@@ -494,10 +565,14 @@ class TDocumentCommandsTest : public QObject {
     memo->setFocus();
     QTest::keyClicks(memo, "typed just now");
     QWidget other;
-    if (otherWindowActive) {
+    if (focus == "other window") {
       other.show();
       QApplication::setActiveWindow(&other);
       QVERIFY(!memo->hasFocus());
+    }
+    if (focus == "no focus events") {
+      h.Control<QTreeView>("TV1")->setFocus();
+      QCOMPARE(h.Window().focusWidget(), h.Control<QTreeView>("TV1"));
     }
     h.Runner().Then(ChooseFile(Path("typed.nvd")));
     QVERIFY(h.Trigger("btnSave"));
@@ -509,6 +584,184 @@ class TDocumentCommandsTest : public QObject {
     QVERIFY(page);
     QVERIFY(page->Text().find("{\\rtf1") == 0);
     QVERIFY(page->Text().find("typed just now") != std::string::npos);
+  }
+
+  // A page the user did not change keeps its lines exactly, through selections, the pane's
+  // focus and a save: nothing the pane does not carry is lost.
+  void anUntouchedPageKeepsItsLines() {
+    using nv::testing::I32;
+    using nv::testing::Txt;
+    const std::string page = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs16 kept\\par}";
+    QVERIFY(
+        nv::testing::TRawDoc()
+            .Stream("ENCRYPTED", Txt("FALSE"))
+            .Stream("PROJECTS", I32(1) + Txt("P"))
+            .Storage("PROJECT0")
+            .Stream("PROJECT0/DATA", Txt("P") + I32(2))
+            .Storage("PROJECT0/NODE0")
+            .Stream("PROJECT0/NODE0/DATA", Txt("I") + I32(0) + I32(1) + Txt(page + "\r\n"))
+            .Storage("PROJECT0/NODE1")
+            .Stream("PROJECT0/NODE1/DATA", Txt("J") + I32(0) + I32(1) + Txt("plain\r\nlines\r\n"))
+            .Save(Path("kept.nvd").toStdString()));
+    TMainWindowHarness h;
+    h.Window().Commands().OpenDocument(Path("kept.nvd"));
+    QCOMPARE(h.Window().Tree().TotalCount(), 3);
+    TDocNode* project = h.Window().Tree().Child(0);
+    const auto before =
+        std::vector{project->Child(0)->Page()->Lines(), project->Child(1)->Page()->Lines()};
+    auto* memo = h.Control<QTextEdit>("Memo1");
+    for (int i : {0, 1, 0}) {
+      h.Window().Tree().Select(project->Child(i));
+      memo->setFocus(Qt::MouseFocusReason);
+      h.Control<QTreeView>("TV1")->setFocus(Qt::MouseFocusReason);
+    }
+    memo->setFocus(Qt::MouseFocusReason);
+    QVERIFY(!h.Window().Modified());
+    h.Window().SetModified(true);  // something else changed
+    QVERIFY(h.Trigger("mnuSave"));
+    QCOMPARE(project->Child(0)->Page()->Lines(), before[0]);
+    QCOMPARE(project->Child(1)->Page()->Lines(), before[1]);
+  }
+
+  // Properties belong to their document: New and a file without a summary start empty, and
+  // Save As keeps the document's own.
+  void documentPropertiesDoNotCarryOver() {
+    using nv::testing::I32;
+    using nv::testing::Txt;
+    QVERIFY(nv::testing::TRawDoc()
+                .Stream("ENCRYPTED", Txt("FALSE"))
+                .Stream("PROJECTS", I32(1) + Txt("A"))
+                .Storage("PROJECT0")
+                .Stream("PROJECT0/DATA", Txt("A") + I32(0))
+                .Save(Path("bare.nvd").toStdString()));
+    const std::string bareBytes = Slurp(Path("bare.nvd"));
+    TMainWindowHarness h;
+    h.Window().SummaryInfo().SetTitle("previous title");
+    h.Window().SummaryInfo().SetComments("previous comments");
+    h.Window().Commands().OpenDocument(Path("bare.nvd"));
+    QCOMPARE(h.Window().Tree().Count(), 1);
+    QCOMPARE(h.Window().SummaryInfo().Title(), std::string());
+    QCOMPARE(h.Window().SummaryInfo().Comments(), std::string());
+    QCOMPARE(Slurp(Path("bare.nvd")), bareBytes);  // the open wrote nothing
+
+    h.Window().SummaryInfo().SetTitle("own title");
+    h.Runner().Then(ChooseFile(Path("copy.nvd")));
+    QVERIFY(h.Trigger("mnuSaveAs"));
+    TSummaryInformation copy;
+    copy.LoadFromFile(Path("copy.nvd").toStdString());
+    QCOMPARE(copy.Title(), std::string("own title"));
+
+    h.Window().SetModified(false);
+    QVERIFY(h.Trigger("mnuNew"));
+    QCOMPARE(h.Window().SummaryInfo().Title(), std::string());
+    h.Window().SetModified(true);
+    h.Runner().Then(ChooseFile(Path("new.nvd")));
+    QVERIFY(h.Trigger("mnuSave"));
+    TSummaryInformation fresh;
+    fresh.LoadFromFile(Path("new.nvd").toStdString());
+    QCOMPARE(fresh.Title(), std::string());
+  }
+
+  // What the next save writes changed: Exit must ask.
+  void changePasswordAndTheEncryptBoxMarkTheDocumentModified() {
+    TMainWindowHarness h;
+    h.Runner().Then(Cancel());
+    QVERIFY(h.Trigger("ChangePassword1"));
+    QVERIFY(!h.Window().Modified());
+    h.Runner().Then(EnterNewPassPhrase("pw", "pw"));
+    QVERIFY(h.Trigger("ChangePassword1"));
+    QVERIFY(h.Window().Modified());
+    h.Window().SetModified(false);
+    QTest::mouseClick(h.Control<QCheckBox>("chkEncrypt"), Qt::LeftButton);
+    QVERIFY(!Encrypted(h));
+    QVERIFY(h.Window().Modified());
+    h.Window().SetModified(false);
+    QVERIFY(h.Trigger("Encrypt1"));
+    QVERIFY(Encrypted(h));
+    QVERIFY(h.Window().Modified());
+    h.Runner().ThenAnswer(QMessageBox::Cancel);
+    QVERIFY(!h.Window().close());
+    QCOMPARE(h.Runner().Messages(), QStringList{"Save your changes before exiting?"});
+  }
+
+  void theTitleNamesTheDocumentAndNewForgetsTheName() {
+    MakeFile(Path("notes.nvd"));
+    TMainWindowHarness h;
+    QCOMPARE(h.Window().windowTitle(), QStringLiteral("Untitled[*] - Norvane"));
+    h.Window().Commands().OpenDocument(Path("notes.nvd"));
+    QCOMPARE(h.Window().windowTitle(), QStringLiteral("notes.nvd[*] - Norvane"));
+    QVERIFY(!h.Window().isWindowModified());
+    h.Window().SetModified(true);
+    QVERIFY(h.Window().isWindowModified());
+    h.Runner().ThenAnswer(QMessageBox::No);
+    QVERIFY(h.Trigger("mnuNew"));
+    QCOMPARE(h.Window().StatusPanelText(0), QString());
+    QCOMPARE(h.Window().windowTitle(), QStringLiteral("Untitled[*] - Norvane"));
+    QVERIFY(!h.Window().isWindowModified());
+  }
+
+  // A name that is not valid in the locale's encoding (Latin-1 bytes) is used as it is.
+  void aDocumentNamedInLatin1BytesOpensAndSaves() {
+    MakeFile(Path("plain.nvd"));
+    const std::string name = QFile::encodeName(fDir).toStdString() + "/caf\xE9.nvd";
+    stdfs::rename(Path("plain.nvd").toStdString(), name);
+    {
+      TMainWindowHarness h(std::vector<std::string>{"norvane", name});
+      QCOMPARE(h.Window().Tree().Count(), 1);
+      QCOMPARE(h.Window().StatusPanelText(0), QString::fromUtf8("caf\u00e9.nvd - Norvane"));
+      h.Window().Tree().AddProjectNode("Second");
+      QVERIFY(h.Trigger("mnuSave"));
+      QVERIFY(!h.Window().Modified());
+      QVERIFY(h.Runner().Messages().isEmpty());
+    }
+    TMainWindowHarness reader(std::vector<std::string>{"norvane", name});
+    QCOMPARE(reader.Window().Tree().Count(), 2);
+    int files = 0;
+    for (const auto& entry : stdfs::directory_iterator(fDir.toStdString())) {
+      QCOMPARE(entry.path().string(), name);
+      ++files;
+    }
+    QCOMPARE(files, 1);
+  }
+
+  // The help opened from the pass-phrase dialog can be read and scrolled while the dialog is
+  // modal, and shows the dialog's topic.
+  void passPhraseHelpIsUsableWhileTheDialogIsModal() {
+    MakeFile(Path("secret.nvd"), "Secret");
+    TMainWindowHarness h;
+    bool checked = false;
+    h.Runner().Then([&checked](QDialog& dialog) {
+      auto* form = qobject_cast<TfrmPassword*>(&dialog);
+      if (!form) return int(QDialog::Rejected);
+      form->setWindowModality(Qt::ApplicationModal);
+      form->show();
+      if (!QTest::qWaitForWindowExposed(form)) return int(QDialog::Rejected);
+      form->btnHelp->click();
+      auto* help = form->findChild<THelpWindow*>();
+      if (!help || !help->isVisible() || !QTest::qWaitForWindowExposed(help))
+        return int(QDialog::Rejected);
+      QScrollBar* bar = help->Browser().verticalScrollBar();
+      const int atTopic = bar->value();
+      // A click on the scroll bar's upper arrow, delivered as the window system delivers it.
+      const QPoint arrow = bar->mapTo(help, QPoint(bar->width() / 2, 4));
+      QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {}, arrow);
+      checked = atTopic > 0 && bar->value() < atTopic;
+      form->ctlPassword->setText("Secret");
+      form->btnOK->click();
+      return form->result();
+    });
+    h.Window().Commands().OpenDocument(Path("secret.nvd"));
+    QVERIFY(checked);
+    QCOMPARE(h.Window().Tree().Count(), 1);
+  }
+
+  void everyHelpContextHasItsTopic() {
+    QFile file(qEnvironmentVariable("NV_SOURCE_DIR") + "/app/help/Norvane.html");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    for (int context : help::kContexts)
+      QVERIFY2(html.contains(QStringLiteral("name=\"context-%1\"").arg(context)),
+               qPrintable(QString::number(context)));
   }
 
   void aDamagedDocumentOpensUnnamedSoThatNoSaveReplacesIt() {

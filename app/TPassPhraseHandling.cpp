@@ -10,6 +10,11 @@
 
 namespace nv {
 
+TPassPhraseHandling::TPassPhraseHandling(TPassPhraseParts parts) : fParts(std::move(parts)) {
+  QObject::connect(&fParts.chkEncrypt, &QCheckBox::clicked, &fParts.chkEncrypt,
+                   [this] { fParts.markModified(); });
+}
+
 void TPassPhraseHandling::AskNewPassPhrase() {
   TfrmChangePassword dialog(&fParts.dialogs.Owner(), fParts.dialogs.Messages());
   if (fParts.dialogs.RunPlaced(dialog) == QDialog::Accepted) {
@@ -26,6 +31,7 @@ void TPassPhraseHandling::AskNewPassPhrase() {
 void TPassPhraseHandling::Encrypt1Click() {
   // The menu entry, a checkable action, has already inverted its own check mark.
   fParts.chkEncrypt.setChecked(!fParts.chkEncrypt.isChecked());
+  fParts.markModified();
 }
 
 void TPassPhraseHandling::ChangePassword1Click() {
@@ -34,6 +40,7 @@ void TPassPhraseHandling::ChangePassword1Click() {
     WipeSecret(fParts.fPassword);
     fParts.fPassword = dialog.NewPassword();
     fParts.chkEncrypt.setChecked(true);
+    fParts.markModified();
   }
 }
 

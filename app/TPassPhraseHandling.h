@@ -16,22 +16,27 @@ struct TPassPhraseParts {
   const TDialogHost& dialogs;
   std::string& fPassword;
   QCheckBox& chkEncrypt;
-  // Opens the help file at a context number.
-  std::function<void(int)> showHelp;
+  // Opens the help file at a context number, over the dialog that asks.
+  std::function<void(QWidget& over, int context)> showHelp;
+  // What the next save writes changed: the box, or the pass phrase.
+  std::function<void()> markModified;
 };
 
 enum class TPassPhraseCheck { Accepted, Refused, Cancelled };
 
 class TPassPhraseHandling {
  public:
-  explicit TPassPhraseHandling(TPassPhraseParts parts) : fParts(std::move(parts)) {}
+  // Ticking or unticking the box by the user marks the document modified.
+  explicit TPassPhraseHandling(TPassPhraseParts parts);
 
   // Asks for a new pass phrase: OK sets fPassword; Cancel warns that the file will be stored
   // unencrypted and unticks chkEncrypt.
   void AskNewPassPhrase();
   // Inverts the box; the menu entry inverts its own check mark, each from its own state.
+  // Marks the document modified.
   void Encrypt1Click();
-  // A new pass phrase for the next save: OK sets fPassword and ticks the box.
+  // A new pass phrase for the next save: OK sets fPassword, ticks the box and marks the
+  // document modified.
   void ChangePassword1Click();
   // Asks for the pass phrase of an encrypted file and checks it against `storedDigest`, then
   // with `deciphers` (the digest alone cannot tell some pass phrases apart); an empty entry is

@@ -21,33 +21,48 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "app/TDocumentCommands.h"
+#include "app/TGuardedApplication.h"
 #include "app/TPassPhraseHandling.h"
 #include "app/gui/THelpWindow.h"
 #include "document/gui/NodeImages.h"
 #include "document/gui/TDocTreeModel.h"
 #include "editor/gui/TPaneBinding.h"
 #include "editor/gui/TTreeEditing.h"
+#include "platform/text/QtText.h"
 #include "storage/gui/TDocPropertiesCommand.h"
 
 namespace nv {
 namespace {
 
 constexpr std::array<int, 4> kStatusPanelWidths = {200, 100, 100, 50};
+// The longest text each panel shows (panel 0 names the document and stretches).
+const std::array<QString, 4> kStatusPanelTexts = {QString(), QString(), QStringLiteral("Modified"),
+                                                  QStringLiteral("Memo Hidden")};
 const QString kAppTitle = QStringLiteral("Norvane");
+
+// The last part of `path` (the system's bytes) as the user reads it.
+QString DisplayName(const std::string& path) {
+  return text::FromAnsi(std::filesystem::path(path).filename().string());
+}
 
 }  // namespace
 
-TfrmDocView::TfrmDocView(QStringList arguments, TModalRunner* runner)
+TfrmDocView::TfrmDocView(std::vector<std::string> arguments, TModalRunner* runner)
     : fArguments(std::move(arguments)),
       fOwnRunner(runner ? nullptr : std::make_unique<TModalRunner>()),
       fRunner(runner ? runner : fOwnRunner.get()) {
   setObjectName(QStringLiteral("frmDocView"));
-  setWindowTitle(kAppTitle);
   fMessageBox = std::make_unique<TQtMessageBox>(this, *fRunner);
   fDialogs = std::make_unique<TDialogHost>(*this, *fRunner, *fMessageBox);
   fRouter = std::make_unique<TCommandRouter>(*fMessageBox, [this] { UpdateActions(); });
+  if (auto* app = qobject_cast<TGuardedApplication*>(qApp)) {
+    app->SetErrorSink([this](const std::string& text) {
+      fMessageBox->Show(TMsgKind::Error, text, TMsgButtons::Ok);
+    });
+  }
   Tree().SetModifiedHandler([this] { SetModified(true); });
   CreateControls();
   CreateSubsystems();
@@ -56,6 +71,7 @@ TfrmDocView::TfrmDocView(QStringList arguments, TModalRunner* runner)
 }
 
 TfrmDocView::~TfrmDocView() {
+  if (auto* app = qobject_cast<TGuardedApplication*>(qApp)) app->SetErrorSink(nullptr);
   qApp->removeEventFilter(this);
   // The tree's nodes leave before the controls that observe them.
   Tree().SetModifiedHandler(nullptr);
@@ -193,28 +209,29 @@ void TfrmDocView::CreateSubsystems() {
                  .markModified = markModified},
       *fRouter);
 
-  fPassPhrases = std::make_unique<TPassPhraseHandling>(
-      TPassPhraseParts{.dialogs = *fDialogs,
-                       .fPassword = doc.fPassword,
-                       .chkEncrypt = *chkEncrypt,
-                       .showHelp = [this](int context) { ShowHelpContext(context); }});
+  fPassPhrases = std::make_unique<TPassPhraseHandling>(TPassPhraseParts{
+      .dialogs = *fDialogs,
+      .fPassword = doc.fPassword,
+      .chkEncrypt = *chkEncrypt,
+      .showHelp = [this](QWidget& over, int context) { ShowHelpContext(over, context); },
+      .markModified = markModified});
 
-  fCommands = std::make_unique<TDocumentCommands>(
-      TDocumentParts{.document = doc,
-                     .settings = fState.settings,
-                     .dialogs = *fDialogs,
-                     .passPhrases = *fPassPhrases,
-                     .pane = *fPaneBinding,
-                     .chkEncrypt = *chkEncrypt,
-                     .PBar1 = *PBar1,
-                     .TV1 = *TV1,
-                     .OpenDialog = *OpenDialog,
-                     .SaveDialog = *SaveDialog,
-                     .Timer1 = *Timer1,
-                     .setModified = [this](bool flag) { SetModified(flag); },
-                     .showDocumentName = [this](const QString& path) { SetDocumentName(path); },
-                     .actionsChanged = updateActions,
-                     .addRecentFile = nullptr});
+  fCommands = std::make_unique<TDocumentCommands>(TDocumentParts{
+      .document = doc,
+      .settings = fState.settings,
+      .dialogs = *fDialogs,
+      .passPhrases = *fPassPhrases,
+      .pane = *fPaneBinding,
+      .chkEncrypt = *chkEncrypt,
+      .PBar1 = *PBar1,
+      .TV1 = *TV1,
+      .OpenDialog = *OpenDialog,
+      .SaveDialog = *SaveDialog,
+      .Timer1 = *Timer1,
+      .setModified = [this](bool flag) { SetModified(flag); },
+      .showDocumentName = [this](const std::string& path) { ShowDocumentName(path); },
+      .fileNameChanged = [this] { FileNameChanged(); },
+      .addRecentFile = nullptr});
 
   fDocProperties =
       std::make_unique<TDocPropertiesCommand>(*fDialogs, doc.fSummaryInfo, markModified);
@@ -347,9 +364,18 @@ void TfrmDocView::CreateStatusBar() {
   for (size_t i = 0; i < fStatusPanels.size(); ++i) {
     auto* panel = new QLabel;
     panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-    panel->setFixedWidth(kStatusPanelWidths[i]);
     panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    bar->addWidget(panel);
+    // At least the designed width, and wide enough for the panel's longest text in this font.
+    panel->setText(kStatusPanelTexts[i]);
+    const int width = std::max(kStatusPanelWidths[i], panel->sizeHint().width());
+    panel->clear();
+    if (i == 0) {
+      panel->setMinimumWidth(width);
+      bar->addWidget(panel, 1);
+    } else {
+      panel->setFixedWidth(width);
+      bar->addWidget(panel);
+    }
     fStatusPanels[i] = panel;
   }
 }
@@ -373,6 +399,7 @@ void TfrmDocView::FormCreate() {
   FillFontList();
   Memo1->clear();
   SetModified(false);
+  FileNameChanged();
   Memo1->document()->setDefaultFont(QFont(settings.fMemoFontName, settings.fMemoFontSize));
   TV1->setFont(QFont(settings.fTreeFontName, settings.fTreeFontSize));
   // Until the pane shows a selection, its tool bar shows the default font.
@@ -399,11 +426,15 @@ void TfrmDocView::LoadSettings() {
 void TfrmDocView::FormShow() {
   if (fArguments.size() > 1) {
     // The document path: the first argument, without blanks and control characters around it.
-    QString path = fArguments.at(1);
-    auto isTrimmed = [](QChar c) { return c.unicode() <= 0x20 || c.unicode() == 0x7F; };
-    while (!path.isEmpty() && isTrimmed(path.front())) path.remove(0, 1);
-    while (!path.isEmpty() && isTrimmed(path.back())) path.chop(1);
-    if (!path.isEmpty()) fCommands->OpenFromCommandLine(path);
+    std::string path = fArguments.at(1);
+    auto isTrimmed = [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return byte <= 0x20 || byte == 0x7F;
+    };
+    while (!path.empty() && isTrimmed(path.front())) path.erase(0, 1);
+    while (!path.empty() && isTrimmed(path.back())) path.pop_back();
+    if (!path.empty()) fCommands->OpenFromCommandLine(path);
+    UpdateActions();
   }
   const TViewSettings& settings = fState.settings;
   move(settings.fFormLeft, settings.fFormTop);
@@ -444,16 +475,34 @@ void TfrmDocView::SetModified(bool flag) {
   fStatusPanels[2]->setText(flag ? QStringLiteral("Modified") : QString());
   Memo1->document()->setModified(flag);
   fState.document.fModified = flag;
+  setWindowModified(flag);
 }
 
 void TfrmDocView::SetDocumentName(const QString& path) {
+  ShowDocumentName(QFile::encodeName(path).toStdString());
+}
+
+void TfrmDocView::ShowDocumentName(const std::string& path) {
   fState.document.fFileName = path;
-  fStatusPanels[0]->setText(QStringLiteral("%1 - %2").arg(QFileInfo(path).fileName(), kAppTitle));
+  fStatusPanels[0]->setText(QStringLiteral("%1 - %2").arg(DisplayName(path), kAppTitle));
+  FileNameChanged();
+}
+
+void TfrmDocView::FileNameChanged() {
+  const std::string& path = fState.document.fFileName;
+  // An unnamed document is named nowhere, also not by the file before it.
+  if (path.empty()) fStatusPanels[0]->clear();
+  const QString name = path.empty() ? QStringLiteral("Untitled") : DisplayName(path);
+  setWindowTitle(QStringLiteral("%1[*] - %2").arg(name, kAppTitle));
   UpdateActions();
 }
 
+QString TfrmDocView::FileName() const {
+  return QFile::decodeName(QByteArray::fromStdString(fState.document.fFileName));
+}
+
 void TfrmDocView::UpdateActions() {
-  fActions.mnuDocumentProperties->setEnabled(!FileName().isEmpty());
+  fActions.mnuDocumentProperties->setEnabled(!fState.document.fFileName.empty());
   if (fPaneBinding) fPaneBinding->UpdateActions();
 }
 
@@ -466,6 +515,11 @@ THelpWindow& TfrmDocView::HelpWindow() {
   return *fHelpWindow;
 }
 
-void TfrmDocView::ShowHelpContext(int context) { HelpWindow().ShowContext(context); }
+void TfrmDocView::ShowHelpContext(QWidget& over, int context) {
+  // A modal dialog blocks every window but its own children: the help it opens is its child.
+  auto* help = over.findChild<THelpWindow*>(QString(), Qt::FindDirectChildrenOnly);
+  if (!help) help = new THelpWindow(&over);
+  help->ShowContext(context);
+}
 
 }  // namespace nv

@@ -5,9 +5,10 @@
 
 #include <QMainWindow>
 #include <QPointer>
-#include <QStringList>
 #include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/TDocViewActions.h"
 #include "app/TDocViewState.h"
@@ -42,14 +43,15 @@ class TfrmDocView : public QMainWindow {
   Q_OBJECT
 
  public:
-  // `arguments` is the command line, the program first. `runner` runs every modal dialog
-  // (none: the dialogs are shown to the user).
-  explicit TfrmDocView(QStringList arguments, TModalRunner* runner = nullptr);
+  // `arguments` is the command line as the system's bytes, the program first. `runner` runs
+  // every modal dialog (none: the dialogs are shown to the user).
+  explicit TfrmDocView(std::vector<std::string> arguments, TModalRunner* runner = nullptr);
   ~TfrmDocView() override;
 
   // The document's modified flag: status panel 2, the pane's own flag and fModified.
   void SetModified(bool flag);
-  // fFileName := path; status panel 0 shows "<file name> - Norvane".
+  // fFileName := path; status panel 0 shows "<file name> - Norvane". The window's title names
+  // the document ("<file name> - Norvane", "Untitled - Norvane"), marked while modified.
   void SetDocumentName(const QString& path);
   // Places `dialog` centred horizontally over this window, its top a quarter of this
   // window's height below this window's top, without resizing or activating it.
@@ -60,7 +62,7 @@ class TfrmDocView : public QMainWindow {
   TDocTree& Tree() { return fState.document.fTree; }
   TSummaryInformation& SummaryInfo() { return fState.document.fSummaryInfo; }
   bool Modified() const { return fState.document.fModified; }
-  const QString& FileName() const { return fState.document.fFileName; }
+  QString FileName() const;
   QString StatusPanelText(int panel) const;
   TDocumentCommands& Commands() { return *fCommands; }
 
@@ -74,6 +76,10 @@ class TfrmDocView : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void ShowDocumentName(const std::string& path);
+  // fFileName changed: the title, status panel 0 when unnamed, and the actions follow.
+  void FileNameChanged();
+
   void CreateControls();
   void CreateMenus();
   void CreateTreeToolBar();
@@ -92,10 +98,10 @@ class TfrmDocView : public QMainWindow {
   void FillFontList();
   // The help window, created when first needed.
   THelpWindow& HelpWindow();
-  void ShowHelpContext(int context);
+  void ShowHelpContext(QWidget& over, int context);
 
   TDocViewState fState;
-  QStringList fArguments;
+  std::vector<std::string> fArguments;
   std::unique_ptr<TModalRunner> fOwnRunner;
   TModalRunner* fRunner;
   std::unique_ptr<TQtMessageBox> fMessageBox;

@@ -8,7 +8,9 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QtTest>
+#include <stdexcept>
 
+#include "app/TGuardedApplication.h"
 #include "app/gui/THelpWindow.h"
 #include "app/testing/TMainWindowHarness.h"
 
@@ -32,7 +34,7 @@ class TfrmDocViewTest : public QObject {
   void firstStartShowsTheDefaultPlacementAndAnEmptyDocument() {
     TMainWindowHarness h;
     TfrmDocView& w = h.Window();
-    QCOMPARE(w.windowTitle(), QStringLiteral("Norvane"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Untitled[*] - Norvane"));
     QCOMPARE(w.pos(), QPoint(10, 10));
     QCOMPARE(w.size(), QSize(520, 400));
     QCOMPARE(h.Control<QWidget>("Panel1")->width(), 180);
@@ -147,6 +149,42 @@ class TfrmDocViewTest : public QObject {
     QVERIFY(help->isVisible());
   }
 
+  // Every panel's longest text fits in the platform's font.
+  void statusPanelsAreWideEnoughForTheirTexts() {
+    TMainWindowHarness h;
+    TDocNode* p = h.Window().Tree().AddProjectNode("P");
+    h.Window().Tree().Select(h.Window().Tree().AddItemNode("I", p, std::make_unique<TPage>()));
+    QVERIFY(h.Trigger("mnuToggleMemo"));
+    h.Window().SetModified(true);
+    for (const char* name : {"StatusPanel2", "StatusPanel3"}) {
+      auto* panel = h.Control<QLabel>(name);
+      QVERIFY(!panel->text().isEmpty());
+      QVERIFY2(
+          panel->fontMetrics().horizontalAdvance(panel->text()) <= panel->contentsRect().width(),
+          name);
+    }
+  }
+
+  // An error that escapes a handler is shown, and the program goes on.
+  void anErrorEscapingAHandlerIsShownAndTheWindowGoesOn() {
+    struct TThrowing : QObject {
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::User) throw std::runtime_error("Disk on fire.");
+        return false;
+      }
+    } throwing;
+    TMainWindowHarness h;
+    auto* tree = h.Control<QTreeView>("TV1");
+    tree->installEventFilter(&throwing);
+    h.Runner().ThenAnswer(QMessageBox::Ok);
+    QEvent event(QEvent::User);
+    QApplication::sendEvent(tree, &event);
+    QCOMPARE(h.Runner().Messages(), QStringList{"Disk on fire."});
+    QVERIFY(h.Window().isVisible());
+    h.Window().Tree().AddProjectNode("Still working");
+    QCOMPARE(tree->model()->rowCount(), 1);
+  }
+
   void keyPressesArePreviewedByTheWindow() {
     TMainWindowHarness h;
     QSignalSpy spy(&h.Window(), &TfrmDocView::KeyPreviewed);
@@ -157,5 +195,11 @@ class TfrmDocViewTest : public QObject {
   }
 };
 
-QTEST_MAIN(TfrmDocViewTest)
+// The program's own application object, which shows errors escaping a handler.
+int main(int argc, char** argv) {
+  TGuardedApplication app(argc, argv);
+  QTEST_SET_MAIN_SOURCE_PATH
+  TfrmDocViewTest test;
+  return QTest::qExec(&test, argc, argv);
+}
 #include "TfrmDocView_test.moc"

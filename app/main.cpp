@@ -1,13 +1,13 @@
 // Program entry: one application, one main window, one message loop.
-#include <QApplication>
-
+#include "app/TGuardedApplication.h"
 #include "app/TfrmDocView.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  nv::TGuardedApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Norvane"));
   QApplication::setApplicationVersion(QStringLiteral(NORVANE_VERSION));
-  nv::TfrmDocView window(QApplication::arguments());
+  // The command line as the system's bytes: a path need not be valid in the locale's encoding.
+  nv::TfrmDocView window(std::vector<std::string>(argv, argv + argc));
   window.show();
   return QApplication::exec();
 }

@@ -43,10 +43,14 @@ void THelpWindow::ShowContents() {
 }
 
 void THelpWindow::ShowContext(int context) {
-  if (Load()) fBrowser->scrollToAnchor(QStringLiteral("context-%1").arg(context));
+  const bool loaded = Load();
   show();
   raise();
   activateWindow();
+  // Once shown, the page is laid out at the window's width and the topic can be found.
+  if (loaded) fBrowser->scrollToAnchor(QStringLiteral("context-%1").arg(context));
 }
+
+QTextBrowser& THelpWindow::Browser() { return *fBrowser; }
 
 }  // namespace nv

@@ -8,12 +8,13 @@
 #include <QScreen>
 
 #include "app/gui/SecretText.h"
+#include "app/gui/THelpWindow.h"
 #include "platform/text/QtText.h"
 #include "platform/widgets/DialogControls.h"
 
 namespace nv {
 
-TfrmPassword::TfrmPassword(QWidget* owner, std::function<void(int)> showHelp)
+TfrmPassword::TfrmPassword(QWidget* owner, std::function<void(QWidget&, int)> showHelp)
     : QDialog(owner), fShowHelp(std::move(showHelp)) {
   setObjectName(QStringLiteral("frmPassword"));
   MakeFixedDialog(*this, QStringLiteral("Pass phrase"), QSize(352, 124));
@@ -32,7 +33,7 @@ TfrmPassword::TfrmPassword(QWidget* owner, std::function<void(int)> showHelp)
   connect(btnOK, &QPushButton::clicked, this, &TfrmPassword::btnOKClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(btnHelp, &QPushButton::clicked, this, [this] {
-    if (fShowHelp) fShowHelp(kHelpContext);
+    if (fShowHelp) fShowHelp(*this, help::kPassPhrase);
   });
 }
 

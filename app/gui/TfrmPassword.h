@@ -15,8 +15,8 @@ class TfrmPassword final : public QDialog {
   Q_OBJECT
 
  public:
-  // `showHelp` opens the help file at a context number.
-  TfrmPassword(QWidget* owner, std::function<void(int)> showHelp);
+  // `showHelp` opens the help file at a context number, over this dialog.
+  TfrmPassword(QWidget* owner, std::function<void(QWidget& over, int context)> showHelp);
   ~TfrmPassword() override;
 
   // The pass phrase entered (8-bit system text), set by OK.
@@ -28,8 +28,6 @@ class TfrmPassword final : public QDialog {
   QPushButton* btnCancel;
   QPushButton* btnHelp;
 
-  static constexpr int kHelpContext = 20;
-
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
@@ -39,7 +37,7 @@ class TfrmPassword final : public QDialog {
   void btnOKClick();
 
   std::string fPassPhrase;
-  std::function<void(int)> fShowHelp;
+  std::function<void(QWidget&, int)> fShowHelp;
 };
 
 }  // namespace nv

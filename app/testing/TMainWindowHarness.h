@@ -3,8 +3,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QtTest>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/TfrmDocView.h"
 #include "platform/widgets/testing/TScriptedRunner.h"
@@ -14,10 +17,14 @@ namespace nv::testing {
 class TMainWindowHarness {
  public:
   explicit TMainWindowHarness(QStringList arguments = {QStringLiteral("norvane")})
+      : fWindow(std::make_unique<TfrmDocView>(SystemBytes(arguments), &fRunner)) {
+    Show();
+  }
+
+  // The command line as the system's bytes, each argument given as bytes or as text.
+  explicit TMainWindowHarness(std::vector<std::string> arguments)
       : fWindow(std::make_unique<TfrmDocView>(std::move(arguments), &fRunner)) {
-    fWindow->show();
-    QApplication::setActiveWindow(fWindow.get());
-    QTest::qWait(0);
+    Show();
   }
 
   TfrmDocView& Window() { return *fWindow; }
@@ -38,6 +45,17 @@ class TMainWindowHarness {
   }
 
  private:
+  static std::vector<std::string> SystemBytes(const QStringList& arguments) {
+    std::vector<std::string> out;
+    for (const QString& a : arguments) out.push_back(QFile::encodeName(a).toStdString());
+    return out;
+  }
+  void Show() {
+    fWindow->show();
+    QApplication::setActiveWindow(fWindow.get());
+    QTest::qWait(0);
+  }
+
   TScriptedRunner fRunner;
   std::unique_ptr<TfrmDocView> fWindow;
 };

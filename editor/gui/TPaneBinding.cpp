@@ -61,8 +61,6 @@ TPage* TPaneBinding::CurrentPage() const { return fCurrentPage; }
 
 bool TPaneBinding::PaneIsActive() const { return fParts.window.focusWidget() == &fParts.Memo1; }
 
-bool TPaneBinding::PaneDocumentModified() const { return fParts.Memo1.document()->isModified(); }
-
 // ---- Commit and fill ------------------------------------------------------------------
 
 void TPaneBinding::CommitPage() {
@@ -85,7 +83,7 @@ void TPaneBinding::Reset() {
   fParts.Memo1.hide();
 }
 
-bool TPaneBinding::MustCommit() const { return PaneIsActive() || fEdited; }
+bool TPaneBinding::MustCommit() const { return fEdited; }
 
 void TPaneBinding::ShowPage(TPage* page) {
   if (MustCommit()) CommitPage();
@@ -189,11 +187,15 @@ void TPaneBinding::Memo1Enter() { fCurrentPage = fShownPage; }
 void TPaneBinding::Memo1Change() {
   if (fParts.actionsChanged) fParts.actionsChanged();
   fCurrentPage = fShownPage;
-  // An edit from the keyboard or the mouse while the pane holds the focus.
-  if (!fFilling && PaneIsActive()) fEdited = true;
+  // Every change of a shown page's text that the binding did not make itself is an edit,
+  // whatever made it: typing, the Delete key, the pop-up menu's Paste, Delete or Undo, a drop.
+  if (!fFilling && !fComposing && fShownPage && !fParts.Memo1.isReadOnly()) {
+    fEdited = true;
+    fParts.markModified();
+  }
 }
 
-void TPaneBinding::Memo1Exit() { CommitPage(); }
+void TPaneBinding::Memo1Exit() { TakeInPendingText(); }
 
 void TPaneBinding::Memo1KeyPress() { fParts.markModified(); }
 
@@ -270,12 +272,19 @@ bool TPaneBinding::eventFilter(QObject* watched, QEvent* event) {
         if (!fParts.Memo1.isReadOnly() && ProducesCharacter(*static_cast<QKeyEvent*>(event)))
           Memo1KeyPress();
         break;
-      case QEvent::InputMethod:
+      case QEvent::InputMethod: {
+        auto* input = static_cast<QInputMethodEvent*>(event);
         // Characters composed by an input method come without key presses of their own.
-        if (!fParts.Memo1.isReadOnly() &&
-            !static_cast<QInputMethodEvent*>(event)->commitString().isEmpty())
-          Memo1KeyPress();
+        if (!fParts.Memo1.isReadOnly() && !input->commitString().isEmpty()) Memo1KeyPress();
+        if (!fComposing && input->commitString().isEmpty() && input->replacementLength() == 0) {
+          // Text still being composed is shown, not yet part of the page: no edit.
+          fComposing = true;
+          QCoreApplication::sendEvent(watched, event);
+          fComposing = false;
+          return true;
+        }
         break;
+      }
       default:
         break;
     }

@@ -48,7 +48,8 @@ class TPaneBinding final : public QObject, private TDocTreeObserver {
 
   // Writes the pane's whole content as one RTF line into the current page and unbinds.
   void CommitPage();
-  // Commits when MustCommit says so.
+  // Commits when MustCommit says so: the one test that every save and every question about
+  // unsaved changes applies first.
   void TakeInPendingText();
   // The pane is bound to no page: the next commit writes nothing (a save rewrote the pages).
   void Unbind();
@@ -69,16 +70,14 @@ class TPaneBinding final : public QObject, private TDocTreeObserver {
   // selection (the next item's page, or idle), so the emptied pane never reaches a page.
   void PaneAfterDelete();
 
-  // The pane has the focus, or was edited since it was last filled or committed: what it
-  // holds must reach its page before it is refilled, hidden or unbound, even where the
-  // platform delivered no focus change (a window that was never activated).
+  // The pane's text was changed since it was last filled or committed: it must reach its page
+  // before the pane is refilled, hidden or unbound. A page the user did not change is never
+  // rewritten from the pane, so it keeps its stored lines exactly.
   bool MustCommit() const;
   // The page that the next commit writes into, or none.
   TPage* CurrentPage() const;
   // The pane holds the keyboard focus within the window.
   bool PaneIsActive() const;
-  // The pane's own modified flag (set by every change of its text, cleared by the window).
-  bool PaneDocumentModified() const;
   // Letters, digits, punctuation, space, Enter, Backspace, Escape, Tab and control-key
   // combinations; not arrows, Delete, Insert, navigation or function keys.
   static bool ProducesCharacter(const QKeyEvent& event);
@@ -113,7 +112,8 @@ class TPaneBinding final : public QObject, private TDocTreeObserver {
   TPage* fShownPage = nullptr;
   bool fFilling = false;  // the pane is being filled or emptied, not edited
   bool fEdited = false;
-  bool fDropping = false;  // a drop is being passed on to the pane
+  bool fDropping = false;   // a drop is being passed on to the pane
+  bool fComposing = false;  // an input method's text in composition is being shown
 };
 
 }  // namespace nv

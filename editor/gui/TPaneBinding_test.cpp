@@ -172,12 +172,14 @@ class TPaneBindingTest : public QObject {
     QTest::keyClicks(Memo(h), QStringLiteral(" two"));
     ClickNode(h, s.work);  // a project: the pane is emptied after the commit
     QCOMPARE(ShownText(*s.notes->Page()), QStringLiteral("notes text two"));
-    // Programmatic changes while the pane does not have the focus are no edits.
+    // A change made while the tree has the focus (as Edit > Paste makes it) is an edit too.
     ClickNode(h, s.garden);
     FocusTree(h);
+    h.SetModified(false);
     Memo(h)->clear();
+    QVERIFY(h.Modified());
     ClickNode(h, s.plan);
-    QCOMPARE(ShownText(*s.garden->Page()), QStringLiteral("garden text"));
+    QCOMPARE(ShownText(*s.garden->Page()), QString());
   }
 
   void typingThenNewProjectFromTheToolBarKeepsTheText() {
@@ -192,7 +194,9 @@ class TPaneBindingTest : public QObject {
     QVERIFY(!Memo(h)->isVisible());
   }
 
-  void aPlainTextPageBecomesOneRtfLineAfterFocusInAndOut() {
+  // A page is rewritten from the pane only when its text was changed: everything the pane does
+  // not carry would be lost.
+  void anUnchangedPageKeepsItsLinesAfterFocusInAndOut() {
     TEditorHarness h;
     const TSample s = BuildSample(h);
     TDocNode* item = h.Tree().AddItemNode("Lines", s.work, PageOf({"line one", "line two"}));
@@ -202,20 +206,28 @@ class TPaneBindingTest : public QObject {
     QCOMPARE(item->Page()->Count(), 2);  // showing alone does not rewrite
     EnterPane(h);
     FocusTree(h);
+    ClickNode(h, s.plan);
+    ClickNode(h, item);
+    Binding(h).TakeInPendingText();  // as a save does
+    QCOMPARE(item->Page()->Lines(), (std::vector<std::string>{"line one", "line two"}));
+    QVERIFY(!h.Modified());
+    // Once changed, the page is one RTF line.
+    EnterPane(h);
+    QTest::keyClicks(Memo(h), QStringLiteral("!"));
+    FocusTree(h);
     QCOMPARE(item->Page()->Count(), 1);
     QVERIFY(rtf::IsRtf(item->Page()->Lines()[0]));
-    QCOMPARE(ShownText(*item->Page()), QStringLiteral("line one\nline two"));
+    QCOMPARE(ShownText(*item->Page()), QStringLiteral("line one\nline two!"));
     QVERIFY(!Binding(h).CurrentPage());  // the commit unbinds
-    QVERIFY(!h.Modified());
   }
 
-  // Each key with the text that the X11 platform gives it.
-  void onlyCharacterKeysMarkTheDocumentModified_data() {
+  // Each key with the text that the X11 platform gives it, at the start of the page.
+  void characterKeysAndKeysThatEditMarkTheDocumentModified_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("marks");
-    QTest::newRow("Delete") << int(Qt::Key_Delete) << 0 << "\x7f" << false;
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << 0 << "\x7f" << true;
     QTest::newRow("Backspace") << int(Qt::Key_Backspace) << 0 << "\b" << true;
     QTest::newRow("letter") << int(Qt::Key_A) << 0 << "a" << true;
     QTest::newRow("space") << int(Qt::Key_Space) << 0 << " " << true;
@@ -229,7 +241,7 @@ class TPaneBindingTest : public QObject {
     QTest::newRow("F5") << int(Qt::Key_F5) << 0 << "" << false;
   }
 
-  void onlyCharacterKeysMarkTheDocumentModified() {
+  void characterKeysAndKeysThatEditMarkTheDocumentModified() {
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(QString, text);
@@ -298,7 +310,7 @@ class TPaneBindingTest : public QObject {
     QTest::keyClick(Memo(h), Qt::Key_Delete);
     FocusTree(h);
     QCOMPARE(ShownText(*s.plan->Page()), QStringLiteral("lan text"));
-    QVERIFY(!h.Modified());
+    QVERIFY(h.Modified());
   }
 
   void undoFollowsThePane() {

@@ -351,8 +351,7 @@ class TTreeEditingTest : public QObject {
     // Through the pane and out again: Notes keeps its text.
     memo->setFocus(Qt::MouseFocusReason);
     FocusTree(h);
-    QVERIFY(rtf::IsRtf(s.notes->Page()->Lines().at(0)));
-    QCOMPARE(ShownText(*s.notes->Page()), QStringLiteral("notes text"));
+    QCOMPARE(s.notes->Page()->Lines(), std::vector<std::string>{"notes text"});
   }
 
   void deleteIsRefusedOrCancelled() {
