@@ -68,6 +68,45 @@ TEST_F(WriterTest, WritesTheExampleByteForByte) {
 // Projects are numbered in tree order with items between them, numbering restarts under every
 // storage, an item without a page is stored with count 0, and a page on a top-level node is
 // never stored.
+// A page read and saved again without a change keeps its stored bytes, however many cycles,
+// whatever its strings hold, plain or enciphered; a changed page is stored as its text form.
+TEST_F(WriterTest, AnUnchangedPageKeepsItsStoredBytesAcrossOpenAndSave) {
+  using testing::Item;
+  for (const bool encrypted : {false, true}) {
+    SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+    if (encrypted) Encrypt("k\xE9y");
+    auto page = [&](std::string text) { return encrypted ? Enc(text) : text; };
+    const std::vector<std::vector<std::string>> pages = {
+        {page("{\\rtf1 one}\r\n")}, {page("plain text\r\n")}, {page("no line end")},
+        {page("")},                     {page("a"), page(""), page("c\r\n")}};
+    testing::TRawDoc d;
+    d.Stream("ENCRYPTED", Txt(encrypted ? "TRUE" : "FALSE"));
+    d.Stream("PROJECTS", I32(1) + Txt("P"));
+    d.Stream("PROJECT0/DATA", Txt(page("P")) + I32(static_cast<int32_t>(pages.size())));
+    for (size_t i = 0; i < pages.size(); ++i) {
+      d.Stream(Numbered("PROJECT0/NODE", static_cast<int64_t>(i)) + "/DATA",
+               Item(Numbered("item", static_cast<int64_t>(i)), 0, pages[i]));
+    }
+    ASSERT_TRUE(d.Save("stored.nvd"));
+    std::string from = "stored.nvd";
+    for (int cycle = 0; cycle < 3; ++cycle) {
+      ASSERT_EQ(LoadResources(context, from), TLoadResult::Loaded);
+      ASSERT_TRUE(Save("again.nvd"));
+      for (size_t i = 0; i < pages.size(); ++i) {
+        const std::string data = Numbered("PROJECT0/NODE", static_cast<int64_t>(i)) + "/DATA";
+        EXPECT_EQ(Hex(StreamBytes("again.nvd", data)), Hex(StreamBytes("stored.nvd", data)))
+            << "cycle " << cycle << ", " << data;
+      }
+      fs->Put("read.nvd", fs->Contents("again.nvd"));
+      from = "read.nvd";
+    }
+    tree.Child(0)->Child(0)->Page()->SetText("{\\rtf1 changed}");
+    ASSERT_TRUE(Save("changed.nvd"));
+    EXPECT_EQ(StreamBytes("changed.nvd", "PROJECT0/NODE0/DATA"),
+              Item("item0", 0, {page("{\\rtf1 changed}\r\n")}));
+  }
+}
+
 TEST_F(WriterTest, NamesEveryStorageByItsIndexUnderItsParent) {
   TDocNode* a = tree.AddProjectNode("A");
   TDocNode* a0 = tree.AddItemNode("a0", a, std::make_unique<TPage>());
