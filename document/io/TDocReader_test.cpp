@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "document/io/DamagedDocuments.h"
 #include "document/io/DocIoTestSupport.h"
 #include "document/io/TDocWriter.h"
 
@@ -140,101 +141,21 @@ TEST_F(ReaderTest, ReadsAnEncryptedDocumentWithItsKey) {
   EXPECT_EQ(Dump(tree), "0 'Project' -\n1 'Item' [page\r\n|]\n");
 }
 
-// Parts of a file that are missing or unreadable are left out; what can be read is read.
+// Parts of a file that are missing or unreadable are left out; what can be read is read. The
+// damage that only the open flow sees (the flag, the check value, the summary information)
+// leaves the reader's tree as it is.
 TEST_F(ReaderTest, LeavesOutWhatIsDamaged) {
-  struct Case {
-    const char* name;
-    TRawDoc doc;
-    const char* tree;
-    const char* message;  // a message that must have been shown, or null for none
-  };
-  const std::string good = Item("good", 0, {"g"});
-  std::vector<Case> cases;
-  {
-    TRawDoc d = OneProject(3);
-    d.Stream("PROJECT0/NODE0/DATA", good).Storage("PROJECT0/NODE1");
-    d.Stream("PROJECT0/NODE2/DATA", good);
-    cases.push_back(
-        {"a NODE without DATA ends its siblings", d, "0 'P' -\n1 'good' [g]\n", nullptr});
-  }
-  {
-    TRawDoc d = OneProject(3);
-    d.Stream("PROJECT0/NODE0/DATA", good).Stream("PROJECT0/NODE2/DATA", good);
-    cases.push_back({"a missing NODE ends its siblings", d, "0 'P' -\n1 'good' [g]\n", nullptr});
-  }
-  {
-    TRawDoc d = OneProject(2);
-    d.Stream("PROJECT0/NODE0/DATA", I32(10) + "short");
-    d.Stream("PROJECT0/NODE1/DATA", good);
-    cases.push_back({"a short caption", d, "0 'P' -\n", "Not all data read from stream."});
-  }
-  {
-    TRawDoc d = OneProject(2);
-    d.Stream("PROJECT0/NODE0/DATA", Txt("cut") + I32(0) + I32(2) + Txt("whole") + I32(50) + "part");
-    cases.push_back(
-        {"a short page string", d, "0 'P' -\n1 'cut' [whole]\n", "Not all data read from stream."});
-  }
-  {
-    TRawDoc d = OneProject(1);
-    d.Stream("PROJECT0/NODE0/DATA", Txt("bad") + I32(0) + I32(3) + I32(-1) + Txt("ok") + I32(-9));
-    cases.push_back({"negative string counts", d, "0 'P' -\n1 'bad' [ok]\n", nullptr});
-  }
-  {
-    TRawDoc d;
-    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(3));
-    d.Stream("PROJECT0/DATA", Txt("A") + I32(1)).Storage("PROJECT0/NODE0");  // damaged child
-    d.Stream("PROJECT1/DATA", Txt("B")).Stream("PROJECT2/DATA", Txt("C") + I32(0));
-    cases.push_back({"damage in one project leaves the others", d, "0 'A' -\n0 'C' -\n", nullptr});
-  }
-  {
-    TRawDoc d;
-    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(2) + Txt("A") + Txt("B"));
-    d.Stream("PROJECT1/DATA", Txt("B") + I32(0));
-    cases.push_back({"PROJECTS counts a project that is missing", d, "0 'B' -\n", nullptr});
-  }
-  {
-    TRawDoc d;
-    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(1));
-    d.Stream("PROJECT0/DATA", Txt("A") + I32(0)).Stream("PROJECT1/DATA", Txt("B") + I32(0));
-    cases.push_back({"projects beyond the count are not read", d, "0 'A' -\n", nullptr});
-  }
-  {
-    TRawDoc d;
-    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(2));
-    d.Stream("PROJECT0/DATA", Txt("A") + I32(-1)).Stream("PROJECT00/DATA", Txt("X") + I32(0));
-    d.Stream("project1/DATA", Txt("lower case") + I32(0));
-    cases.push_back(
-        {"names as the format compares them", d, "0 'A' -\n0 'lower case' -\n", nullptr});
-  }
-  {
-    TRawDoc d;
-    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(-3));
-    d.Stream("PROJECT0/DATA", Txt("A") + I32(0));
-    cases.push_back({"a negative project count", d, "", nullptr});
-  }
-  {
-    TRawDoc d;
-    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", "\x01\x00");
-    d.Stream("PROJECT0/DATA", Txt("A") + I32(0));
-    cases.push_back({"an unreadable project count", d, "", nullptr});
-  }
-  {
-    TRawDoc d;
-    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECT0/DATA", Txt("A") + I32(0));
-    cases.push_back({"projects without a PROJECTS stream", d, "", nullptr});
-  }
-
-  for (Case& c : cases) {
+  for (testing::TDamagedDocument& c : testing::DamagedDocuments()) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(c.doc.Save("doc.nvd"));
     box.Clear();
     std::vector<TDocProblem> problems;
     context.problems = &problems;
 
-    EXPECT_EQ(Load(), TLoadResult::Damaged);
+    EXPECT_EQ(Load(), c.readerSees ? TLoadResult::Damaged : TLoadResult::Loaded);
 
     EXPECT_EQ(Dump(tree), c.tree);
-    EXPECT_FALSE(problems.empty());
+    EXPECT_EQ(problems.empty(), !c.readerSees);
     if (c.message) {
       EXPECT_TRUE(Shown(c.message));
     } else {

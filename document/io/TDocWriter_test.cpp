@@ -76,9 +76,11 @@ TEST_F(WriterTest, AnUnchangedPageKeepsItsStoredBytesAcrossOpenAndSave) {
     SCOPED_TRACE(encrypted ? "encrypted" : "plain");
     if (encrypted) Encrypt("k\xE9y");
     auto page = [&](std::string text) { return encrypted ? Enc(text) : text; };
-    const std::vector<std::vector<std::string>> pages = {
-        {page("{\\rtf1 one}\r\n")}, {page("plain text\r\n")}, {page("no line end")},
-        {page("")},                     {page("a"), page(""), page("c\r\n")}};
+    const std::vector<std::vector<std::string>> pages = {{page("{\\rtf1 one}\r\n")},
+                                                         {page("plain text\r\n")},
+                                                         {page("no line end")},
+                                                         {page("")},
+                                                         {page("a"), page(""), page("c\r\n")}};
     testing::TRawDoc d;
     d.Stream("ENCRYPTED", Txt(encrypted ? "TRUE" : "FALSE"));
     d.Stream("PROJECTS", I32(1) + Txt("P"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "document/io/DamagedDocuments.h"
 #include "document/io/DocIoTestSupport.h"
 #include "document/io/TDocWriter.h"
 
@@ -160,40 +161,10 @@ TEST_F(DocumentOpenTest, JudgesThePassPhrase) {
   }
 }
 
-// What the reader could not reach, or a flag that disagrees with the check value, is damage.
-TEST_F(DocumentOpenTest, ReportsDamageThatAnEmptyTreeWouldHide) {
-  struct Case {
-    const char* name;
-    TRawDoc doc;
-    const char* where;  // the element of one of the problems
-  };
-  std::vector<Case> cases;
-  {
-    TRawDoc d;
-    d.Stream("PROJECT0/DATA", Txt("P") + I32(1)).Stream("PROJECT0/NODE0/DATA", Item("i", 0, {}));
-    cases.push_back({"neither ENCRYPTED nor PROJECTS, but projects", d, "PROJECT0"});
-  }
-  {
-    TRawDoc d;
-    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PASSWORD", Digest());
-    cases.push_back({"a check value in an unencrypted document", d, "PASSWORD"});
-  }
-  {
-    TRawDoc d;
-    d.Stream("PASSWORD", Digest()).Stream("PROJECTS", I32(0));
-    cases.push_back({"a check value without a flag", d, "PASSWORD"});
-  }
-  {
-    TRawDoc d;
-    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(0)).Storage("X7");
-    cases.push_back({"an element the layout does not have", d, "X7"});
-  }
-  {
-    TRawDoc d;
-    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("\x05SummaryInformation", "no property set");
-    cases.push_back({"unreadable properties", d, "\x05SummaryInformation"});
-  }
-  for (const Case& c : cases) {
+// Every damaged file opens unnamed, with the damage warning, and names each problem: also what
+// an empty tree would hide (projects the reader cannot reach, a check value without its flag).
+TEST_F(DocumentOpenTest, ADamagedDocumentOpensUnnamedWithItsProblems) {
+  for (testing::TDamagedDocument& c : testing::DamagedDocuments()) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(c.doc.Save("doc.nvd"));
 
@@ -201,13 +172,20 @@ TEST_F(DocumentOpenTest, ReportsDamageThatAnEmptyTreeWouldHide) {
 
     EXPECT_EQ(r.status, TOpenStatus::Damaged);
     EXPECT_FALSE(r.Named());
+    EXPECT_EQ(testing::Dump(tree), c.tree);
     EXPECT_EQ(r.message,
               "doc.nvd is damaged: parts of it could not be read.\r\nWhat could be "
               "read is shown without a file name: save it under a new name; the file "
               "stays as it is.");
-    EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [&](const TDocProblem& p) {
-      return p.where == c.where;
-    })) << c.where;
+    EXPECT_EQ(box.shown().back().kind, TMsgKind::Warning);
+    std::string lines;
+    for (const TDocProblem& p : problems) {
+      lines += (p.where.empty() ? std::string("file") : p.where) + ": " + p.text + "\n";
+    }
+    for (std::string expected : c.problems) {
+      if (expected.rfind("\\x05", 0) == 0) expected.replace(0, 4, "\x05");
+      EXPECT_NE(lines.find(expected), std::string::npos) << expected << "\n" << lines;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "document/io/DamagedDocuments.h"
 #include "document/io/DocIoTestSupport.h"
 #include "tools/nvd/tests/NvdTestSupport.h"
 
@@ -11,6 +12,7 @@ namespace {
 
 using nv::testing::I32;
 using nv::testing::Item;
+using nv::testing::OneProject;
 using nv::testing::TRawDoc;
 using nv::testing::Txt;
 using testing::BuildSample;
@@ -19,14 +21,6 @@ using testing::ReadFile;
 using testing::RunIn;
 using testing::SaveLikeTheProgram;
 using testing::TScratch;
-
-// A file holding one project "P" whose DATA counts `children` items.
-TRawDoc OneProject(int32_t children) {
-  TRawDoc doc;
-  doc.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(1) + Txt("P"));
-  doc.Stream("PROJECT0/DATA", Txt("P") + I32(children));
-  return doc;
-}
 
 class CheckTest : public ::testing::Test {
  protected:
@@ -105,171 +99,12 @@ TEST_F(CheckTest, AFileWithoutSummaryInformationIsSoundWithANote) {
                        ": sound, 1 project, 0 items, 0 page bytes\n");
 }
 
-// Every damaged file of the reader's tests, and what only the check finds: each problem is
-// listed with the element it is in, and the status is 1.
+// Every damaged file of the reader's and the open flow's tests: check lists each problem with
+// the element it is in (status 1); tree and export print what could be read and exit with
+// status 3, naming what could not; export replaces OUT only when asked for a partial export.
 TEST_F(CheckTest, ListsEveryProblemOfADamagedFile) {
-  struct Case {
-    const char* name;
-    TRawDoc doc;
-    std::vector<std::string> lines;  // problem lines that must be in the report
-  };
-  const std::string good = Item("good", 0, {"g"});
-  std::vector<Case> cases;
-  {
-    TRawDoc d = OneProject(3);
-    d.Stream("PROJECT0/NODE0/DATA", good).Storage("PROJECT0/NODE1");
-    d.Stream("PROJECT0/NODE2/DATA", good);
-    cases.push_back(
-        {"a NODE without DATA", d, {"PROJECT0/NODE1/DATA: the stream cannot be opened"}});
-  }
-  {
-    TRawDoc d = OneProject(3);
-    d.Stream("PROJECT0/NODE0/DATA", good).Stream("PROJECT0/NODE2/DATA", good);
-    cases.push_back({"a missing NODE", d, {"PROJECT0/NODE1: the storage cannot be opened"}});
-  }
-  {
-    TRawDoc d = OneProject(2);
-    d.Stream("PROJECT0/NODE0/DATA", I32(10) + "short");
-    d.Stream("PROJECT0/NODE1/DATA", good);
-    cases.push_back(
-        {"a short caption", d, {"PROJECT0/NODE0/DATA: Not all data read from stream."}});
-  }
-  {
-    TRawDoc d = OneProject(2);
-    d.Stream("PROJECT0/NODE0/DATA", Txt("cut") + I32(0) + I32(2) + Txt("whole") + I32(50) + "part");
-    cases.push_back({"a short page string",
-                     d,
-                     {"PROJECT0/NODE0/DATA: Not all data read from stream.",
-                      "PROJECT0/NODE0/DATA: 1 of 2 page strings cannot be read"}});
-  }
-  {
-    TRawDoc d = OneProject(1);
-    d.Stream("PROJECT0/NODE0/DATA", Txt("bad") + I32(0) + I32(3) + I32(-1) + Txt("ok") + I32(-9));
-    cases.push_back(
-        {"negative string counts", d, {"PROJECT0/NODE0/DATA: 2 of 3 page strings cannot be read"}});
-  }
-  {
-    TRawDoc d;
-    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(3));
-    d.Stream("PROJECT0/DATA", Txt("A") + I32(1)).Storage("PROJECT0/NODE0");
-    d.Stream("PROJECT1/DATA", Txt("B")).Stream("PROJECT2/DATA", Txt("C") + I32(0));
-    cases.push_back({"damage in one project",
-                     d,
-                     {"PROJECTS: holds 0 of the 3 project captions it counts",
-                      "PROJECT0/NODE0/DATA: the stream cannot be opened",
-                      "PROJECT1/DATA: the caption or the child count cannot be read"}});
-  }
-  {
-    TRawDoc d;
-    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(2) + Txt("A") + Txt("B"));
-    d.Stream("PROJECT1/DATA", Txt("B") + I32(0));
-    cases.push_back({"a counted project is missing", d, {"file: PROJECT0 missing"}});
-  }
-  {
-    TRawDoc d;
-    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(1) + Txt("A"));
-    d.Stream("PROJECT0/DATA", Txt("A") + I32(0)).Stream("PROJECT1/DATA", Txt("B") + I32(0));
-    cases.push_back({"a project beyond the count",
-                     d,
-                     {"PROJECT1: the storage lies beyond the project count (1)"}});
-  }
-  {
-    TRawDoc d;
-    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(2) + Txt("A") + Txt("lower case"));
-    d.Stream("PROJECT0/DATA", Txt("A") + I32(-1)).Stream("PROJECT00/DATA", Txt("X") + I32(0));
-    d.Stream("project1/DATA", Txt("lower case") + I32(0));
-    cases.push_back({"names as the format compares them",
-                     d,
-                     {"PROJECT0: the child count is negative (-1)",
-                      "PROJECT00: a storage that the document layout does not have"}});
-  }
-  {
-    TRawDoc d;
-    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(-3));
-    d.Stream("PROJECT0/DATA", Txt("A") + I32(0));
-    cases.push_back(
-        {"a negative project count", d, {"PROJECTS: the project count is negative (-3)"}});
-  }
-  {
-    TRawDoc d;
-    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", "\x01\x00");
-    cases.push_back(
-        {"an unreadable project count", d, {"PROJECTS: the project count cannot be read"}});
-  }
-  {
-    TRawDoc d;
-    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(INT32_MAX));
-    d.Stream("PROJECT0/DATA", Txt("A") + I32(INT32_MAX));
-    d.Stream("PROJECT0/NODE0/DATA", Txt("n") + I32(0) + I32(INT32_MAX) + Txt("s"));
-    cases.push_back({"huge counts",
-                     d,
-                     {"PROJECT0/NODE0/DATA: 2147483646 of 2147483647 page strings cannot be read",
-                      "file: PROJECT1 to PROJECT2147483646 missing"}});
-  }
-  {
-    TRawDoc d = OneProject(1);
-    d.Stream("PROJECT0/NODE0/DATA", good).Stream("PROJECT0/NODE0/EXTRA", "x");
-    d.Stream("PROJECT0/NODE7/DATA", good).Stream("Stray", "y");
-    cases.push_back({"elements that the layout does not have",
-                     d,
-                     {"PROJECT0/NODE0/EXTRA: a stream that the document layout does not have",
-                      "PROJECT0/NODE7: a storage that the document layout does not have",
-                      "Stray: a stream that the document layout does not have"}});
-  }
-  {
-    TRawDoc d = OneProject(0);
-    d.Stream("PROJECT0/DATA", Txt("P") + I32(0) + "junk");
-    cases.push_back(
-        {"bytes after the values", d, {"PROJECT0/DATA: 4 bytes left over after the values"}});
-  }
-  {
-    TRawDoc d;
-    d.Stream("ENCRYPTED", Txt("maybe")).Stream("PROJECTS", I32(0));
-    cases.push_back(
-        {"a flag that is neither", d, {"ENCRYPTED: holds \"maybe\", neither TRUE nor FALSE"}});
-  }
-  {
-    TRawDoc d;
-    d.Stream("PROJECTS", I32(0));
-    cases.push_back({"no flag", d, {"ENCRYPTED: missing; the document is read as unencrypted"}});
-  }
-  {
-    TRawDoc d;
-    d.Stream("ENCRYPTED", Txt("FALSE") + "x").Stream("PASSWORD", Txt(std::string(32, 'A')));
-    cases.push_back({"a flag with more bytes and a digest in an unencrypted file",
-                     d,
-                     {"ENCRYPTED: does not hold exactly one stored text",
-                      "PASSWORD: present in a document that is not marked encrypted"}});
-  }
-  {
-    TRawDoc d = OneProject(0);
-    d.Stream("PROJECTS", I32(1) + Txt("Q") + "zz");
-    cases.push_back(
-        {"PROJECTS that disagree", d, {"PROJECTS: 2 bytes left over after the captions"}});
-  }
-  {
-    TRawDoc d = OneProject(0);
-    d.Stream("PROJECTS", I32(1) + Txt("Q"));
-    cases.push_back({"a caption in PROJECTS that differs",
-                     d,
-                     {"PROJECTS: caption 0 \"Q\" differs from PROJECT0's \"P\""}});
-  }
-  {
-    TRawDoc d;
-    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECT0/DATA", Txt("P") + I32(0));
-    cases.push_back({"projects without PROJECTS",
-                     d,
-                     {"PROJECT0: the storage is not read: the PROJECTS stream is missing"}});
-  }
-  {
-    TRawDoc d = OneProject(0);
-    d.Stream("\x05SummaryInformation", "not a property set");
-    cases.push_back({"summary information that cannot be read",
-                     d,
-                     {"\\x05SummaryInformation: not a readable summary-information property set"}});
-  }
-
-  for (Case& c : cases) {
+  const std::string out = scratch.Path("out.md");
+  for (nv::testing::TDamagedDocument& c : nv::testing::DamagedDocuments()) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(doc);
     ASSERT_TRUE(c.doc.Save(doc));
@@ -278,7 +113,7 @@ TEST_F(CheckTest, ListsEveryProblemOfADamagedFile) {
 
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_EQ(r.err, "");
-    for (const std::string& line : c.lines) {
+    for (const std::string& line : c.problems) {
       EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     }
     size_t problems = 0;
@@ -290,6 +125,23 @@ TEST_F(CheckTest, ListsEveryProblemOfADamagedFile) {
                          (problems == 1 ? " problem\n" : " problems\n")),
               std::string::npos)
         << r.out;
+
+    const auto tree = RunIn({"tree", doc});
+    EXPECT_EQ(tree.status, 3) << tree.err;
+    EXPECT_NE(tree.err.find(doc + ": the document was read in part"), std::string::npos)
+        << tree.err;
+    const std::string first = c.problems.front().substr(0, c.problems.front().find(':'));
+    EXPECT_NE(tree.err.find(first == "file" ? doc + ": " : ": " + first + ": "), std::string::npos)
+        << tree.err;
+
+    scratch.Write("out.md", "an earlier export\n");
+    const auto refused = RunIn({"export", doc, out});
+    EXPECT_EQ(refused.status, 3);
+    EXPECT_EQ(ReadFile(out), "an earlier export\n");
+    EXPECT_NE(refused.err.find("give --partial"), std::string::npos) << refused.err;
+    const auto partial = RunIn({"export", "--partial", doc, out});
+    EXPECT_EQ(partial.status, 3);
+    EXPECT_NE(ReadFile(out), "an earlier export\n");
   }
 }
 

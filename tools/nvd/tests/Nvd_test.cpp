@@ -1,5 +1,6 @@
 // nvd tree, show and info, the pass phrase of encrypted documents, and the command line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <initializer_list>
 
@@ -246,6 +247,69 @@ TEST_F(NvdTest, APassPhraseFileMayBeAPipe) {
   const auto folder = RunIn({"tree", "--pass-phrase-file", scratch.Dir(), secret});
   EXPECT_EQ(folder.status, 1);
   EXPECT_NE(folder.err.find("is not a regular file or a pipe"), std::string::npos) << folder.err;
+}
+
+// A pass-phrase file that cannot hold a pass phrase says what is wrong with it, and is never
+// taken for a wrong pass phrase; a huge file is refused without being read.
+TEST_F(NvdTest, APassPhraseFileThatHoldsNoPassPhraseSaysWhy) {
+  const std::string fifo = scratch.Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string huge = scratch.Path("huge");
+  {
+    std::ofstream(huge) << "Pass phrase";
+    ASSERT_EQ(truncate(huge.c_str(), off_t{20} << 30), 0);  // sparse: 20 GiB of nothing
+  }
+  const struct {
+    std::string file;
+    const char* error;
+  } cases[] = {
+      {scratch.Write("empty", ""), "is empty: it holds no pass phrase"},
+      {scratch.Write("line end", "\n"), "is empty: it holds no pass phrase"},
+      {fifo, "gave nothing: no pass phrase was written to the pipe"},
+      {huge, "is too large to hold a pass phrase"},
+      {scratch.Write("large", std::string(64 * 1024 + 1, 'x')), "is too large to hold"},
+      {"/dev/zero", "is not a regular file or a pipe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto r = RunIn({"tree", "--pass-phrase-file", c.file, secret});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Incorrect pass phrase"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(".."), std::string::npos) << r.err;
+  }
+  // Exactly at the limit is still read.
+  const auto limit = RunIn(
+      {"tree", "--pass-phrase-file", scratch.Write("limit", std::string(64 * 1024, 'x')), secret});
+  EXPECT_EQ(limit.status, 2) << limit.err;
+}
+
+// Export and import write a new path or a regular file, never a pipe or a device.
+TEST_F(NvdTest, OnlyARegularFileOrANewPathIsWritten) {
+  const std::string fifo = scratch.Path("out.md");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string fifoDoc = scratch.Path("doc.nvd");
+  ASSERT_EQ(mkfifo(fifoDoc.c_str(), 0600), 0);
+  scratch.Write("in/Project/item.txt", "text");
+  const std::vector<std::vector<std::string>> commands = {
+      {"export", plain, fifo},
+      {"import", "--force", scratch.Path("in"), fifoDoc},
+      {"import", "--force", scratch.Path("in"), "/dev/null"},
+  };
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command.back());
+    const auto r = RunIn(command);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("is not a regular file"), std::string::npos) << r.err;
+  }
+  struct stat st;
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(lstat(fifoDoc.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 // The key is the pass phrase as 8-bit system text: "é" typed in UTF-8 is the byte E9.
