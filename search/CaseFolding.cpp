@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 
 namespace nv::search {
@@ -128,6 +129,18 @@ void TFoldedText::Assign(std::string_view utf8) {
   fFolded.reserve(utf8.size());
   const TBmpFolds& bmp = BmpFolds();
   for (size_t pos = 0; pos < utf8.size();) {
+    // Eight ASCII bytes at a time: upper-case letters gain the 0x20 bit.
+    while (pos + 8 <= utf8.size()) {
+      uint64_t word;
+      std::memcpy(&word, utf8.data() + pos, 8);
+      if (word & 0x8080808080808080u) break;
+      const uint64_t aboveAt = word + 0x3F3F3F3F3F3F3F3Fu;  // high bit set where byte >= 'A'
+      const uint64_t aboveZ = word + 0x2525252525252525u;   // high bit set where byte > 'Z'
+      word |= ((aboveAt & ~aboveZ) & 0x8080808080808080u) >> 2;
+      fFolded.append(reinterpret_cast<const char*>(&word), 8);
+      pos += 8;
+    }
+    if (pos >= utf8.size()) break;
     const auto b = static_cast<unsigned char>(utf8[pos]);
     if (b < 0x80) {
       fFolded += kAsciiLower[b];
