@@ -16,8 +16,7 @@
 #include "app/gui/TProgressBarSink.h"
 #include "app/gui/TWaitCursor.h"
 #include "document/crypt/DocCrypt.h"
-#include "document/crypt/PassPhraseCheck.h"
-#include "document/io/TDocReader.h"
+#include "document/open/TDocumentOpen.h"
 #include "document/save/DocumentFile.h"
 #include "editor/gui/TPaneBinding.h"
 #include "storage/summary/TSummaryInformation.h"
@@ -191,9 +190,9 @@ void TDocumentCommands::mnuOpenClick() {
 
 void TDocumentCommands::MRU1Click(const QString& path) { OpenDocument(path); }
 
-void TDocumentCommands::OpenDocument(const QString& path) { OpenDocumentFile(SystemPath(path)); }
+void TDocumentCommands::OpenDocument(const QString& path) { OpenPath(SystemPath(path)); }
 
-void TDocumentCommands::OpenDocumentFile(const std::string& path) {
+void TDocumentCommands::OpenPath(const std::string& path) {
   Guarded([&] {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
@@ -223,81 +222,36 @@ void TDocumentCommands::OpenFromCommandLine(const std::string& path) {
 }
 
 void TDocumentCommands::ReadDocument(const std::string& path, bool bracket) {
-  // A step that fails leaves the document unnamed: its tree is not the file's.
-  try {
-    ReadDocumentSteps(path, bracket);
-  } catch (...) {
-    ForgetFileName();
-    throw;
-  }
-}
-
-void TDocumentCommands::ReadDocumentSteps(const std::string& path, bool bracket) {
-  LoadSummaryInfo();
-  TEncryptionState state = WindowEncryption();
-  std::string storedDigest;
-  const bool encrypted = ReadEncryptionFlag(path, state, Messages(), storedDigest);
-  fParts.chkEncrypt.setChecked(state.chkEncrypt);
-  if (encrypted) {
-    TWaitCursor wait;
-    auto deciphers = [&](const std::string& passPhrase) {
-      TEncryptionState key;
-      key.chkEncrypt = true;
-      key.fPassword = passPhrase;
-      return PassPhraseDeciphers(path, key, fDoc.fBlowfish);
-    };
-    if (fParts.passPhrases.AskPassPhraseAtOpen(storedDigest, deciphers) !=
-        TPassPhraseCheck::Accepted) {
-      ForgetFileName();
-      return;
-    }
-  }
-  LoadTree(path, bracket);
-}
-
-void TDocumentCommands::LoadTree(const std::string& path, bool bracket) {
-  TWaitCursor wait;
+  // The open flow that nvd shares: flag, pass phrase, tree and summary, never writing the file.
   TEncryptionState state = WindowEncryption();
   TProgressBarSink progress(fParts.PBar1);
-  TDocIoContext io{fDoc.fTree, state, fDoc.fBlowfish, Messages(), progress, {}};
-  TLoadResult loaded;
-  {
+  TOpenContext context{
+      fDoc.fTree, state, fDoc.fBlowfish, Messages(), progress, fDoc.fSummaryInfo, [this] {
+        return fParts.passPhrases.AskPassPhraseAtOpen();
+      }};
+  TOpenOutcome outcome;
+  try {
+    TWaitCursor wait;
     TUpdateBracket updates(fParts.TV1, bracket);
-    loaded = LoadResources(io, path);
+    outcome = nv::OpenDocumentFile(path, context);
+  } catch (...) {
+    ForgetFileName();  // what the tree holds is not the file's
+    throw;
   }
-  if (loaded == TLoadResult::NotLoaded) {
+  WipeSecret(fDoc.fPassword);
+  fDoc.fPassword = state.fPassword;
+  WipeSecret(state.fPassword);
+  fParts.chkEncrypt.setChecked(state.chkEncrypt);
+  // Only a complete read keeps the name, so that no save replaces a file that was read in part
+  // or under a doubtful key.
+  if (outcome.Named()) {
+    SetDocumentName(path);
+  } else {
     ForgetFileName();
-    return;
   }
-  if (loaded == TLoadResult::Damaged) {
-    // Saving what was read over the file would lose the parts that could not be read.
-    ForgetFileName();
-    Messages().Show(TMsgKind::Warning,
-                    path +
-                        " is damaged: parts of it could not be read.\r\n"
-                        "Save what was read under a new name; the file stays as it is.",
-                    TMsgButtons::Ok);
-    return;
-  }
-  SetDocumentName(path);
 }
 
 void TDocumentCommands::ForgetFileName() { SetFileName({}); }
-
-void TDocumentCommands::LoadSummaryInfo() {
-  // The properties are the document's own: none carry over from the one before.
-  fDoc.fSummaryInfo = TSummaryInformation();
-  if (fDoc.fFileName.empty()) return;
-  try {
-    fDoc.fSummaryInfo.LoadFromFile(fDoc.fFileName);
-  } catch (const EUnableToOpenStream&) {
-    // None in the file: the empty properties stay in memory until the next save writes them,
-    // so that opening never writes the file.
-  } catch (const EUnableToOpenFile& e) {
-    // The summary needs write access; a read-only document is still read, without it.
-    Messages().Show(TMsgKind::Error, e.what(), TMsgButtons::Ok);
-  }
-}
 
 bool TDocumentCommands::FormCloseQuery() {
   bool mayClose = true;

@@ -62,13 +62,10 @@ class TDocumentCommands {
   // File > Save: written to its file, cancelled in the Save dialog, or failed (reported, and
   // the document stays modified).
   TSaveOutcome SaveDocument();
-  // Opens `path` after asking about unsaved changes; OpenDocumentFile takes the system's bytes.
+  // Opens `path` after asking about unsaved changes; OpenPath takes the system's bytes.
   void OpenDocument(const QString& path);
-  void OpenDocumentFile(const std::string& path);
+  void OpenPath(const std::string& path);
   void OpenFromCommandLine(const std::string& path);
-  // Reads the summary information of fFileName; without one the properties are empty (the
-  // file is never written here). Other failures throw.
-  void LoadSummaryInfo();
 
  private:
   // Takes in the pane's text by the pane binding's own test, before a save or a question.
@@ -84,11 +81,9 @@ class TDocumentCommands {
   // the user cancelled, or answered Yes and the save did not reach the file: the document must
   // then stay as it is.
   bool SaveBeforeReplacing();
-  // Reads the tree of fFileName (pass phrase checked first when encrypted) and names the
-  // document after it; a file that was not read leaves the document unnamed.
+  // Opens `path` through the open flow shared with nvd and names the document after it only
+  // when it was read completely; otherwise the document is unnamed.
   void ReadDocument(const std::string& path, bool bracket);
-  void ReadDocumentSteps(const std::string& path, bool bracket);
-  void LoadTree(const std::string& path, bool bracket);
   // The document is unnamed again, so that no save replaces the unread file.
   void ForgetFileName();
   // The box and the pass phrase as the core's encryption state.

@@ -263,9 +263,12 @@ class TDocumentCommandsTest : public QObject {
     QTest::newRow("wrong") << "other" << false << 0 << false << false
                            << QStringList{"Incorrect pass phrase entered."};
     QTest::newRow("cancelled") << "" << true << 0 << true << false << QStringList{};
-    // Shares the digest of "Secret" with "Secrét": only bytes below 128 count there.
-    QTest::newRow("same digest") << QString::fromUtf8("Secrèt") << false << 0 << false << false
-                                 << QStringList{"Incorrect pass phrase entered."};
+    // Shares the digest of "Secret" with "Secrét": only bytes below 128 count there. The right
+    // pass phrase of a damaged document looks the same, so the document is read, but unnamed.
+    QTest::newRow("same digest") << QString::fromUtf8("Secrèt") << false << 1 << true << false
+                                 << QStringList{
+                                        "The pass phrase matches the document's check "
+                                        "value, but the project captions do not decipher"};
   }
   void thePassPhraseIsCheckedBeforeTheTreeIsRead() {
     QFETCH(QString, typed);
@@ -279,12 +282,15 @@ class TDocumentCommandsTest : public QObject {
     h.Runner().Then(cancel ? Cancel() : EnterPassPhrase(typed));
     for (int i = 0; i < messages.size(); ++i) h.Runner().ThenAnswer(QMessageBox::Ok);
     h.Window().Commands().OpenDocument(Path("secret.nvd"));
-    QCOMPARE(h.Runner().Messages(), messages);
+    QCOMPARE(h.Runner().Messages().size(), messages.size());
+    for (int i = 0; i < messages.size(); ++i)
+      QVERIFY2(h.Runner().Messages()[i].startsWith(messages[i]), qPrintable(messages[i]));
     QCOMPARE(h.Window().Tree().Count(), projects);
     QCOMPARE(Encrypted(h), boxTicked);
-    // A document that was not read is unnamed, so no save can replace the file with it.
+    // A document that was not read, or read under a doubtful key, is unnamed, so no save can
+    // replace the file with it.
     QCOMPARE(!h.Window().FileName().isEmpty(), named);
-    if (projects)
+    if (named)
       QCOMPARE(h.Window().Tree().Child(0)->Child(0)->Page()->Lines().front(), std::string("x\r\n"));
   }
 
@@ -532,6 +538,7 @@ class TDocumentCommandsTest : public QObject {
     QCOMPARE(reader.Window().Tree().Count(), 1);
   }
 
+  // Opening only reads: a document refused for writing opens without a message.
   void aReadOnlyDocumentIsStillRead() {
     MakeFile(Path("readonly.nvd"));
     cfb::TScopedByteStoreFactory readOnly(
@@ -539,7 +546,7 @@ class TDocumentCommandsTest : public QObject {
     TMainWindowHarness h;
     h.Runner().AnswerRemainingMessages(QMessageBox::Ok);
     h.Window().Commands().OpenDocument(Path("readonly.nvd"));
-    QCOMPARE(h.Runner().Messages(), QStringList{"Unable to open Doc file."});
+    QCOMPARE(h.Runner().Messages(), QStringList{});
     QCOMPARE(h.Window().Tree().Count(), 1);
     QCOMPARE(h.Window().FileName(), Path("readonly.nvd"));
   }

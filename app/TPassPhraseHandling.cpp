@@ -6,7 +6,6 @@
 #include "app/gui/SecretText.h"
 #include "app/gui/TfrmChangePassword.h"
 #include "app/gui/TfrmPassword.h"
-#include "document/crypt/DocCrypt.h"
 
 namespace nv {
 
@@ -44,26 +43,10 @@ void TPassPhraseHandling::ChangePassword1Click() {
   }
 }
 
-TPassPhraseCheck TPassPhraseHandling::AskPassPhraseAtOpen(
-    const std::string& storedDigest, const std::function<bool(const std::string&)>& deciphers) {
+std::optional<std::string> TPassPhraseHandling::AskPassPhraseAtOpen() {
   TfrmPassword dialog(&fParts.dialogs.Owner(), fParts.showHelp);
-  if (fParts.dialogs.RunPlaced(dialog) != QDialog::Accepted) {
-    WipeSecret(fParts.fPassword);
-    return TPassPhraseCheck::Cancelled;
-  }
-  // An empty pass phrase never enciphered a document, though it shares its digest with every
-  // pass phrase made only of bytes above 127.
-  if (dialog.PassPhrase().empty() || DigestPassPhrase(dialog.PassPhrase()) != storedDigest ||
-      !deciphers(dialog.PassPhrase())) {
-    fParts.dialogs.Messages().Show(TMsgKind::Error, "Incorrect pass phrase entered.",
-                                   TMsgButtons::Ok);
-    WipeSecret(fParts.fPassword);
-    fParts.chkEncrypt.setChecked(false);
-    return TPassPhraseCheck::Refused;
-  }
-  fParts.fPassword = dialog.PassPhrase();
-  fParts.chkEncrypt.setChecked(true);
-  return TPassPhraseCheck::Accepted;
+  if (fParts.dialogs.RunPlaced(dialog) != QDialog::Accepted) return std::nullopt;
+  return dialog.PassPhrase();
 }
 
 }  // namespace nv

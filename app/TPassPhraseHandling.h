@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/widgets/TDialogHost.h"
@@ -22,8 +23,6 @@ struct TPassPhraseParts {
   std::function<void()> markModified;
 };
 
-enum class TPassPhraseCheck { Accepted, Refused, Cancelled };
-
 class TPassPhraseHandling {
  public:
   // Ticking or unticking the box by the user marks the document modified.
@@ -38,13 +37,9 @@ class TPassPhraseHandling {
   // A new pass phrase for the next save: OK sets fPassword, ticks the box and marks the
   // document modified.
   void ChangePassword1Click();
-  // Asks for the pass phrase of an encrypted file and checks it against `storedDigest`, then
-  // with `deciphers` (the digest alone cannot tell some pass phrases apart); an empty entry is
-  // refused.
-  // Accepted: fPassword is set and the box ticked. Refused: "Incorrect pass phrase entered.",
-  // fPassword emptied, the box unticked. Cancelled: fPassword empty, the box as it was.
-  TPassPhraseCheck AskPassPhraseAtOpen(const std::string& storedDigest,
-                                       const std::function<bool(const std::string&)>& deciphers);
+  // Asks for the pass phrase of an encrypted file; none when the user cancels. The open flow
+  // judges it.
+  std::optional<std::string> AskPassPhraseAtOpen();
 
  private:
   TPassPhraseParts fParts;
