@@ -140,6 +140,13 @@ bool TOpen::TakePassPhrase(const TStoredEncryption& stored, const StoragePtr& ro
       Problem(layout::kPassword,
               "the pass phrase matches the check value, but no project caption deciphers");
       return true;
+    case TPassPhraseVerdict::CheckValueDamaged:
+      if (stored.DigestWellFormed()) {
+        Problem(layout::kPassword,
+                "the check value differs from the digest of the pass phrase that deciphers the "
+                "project captions");
+      }
+      return true;
     default:
       return true;
   }

@@ -1,5 +1,5 @@
-// Fuzzes the open flow of a document: the encryption flag, then the tree reader, on a
-// compound file held in memory.
+// Fuzzes the open flow of a document (the encryption flag, the pass phrase, the tree and the
+// summary information) on a compound file held in memory, which it must never change.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -9,6 +9,7 @@
 #include "cipher/TBlowfish.h"
 #include "document/crypt/DocCrypt.h"
 #include "document/io/TDocReader.h"
+#include "document/open/TDocumentOpen.h"
 #include "platform/cfb/ByteStore.h"
 #include "platform/cfb/CompoundFile.h"
 
@@ -50,12 +51,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   nv::TBlowfish blowfish;
   TCountingMessageBox box;
   nv::TNoProgress progress;
+  nv::TSummaryInformation summary;
   std::vector<nv::TDocProblem> problems;
-  nv::TDocIoContext context{tree, encryption, blowfish, box, progress, {}, &problems};
+  nv::TOpenContext context{tree,
+                           encryption,
+                           blowfish,
+                           box,
+                           progress,
+                           summary,
+                           [] { return std::optional<std::string>("fuzz"); },
+                           &problems};
 
-  std::string digest;
-  if (nv::ReadEncryptionFlag("doc.nvd", encryption, box, digest)) encryption.fPassword = "fuzz";
-  const nv::TLoadResult result = nv::LoadResources(context, "doc.nvd");
+  const nv::TOpenOutcome outcome = nv::OpenDocumentFile("doc.nvd", context);
 
   // Every node has a directory entry of its own (128 bytes) in the file.
   const size_t nodes = static_cast<size_t>(tree.TotalCount());
@@ -63,8 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < tree.Count(); ++i) {
     if (Depth(tree.Child(i)) > nv::kMaxNodeLevel) std::abort();
   }
-  if (result == nv::TLoadResult::Loaded && !problems.empty()) std::abort();
-  if (result == nv::TLoadResult::Damaged && problems.empty()) std::abort();
-  if (result == nv::TLoadResult::NotLoaded && nodes != 0) std::abort();
+  using nv::TOpenStatus;
+  if (outcome.status == TOpenStatus::Loaded && !problems.empty()) std::abort();
+  if (outcome.status == TOpenStatus::Damaged && problems.empty()) std::abort();
+  if (outcome.status != TOpenStatus::Loaded && outcome.status != TOpenStatus::Damaged &&
+      nodes != 0) {
+    std::abort();
+  }
+  if (fs->Contents("doc.nvd") != std::vector<uint8_t>(data, data + size)) std::abort();
   return 0;
 }
