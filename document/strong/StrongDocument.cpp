@@ -113,12 +113,10 @@ std::string WriteImage(const std::shared_ptr<TImageStore>& image, const TDocIoCo
   return {};
 }
 
-bool LoadImageSummary(const std::shared_ptr<TImageStore>& image, TSummaryInformation& summary) {
-  StoragePtr root;
-  if (Failed(StgOpenStorageOnStore(image, STGM_SHARE_DENY_WRITE | STGM_READ, &root))) return false;
+bool LoadImageSummary(const StoragePtr& image, TSummaryInformation& summary) {
   StreamPtr stream;
-  if (Failed(root->OpenStream(TSummaryInformation::StreamName, STGM_SHARE_EXCLUSIVE | STGM_READ,
-                              &stream))) {
+  if (Failed(image->OpenStream(TSummaryInformation::StreamName, STGM_SHARE_EXCLUSIVE | STGM_READ,
+                               &stream))) {
     return false;
   }
   return summary.LoadFromStream(stream);
@@ -188,9 +186,10 @@ TStrongOpenResult UnlockStrongKey(const TStrongHeader& header, std::string_view 
   return Refused("There is not enough memory to check the pass phrase of the document.");
 }
 
-TStrongOpenResult ReadStrongContents(const StoragePtr& root, const TStrongKey& key,
-                                     const TDocIoContext& io, TSummaryInformation* summary) {
-  std::shared_ptr<TImageStore> image;
+TStrongOpenResult UnsealStrongImage(const StoragePtr& root, const TStrongKey& key,
+                                    StoragePtr& image) {
+  image.reset();
+  std::shared_ptr<TImageStore> store;
   {
     std::vector<uint8_t> sealed;
     strong::TWipedBytes plain;
@@ -198,20 +197,26 @@ TStrongOpenResult ReadStrongContents(const StoragePtr& root, const TStrongKey& k
         !strong::UnsealChunks(key.DataKey(), sealed, plain)) {
       return Refused(kDamagedContents);
     }
-    image = std::make_shared<TImageStore>(std::move(plain));
+    store = std::make_shared<TImageStore>(std::move(plain));
   }
-  TStrongOpenResult result;
-  TLoadResult load;
-  {
-    TImageScope scope(image);
-    TEncryptionState plain;
-    TDocIoContext plainIo = PlainContext(io, plain);
-    load = LoadResources(plainIo, TImageScope::ImagePath());
+  if (Failed(StgOpenStorageOnStore(store, TStructuredStorage::ModeOpenRead, &image))) {
+    image.reset();
+    return Refused(kDamagedContents);
   }
+  return {TStrongOpen::Loaded, {}, false};
+}
+
+TStrongOpenResult ReadStrongContents(const StoragePtr& root, const TStrongKey& key,
+                                     const TDocIoContext& io, TSummaryInformation* summary) {
+  StoragePtr image;
+  TStrongOpenResult result = UnsealStrongImage(root, key, image);
+  if (result.kind != TStrongOpen::Loaded) return result;
+  TEncryptionState plain;
+  TDocIoContext plainIo = PlainContext(io, plain);
+  const TLoadResult load = TDocReader(plainIo).ReadTree(image);
   result.summaryLoaded = summary && LoadImageSummary(image, *summary);
   switch (load) {
     case TLoadResult::Loaded:
-      result.kind = TStrongOpen::Loaded;
       break;
     case TLoadResult::Damaged:
       result.kind = TStrongOpen::Damaged;

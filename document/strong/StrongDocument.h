@@ -61,6 +61,12 @@ TStrongOpenResult ReadStrongHeader(const StoragePtr& root, TStrongHeader& header
 TStrongOpenResult UnlockStrongKey(const TStrongHeader& header, std::string_view passPhrase,
                                   std::optional<TStrongKey>& key);
 
+// Unseals the contents with `key` into a compound file in wiped memory and opens its root
+// (`image`) for reading: the ordinary, unencrypted document. A sealed string that fails any check
+// is Refused, with no image: nothing deciphered from it is ever read.
+TStrongOpenResult UnsealStrongImage(const StoragePtr& root, const TStrongKey& key,
+                                    StoragePtr& image);
+
 // Unseals the contents with `key` and reads the tree into io.TV1 (cleared first) and
 // the summary information into `summary` when given. A sealed string that fails any check is
 // Refused before the tree is touched: nothing deciphered from it is ever read.
