@@ -6,6 +6,7 @@
 #include "document/io/TDocReader.h"
 #include "document/io/TProblemTee.h"
 #include "document/layout/DocLayout.h"
+#include "document/strong/StrongDocument.h"
 #include "storage/structured/TStructuredStorage.h"
 
 namespace nv {
@@ -31,6 +32,7 @@ class TOpen {
   }
   void NoteFlag(const TStoredEncryption& stored);
   bool TakePassPhrase(const TStoredEncryption& stored, const StoragePtr& root);
+  std::optional<TOpenOutcome> UnsealStrong(StoragePtr& root);
   void ReadSummary(const StoragePtr& root);
   TOpenOutcome Finish(TOpenStatus status, std::string message, TMsgKind kind);
 
@@ -60,10 +62,13 @@ TOpenOutcome TOpen::Run() {
     return Finish(TOpenStatus::NotLoaded, SysErrorMessage(opened, fPath), TMsgKind::Error);
   }
 
+  if (IsStrongRoot(root)) {
+    if (std::optional<TOpenOutcome> stopped = UnsealStrong(root)) return *stopped;
+  }
   const TStoredEncryption stored = ReadStoredEncryption(root);
   NoteFlag(stored);
-  fOutcome.encrypted = stored.Encrypted();
-  if (fOutcome.encrypted && fContext.decipher) {
+  fOutcome.encrypted = fOutcome.strong || stored.Encrypted();
+  if (stored.Encrypted() && fContext.decipher) {
     encryption.chkEncrypt = true;
     if (!TakePassPhrase(stored, root)) {
       if (fOutcome.verdict == TPassPhraseVerdict::Accepted) {
@@ -74,9 +79,13 @@ TOpenOutcome TOpen::Run() {
     }
   }
 
-  TDocIoContext io{fContext.tree,  encryption, fContext.fBlowfish, fContext.messages,
-                   fContext.PBar1, {},         fContext.problems};
-  io.keyless = fOutcome.encrypted && !fContext.decipher;
+  // The image of a strong document is an unencrypted document: nothing in it is deciphered.
+  const TEncryptionState unencrypted;
+  TDocIoContext io{fContext.tree,      fOutcome.strong ? unencrypted : encryption,
+                   fContext.fBlowfish, fContext.messages,
+                   fContext.PBar1,     {},
+                   fContext.problems};
+  io.keyless = stored.Encrypted() && !fContext.decipher;
   const TLoadResult read = TDocReader(io).ReadTree(root);
   ReadSummary(root);
 
@@ -90,6 +99,44 @@ TOpenOutcome TOpen::Run() {
                   TMsgKind::Warning);
   }
   return Finish(TOpenStatus::Loaded, {}, TMsgKind::Information);
+}
+
+// A strong document: the key block, the pass phrase, then the sealed contents, whose image
+// replaces `root` (an ordinary document, read on as one). An outcome when the open stops here.
+std::optional<TOpenOutcome> TOpen::UnsealStrong(StoragePtr& root) {
+  fOutcome.strong = true;
+  fOutcome.encrypted = true;
+  TStrongHeader header;
+  TStrongOpenResult step = ReadStrongHeader(root, header);
+  if (step.kind != TStrongOpen::Loaded) {
+    Problem(kStrongHeaderStream, step.message);
+    return Finish(TOpenStatus::NotLoaded, fPath + ": " + step.message, TMsgKind::Error);
+  }
+  if (!fContext.decipher) return Finish(TOpenStatus::Loaded, {}, TMsgKind::Information);
+  TEncryptionState& encryption = fContext.encryption;
+  encryption.chkEncrypt = true;
+  std::optional<std::string> entered =
+      fContext.askPassPhrase ? fContext.askPassPhrase() : std::nullopt;
+  if (!entered) return Finish(TOpenStatus::Cancelled, {}, TMsgKind::Information);
+  encryption.fPassword = std::move(*entered);
+  SecureWipe(*entered);
+  std::optional<TStrongKey> key;
+  StoragePtr image;
+  step = UnlockStrongKey(header, encryption.fPassword, key);
+  if (step.kind == TStrongOpen::Loaded) step = UnsealStrongImage(root, *key, image);
+  if (step.kind != TStrongOpen::Loaded) {
+    SecureWipe(encryption.fPassword);
+    encryption.chkEncrypt = false;
+    if (step.kind == TStrongOpen::WrongPassPhrase) {
+      fOutcome.verdict = TPassPhraseVerdict::Refused;
+      return Finish(TOpenStatus::Refused, VerdictMessage(fOutcome.verdict), TMsgKind::Error);
+    }
+    Problem(kSealedStream, step.message);
+    return Finish(TOpenStatus::NotLoaded, fPath + ": " + step.message, TMsgKind::Error);
+  }
+  if (fContext.strongKey) *fContext.strongKey = std::move(key);
+  root = image;
+  return std::nullopt;
 }
 
 // What the flag and the check value say about the file beyond "encrypted or not".

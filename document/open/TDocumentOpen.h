@@ -13,6 +13,7 @@
 #include "document/crypt/PassPhraseCheck.h"
 #include "document/io/TDocIoContext.h"
 #include "document/model/TDocTree.h"
+#include "document/strong/TStrongKey.h"
 #include "platform/msgbox/TMessageBox.h"
 #include "storage/summary/TSummaryInformation.h"
 
@@ -44,8 +45,11 @@ struct TOpenContext {
   // When set, every problem found is appended here, each with the element it is in.
   std::vector<TDocProblem>* problems = nullptr;
   // False: an encrypted document is read without asking for its key; its project captions
-  // and pages stay enciphered and chkEncrypt is left unticked.
+  // and pages stay enciphered and chkEncrypt is left unticked. A strong document then gives an
+  // empty tree: nothing of it is readable without the key.
   bool decipher = true;
+  // Receives the key of a strong document opened with its pass phrase, for the next save.
+  std::optional<TStrongKey>* strongKey = nullptr;
 };
 
 struct TOpenOutcome {
@@ -54,6 +58,8 @@ struct TOpenOutcome {
   TPassPhraseVerdict verdict = TPassPhraseVerdict::Accepted;
   // The file's flag says that it is encrypted.
   bool encrypted = false;
+  // The file is a strong document (see document/strong): encrypted as a whole.
+  bool strong = false;
   // Whether the file holds summary information that was read into the context's summary.
   enum class TSummaryRead { Read, Missing, Unreadable } summary = TSummaryRead::Missing;
   // What the user was told about the open as a whole (shown last through `messages`);
