@@ -111,9 +111,9 @@ const TCommand kCommands[] = {
     {"import",
      2,
      "DIR and FILE",
-     {"--encrypt", "--force"},
+     {"--encrypt", "--strong", "--force"},
      true,
-     "Usage: nvd import [--encrypt [--pass-phrase-file F]] [--force] DIR FILE\n"
+     "Usage: nvd import [--encrypt [--strong] [--pass-phrase-file F]] [--force] DIR FILE\n"
      "Creates the document FILE from the folder DIR. Each folder directly in DIR becomes a\n"
      "project; every file and folder below it becomes an item with the same nesting, captioned\n"
      "with the folder's name or the file's name without its last extension. A file's bytes\n"
@@ -124,6 +124,9 @@ const TCommand kCommands[] = {
      "The document is written as the program's File > Save writes it, with empty summary\n"
      "information, into a temporary file that replaces FILE only when it is complete.\n"
      "  --encrypt   encrypt the document under a pass phrase (asked twice on the terminal)\n"
+     "  --strong    with --encrypt: the strong encryption (Argon2id, XChaCha20-Poly1305) of\n"
+     "              the whole document, captions and properties included; readable by\n"
+     "              Norvane only\n"
      "  --force     replace FILE if it exists and is a regular file\n"},
     {"check",
      1,
@@ -141,7 +144,8 @@ const TCommand kCommands[] = {
      false,
      "Usage: nvd info FILE\n"
      "Prints the summary information of FILE, whether it is encrypted, and the numbers of\n"
-     "projects, items and page bytes (as stored: enciphered in an encrypted document).\n"
+     "projects, items and page bytes (as stored: enciphered in an encrypted document). Of a\n"
+     "document with the strong encryption only that is shown: the rest is enciphered.\n"
      "Needs no pass phrase.\n"},
     {"grep",
      2,
@@ -414,10 +418,12 @@ int Import(const TArguments& a, TNvdIo& io) {
   const std::string& dir = a.positionals[0];
   const std::string& path = a.positionals[1];
   const bool encrypt = a.flags.count("--encrypt") > 0;
+  const bool strong = a.flags.count("--strong") > 0;
   const bool force = a.flags.count("--force") > 0;
   if (a.passPhrase.file && !encrypt) {
     return Usage(io, "import", "--pass-phrase-file is for --encrypt");
   }
+  if (strong && !encrypt) return Usage(io, "import", "--strong is for --encrypt");
   if (!IsNewOrRegularFile(path, force, io)) return kExitFailed;
   TEncryptionState encryption;
   if (encrypt) {
@@ -436,8 +442,18 @@ int Import(const TArguments& a, TNvdIo& io) {
     PrintError(io, error + "; nothing was written");
     return kExitFailed;
   }
+  std::optional<TStrongKey> key;
+  if (strong) {
+    key = TStrongKey::Create(encryption.fPassword, strong::DefaultKdfParams());
+    if (!key) {
+      PrintError(io, "there is not enough memory to derive the key; nothing was written");
+      return kExitFailed;
+    }
+  }
   TSummaryInformation summary;  // a new document's, as File > Save writes it
-  return SaveNewDocument(tree, encryption, summary, path, force, io) ? kExitOk : kExitFailed;
+  return SaveNewDocument(tree, encryption, summary, path, force, io, key ? &*key : nullptr)
+             ? kExitOk
+             : kExitFailed;
 }
 
 int Check(const TArguments& a, TNvdIo& io) {
@@ -468,6 +484,12 @@ int Info(const TArguments& a, TNvdIo& io) {
   options.decipher = false;
   if (int status = OpenDocument(path, options, io, doc); status != kExitOk) return status;
 
+  if (doc.outcome.strong) {
+    // Nothing of a strong document but its kind is readable without the key.
+    io.out << "Summary information: enciphered\n"
+           << "Encrypted: yes, strong (the tree, its counts and the properties are enciphered)\n";
+    return Finish(io, path, doc);
+  }
   using TSummaryRead = TOpenOutcome::TSummaryRead;
   const TSummaryInformation& summary = doc.summary;
   if (doc.outcome.summary == TSummaryRead::Read) {

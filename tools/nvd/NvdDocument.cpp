@@ -204,15 +204,17 @@ int OpenDocument(const std::string& path, const TOpenOptions& options, TNvdIo& i
 }
 
 bool SaveNewDocument(TDocTree& tree, TEncryptionState& encryption, TSummaryInformation& summary,
-                     const std::string& path, bool force, TNvdIo& io) {
+                     const std::string& path, bool force, TNvdIo& io, const TStrongKey* strong) {
   if (!IsNewOrRegularFile(path, force, io)) return false;
   TStderrMessageBox box(io.err);
   TBlowfish blowfish;
   TNoProgress progress;
   TDocIoContext context{tree, encryption, blowfish, box, progress, {}, nullptr};
   // A document that --force replaces is kept as a backup, as a save in the window keeps it.
-  const TSaveResult result = SaveDocumentFile(
-      {path, context, encryption, &summary, io.files, force ? kDefaultBackupCount : 0});
+  TSaveRequest request{path,     context,  encryption,
+                       &summary, io.files, force ? kDefaultBackupCount : 0};
+  request.strong = strong;
+  const TSaveResult result = SaveDocumentFile(request);
   if (!result.saved) {
     PrintError(io, Flatten(result.error));
     return false;

@@ -11,6 +11,7 @@
 #include "document/io/TDocReader.h"
 #include "document/model/TDocTree.h"
 #include "document/open/TDocumentOpen.h"
+#include "document/strong/TStrongKey.h"
 #include "platform/msgbox/TMessageBox.h"
 #include "storage/summary/TSummaryInformation.h"
 #include "tools/nvd/TNvdIo.h"
@@ -97,8 +98,10 @@ bool IsNewOrRegularFile(const std::string& path, bool replace, TNvdIo& io);
 // Writes `tree` as a new document at `path` as File > Save does (SaveDocumentFile: encryption
 // flag, tree and summary information into a temporary file beside it, flushed, then renamed
 // into place). Refuses to replace an existing file unless `force`. On failure prints one
-// error line and leaves any earlier file untouched.
+// error line and leaves any earlier file untouched. With `strong` the document is written as a
+// strong document sealed under that key.
 bool SaveNewDocument(TDocTree& tree, TEncryptionState& encryption, TSummaryInformation& summary,
-                     const std::string& path, bool force, TNvdIo& io);
+                     const std::string& path, bool force, TNvdIo& io,
+                     const TStrongKey* strong = nullptr);
 
 }  // namespace nv::nvd
