@@ -176,18 +176,6 @@ std::string DiskFullText(const TSaveRequest& request, fs::TFileSystem& files,
   return text + ".";
 }
 
-// Removes the temporary files that killed saves of `target` left (those of processes that
-// have ended).
-void RemoveStaleTemporaries(fs::TFileSystem& files, const std::string& target) {
-  std::vector<std::string> names;
-  if (files.List(fs::FolderOfPath(target), &names) != 0) return;
-  for (const std::string& entry : names) {
-    int64_t pid = 0;
-    if (fs::IsTemporaryName(entry, fs::NameOfPath(target), &pid) && !files.ProcessAlive(pid))
-      files.Remove(fs::FolderOfPath(target) + "/" + entry);
-  }
-}
-
 }  // namespace
 
 TSaveResult SaveDocumentFile(const TSaveRequest& request) {
@@ -266,7 +254,7 @@ TSaveResult SaveDocumentFile(const TSaveRequest& request) {
   temp->Release();
   temp.reset();
   if (existed && request.keepBackups > 0) PruneBackups(files, target, request.keepBackups);
-  RemoveStaleTemporaries(files, target);
+  fs::RemoveStaleTemporaries(files, target);
   // The rename is done; a folder that cannot be flushed only weakens durability.
   files.FlushFolder(folder);
   result.saved = true;

@@ -142,6 +142,11 @@ int TFaultyFileSystem::Remove(const std::string& path) {
   return fInner->Remove(path);
 }
 
+int TFaultyFileSystem::CreateFolder(const std::string& folder) {
+  if (const int error = Change(0)) return error;
+  return fInner->CreateFolder(folder);
+}
+
 int TFaultyFileSystem::FlushFolder(const std::string& folder) {
   if (const int error = Change(fPlan.failFolderFlush)) return error;
   return fInner->FlushFolder(folder);

@@ -50,6 +50,7 @@ class TFaultyFileSystem final : public TFileSystem {
   int Rename(const std::string& from, const std::string& to) override;
   int Link(const std::string& existing, const std::string& name) override;
   int Remove(const std::string& path) override;
+  int CreateFolder(const std::string& folder) override;
   int FlushFolder(const std::string& folder) override;
   int List(const std::string& folder, std::vector<std::string>* names) override;
   bool ProcessAlive(int64_t pid) override { return fInner->ProcessAlive(pid); }

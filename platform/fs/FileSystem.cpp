@@ -55,6 +55,17 @@ bool IsTemporaryName(const std::string& entry, const std::string& documentName, 
   return true;
 }
 
+void RemoveStaleTemporaries(TFileSystem& files, const std::string& target) {
+  const std::string folder = FolderOfPath(target);
+  std::vector<std::string> names;
+  if (files.List(folder, &names) != 0) return;
+  for (const std::string& entry : names) {
+    int64_t pid = 0;
+    if (IsTemporaryName(entry, NameOfPath(target), &pid) && !files.ProcessAlive(pid))
+      files.Remove(folder + "/" + entry);
+  }
+}
+
 std::string RandomToken() {
   static std::mt19937_64 generator{std::random_device{}()};
   std::uniform_int_distribution<size_t> pick(0, sizeof kTokenAlphabet - 2);

@@ -67,6 +67,8 @@ class TFileSystem {
   // A second name for a file; EEXIST when `name` is taken.
   virtual int Link(const std::string& existing, const std::string& name) = 0;
   virtual int Remove(const std::string& path) = 0;
+  // Creates `folder` and the folders above it that are missing, readable by the user only.
+  virtual int CreateFolder(const std::string& folder) = 0;
   // Makes the names in `folder` durable.
   virtual int FlushFolder(const std::string& folder) = 0;
   // The names directly in `folder`, without "." and "..".
@@ -96,6 +98,8 @@ std::string TemporaryName(const std::string& target, int64_t pid, const std::str
 // True when `entry` (a name in the folder of a document called `documentName`) is a temporary
 // file of that document; `*pid` is the process that made it.
 bool IsTemporaryName(const std::string& entry, const std::string& documentName, int64_t* pid);
+// Removes the temporary files for `target` that processes which have ended left behind.
+void RemoveStaleTemporaries(TFileSystem& files, const std::string& target);
 // A short random token of letters and digits.
 std::string RandomToken();
 

@@ -122,6 +122,12 @@ TEST_F(PosixFolder, StatListLinkAndRemoveUseTheBytesOfTheName) {
   EXPECT_EQ(fSystem.Stat(latin1, &info), 0);
   EXPECT_EQ(info.kind, TFileKind::Missing);
   EXPECT_EQ(fSystem.Remove(latin1), ENOENT);
+  EXPECT_EQ(fSystem.CreateFolder(fDir + "/a/b/c"), 0);
+  EXPECT_EQ(fSystem.CreateFolder(fDir + "/a/b/c"), 0);
+  EXPECT_EQ(fSystem.Stat(fDir + "/a/b", &info), 0);
+  EXPECT_EQ(info.kind, TFileKind::Folder);
+  EXPECT_EQ(info.permissions, 0700u);
+  EXPECT_EQ(fSystem.CreateFolder(fDir + "/b/x"), ENOTDIR);
   EXPECT_EQ(fSystem.FlushFolder(fDir), 0);
   EXPECT_EQ(fSystem.FlushFolder(fDir + "/missing"), ENOENT);
 }

@@ -30,6 +30,8 @@ class TInMemoryFileSystem final : public TFileSystem {
     return fFiles->Link(existing, name);
   }
   int Remove(const std::string& path) override { return fFiles->Remove(path); }
+  // Folders are there whenever a name is put in them.
+  int CreateFolder(const std::string&) override { return 0; }
   int FlushFolder(const std::string& folder) override {
     fFiles->FlushFolder(folder);
     return 0;

@@ -156,6 +156,18 @@ int TPosixFileSystem::Link(const std::string& existing, const std::string& name)
 
 int TPosixFileSystem::Remove(const std::string& path) { return Retry(::unlink(path.c_str())); }
 
+int TPosixFileSystem::CreateFolder(const std::string& folder) {
+  if (folder.empty()) return ENOENT;
+  for (size_t at = 1; at <= folder.size(); ++at) {
+    if (at != folder.size() && folder[at] != '/') continue;
+    const std::string part = folder.substr(0, at);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  }
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0) return errno;
+  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
 int TPosixFileSystem::FlushFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
