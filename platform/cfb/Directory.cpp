@@ -59,23 +59,45 @@ void EncodeEntry(const TEntry* e, uint8_t* p) {
 }  // namespace
 
 TEntry* TDirectory::NewEntry() {
-  auto entry = std::make_unique<TEntry>();
-  entry->slot = fEntries.size();
-  fEntries.push_back(std::move(entry));
-  return fEntries.back().get();
+  if (!fFree.empty()) {
+    TEntry* e = fFree.back();
+    fFree.pop_back();
+    return e;
+  }
+  if (fChunkUsed == fChunkSize) {
+    fChunkSize = std::min<size_t>(std::max<size_t>(16, 2 * fChunkSize), 4096);
+    fChunks.push_back(std::make_unique<TEntry[]>(fChunkSize));
+    fChunkUsed = 0;
+  }
+  return &fChunks.back()[fChunkUsed++];
 }
 
 void TDirectory::Forget(TEntry* e) {
-  const size_t slot = e->slot;
-  if (slot + 1 != fEntries.size()) {
-    std::swap(fEntries[slot], fEntries.back());
-    fEntries[slot]->slot = slot;
-  }
-  fEntries.pop_back();
+  *e = TEntry{};
+  fFree.push_back(e);
+}
+
+namespace {
+bool NameBefore(const TEntry* e, const std::u16string& name) {
+  return CompareNames(e->name, name) < 0;
+}
+}  // namespace
+
+void TDirectory::Link(TEntry* storage, TEntry* e) {
+  auto& kids = storage->children;
+  kids.insert(std::lower_bound(kids.begin(), kids.end(), e->name, NameBefore), e);
+  e->parent = storage;
+}
+
+void TDirectory::Unlink(TEntry* e) {
+  auto& kids = e->parent->children;
+  kids.erase(std::find(kids.begin(), kids.end(), e));
 }
 
 void TDirectory::InitNew() {
-  fEntries.clear();
+  fChunks.clear();
+  fChunkUsed = fChunkSize = 0;
+  fFree.clear();
   fRoot = NewEntry();
   fRoot->name = u"Root Entry";
   fRoot->type = kTypeRoot;
@@ -84,7 +106,9 @@ void TDirectory::InitNew() {
 
 HRESULT TDirectory::Parse(const std::vector<uint8_t>& dir, uint16_t major,
                           std::vector<TEntry*>& streams) {
-  fEntries.clear();
+  fChunks.clear();
+  fChunkUsed = fChunkSize = 0;
+  fFree.clear();
   const size_t count = dir.size() / kDirEntrySize;
   const bool v3 = major == kMajorVersion3;
   const uint8_t* rootBytes = dir.data();
@@ -115,8 +139,8 @@ HRESULT TDirectory::Parse(const std::vector<uint8_t>& dir, uint16_t major,
     Fill(e, p, v3);
     e->type = type;
     e->parent = at.parent;
-    if (e->name.empty() || !at.parent->children.emplace(e->name, e).second)
-      return STG_E_DOCFILECORRUPT;
+    if (e->name.empty()) return STG_E_DOCFILECORRUPT;
+    at.parent->children.push_back(e);
     if (type == kTypeStorage) {
       e->start = kEndOfChain;  // storages hold no data, whatever the entry says
       e->size = 0;
@@ -131,43 +155,57 @@ HRESULT TDirectory::Parse(const std::vector<uint8_t>& dir, uint16_t major,
     if (right != kNoStream) stack.push_back({right, at.parent});
     if (type == kTypeStorage && child != kNoStream) stack.push_back({child, e});
   }
+  return SortChildren();
+}
+
+// Puts every storage's children in name order; two children of one name make the file corrupt.
+HRESULT TDirectory::SortChildren() {
+  auto before = [](const TEntry* a, const TEntry* b) { return CompareNames(a->name, b->name) < 0; };
+  auto same = [](const TEntry* a, const TEntry* b) { return CompareNames(a->name, b->name) == 0; };
+  for (TEntry* s : Subtree(fRoot)) {
+    auto& kids = s->children;
+    if (kids.size() < 2) continue;
+    std::sort(kids.begin(), kids.end(), before);
+    if (std::adjacent_find(kids.begin(), kids.end(), same) != kids.end())
+      return STG_E_DOCFILECORRUPT;
+  }
   return S_OK;
 }
 
 TEntry* TDirectory::Find(TEntry* storage, const std::u16string& name) {
-  auto it = storage->children.find(name);
-  return it == storage->children.end() ? nullptr : it->second;
+  const auto& kids = storage->children;
+  auto it = std::lower_bound(kids.begin(), kids.end(), name, NameBefore);
+  return it != kids.end() && CompareNames((*it)->name, name) == 0 ? *it : nullptr;
 }
 
 TEntry* TDirectory::AddChild(TEntry* storage, const std::u16string& name, uint8_t type) {
   TEntry* e = NewEntry();
   e->name = name;
   e->type = type;
-  e->parent = storage;
   e->chainLoaded = true;
   if (type == kTypeStorage) e->created = e->modified = Now();
-  storage->children.emplace(name, e);
+  Link(storage, e);
   return e;
 }
 
 std::vector<TEntry*> TDirectory::Subtree(TEntry* entry) {
   std::vector<TEntry*> out{entry};
   for (size_t i = 0; i < out.size(); ++i) {
-    for (auto& [name, child] : out[i]->children) out.push_back(child);
+    for (TEntry* child : out[i]->children) out.push_back(child);
   }
   return out;
 }
 
 void TDirectory::Remove(TEntry* entry) {
-  entry->parent->children.erase(entry->name);
+  Unlink(entry);
   for (TEntry* e : Subtree(entry)) Forget(e);
 }
 
 void TDirectory::Rename(TEntry* entry, const std::u16string& name) {
   TEntry* parent = entry->parent;
-  parent->children.erase(entry->name);
+  Unlink(entry);
   entry->name = name;
-  parent->children.emplace(name, entry);
+  Link(parent, entry);
 }
 
 void TDirectory::MarkOpen(TEntry* entry, bool open) {
@@ -213,7 +251,7 @@ size_t TDirectory::Layout() {
     s->child = kNoStream;
     if (!s->IsStorage()) continue;
     kids.clear();
-    for (auto& [name, child] : s->children) {
+    for (TEntry* child : s->children) {
       child->id = static_cast<uint32_t>(fOrder.size());
       fOrder.push_back(child);
       kids.push_back(child);

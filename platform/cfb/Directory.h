@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,12 +24,11 @@ struct TEntry {
   uint32_t start = kEndOfChain;
   uint64_t size = 0;
   TEntry* parent = nullptr;
-  std::map<std::u16string, TEntry*, TNameLess> children;
+  std::vector<TEntry*> children;  // storages: in the format's name order
   std::vector<uint32_t> chain;  // regular sectors, or mini sectors for a stream in the mini stream
   bool chainLoaded = false;
   bool open = false;
   uint32_t openBelow = 0;  // open elements in this subtree, this one included
-  size_t slot = 0;         // index in TDirectory::fEntries
   // Filled while the directory is laid out.
   uint32_t id = 0, left = kNoStream, right = kNoStream, child = kNoStream;
   uint8_t color = kBlack;
@@ -72,10 +70,17 @@ class TDirectory {
  private:
   TEntry* NewEntry();
   void Forget(TEntry* e);
+  static void Link(TEntry* storage, TEntry* e);
+  static void Unlink(TEntry* e);
+  HRESULT SortChildren();
   static uint32_t BuildTree(const std::vector<TEntry*>& kids, size_t lo, size_t hi, unsigned depth,
                             unsigned fullLevels);
 
-  std::vector<std::unique_ptr<TEntry>> fEntries;
+  // Entries live in chunks that grow with the directory, so that a large one costs few
+  // allocations; forgotten entries are reused.
+  std::vector<std::unique_ptr<TEntry[]>> fChunks;
+  size_t fChunkUsed = 0, fChunkSize = 0;
+  std::vector<TEntry*> fFree;
   std::vector<TEntry*> fOrder;  // the entries by id, after Layout
   TEntry* fRoot = nullptr;
 };

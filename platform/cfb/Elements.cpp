@@ -150,7 +150,7 @@ class TStorageImpl final : public IStorage {
     if (!out) return STG_E_INVALIDPOINTER;
     out->clear();
     out->reserve(fEntry->children.size());
-    for (const auto& [name, child] : fEntry->children) {
+    for (const TEntry* child : fEntry->children) {
       out->push_back(TDirectory::StatOf(child, STATFLAG_DEFAULT));
     }
     return S_OK;
