@@ -95,81 +95,87 @@ void TDirectory::Unlink(TEntry* e) {
 }
 
 void TDirectory::InitNew() {
-  fChunks.clear();
-  fChunkUsed = fChunkSize = 0;
-  fFree.clear();
+  Reset();
   fRoot = NewEntry();
   fRoot->name = u"Root Entry";
   fRoot->type = kTypeRoot;
   fRoot->chainLoaded = true;
 }
 
-HRESULT TDirectory::Parse(const std::vector<uint8_t>& dir, uint16_t major,
-                          std::vector<TEntry*>& streams) {
+void TDirectory::Reset() {
   fChunks.clear();
   fChunkUsed = fChunkSize = 0;
   fFree.clear();
+  fOrder.clear();
+}
+
+// Each storage's tree of children is walked in order, so that the children of a well-formed file
+// arrive in name order; every entry must be reached once at most.
+HRESULT TDirectory::Parse(const std::vector<uint8_t>& dir, uint16_t major,
+                          std::vector<TEntry*>& streams) {
+  Reset();
   const size_t count = dir.size() / kDirEntrySize;
   const bool v3 = major == kMajorVersion3;
-  const uint8_t* rootBytes = dir.data();
-  if (count == 0 || rootBytes[dirent::kType] != kTypeRoot) return STG_E_DOCFILECORRUPT;
+  auto at = [&](uint32_t id) { return dir.data() + size_t{id} * kDirEntrySize; };
+  if (count == 0 || at(0)[dirent::kType] != kTypeRoot) return STG_E_DOCFILECORRUPT;
   std::vector<uint8_t> visited(count, 0);
   visited[0] = 1;
   fRoot = NewEntry();
-  Fill(fRoot, rootBytes, v3);
+  Fill(fRoot, at(0), v3);
   fRoot->type = kTypeRoot;
-  fRoot->size = Get32(rootBytes + dirent::kSize);  // the mini stream is far below 4 GB
+  fRoot->size = Get32(at(0) + dirent::kSize);  // the mini stream is far below 4 GB
 
-  struct Pending {
-    uint32_t id;
-    TEntry* parent;
-  };
-  std::vector<Pending> stack;
-  const uint32_t rootChild = Get32(rootBytes + dirent::kChild);
-  if (rootChild != kNoStream) stack.push_back({rootChild, fRoot});
-  while (!stack.empty()) {
-    const Pending at = stack.back();
-    stack.pop_back();
-    if (at.id >= count || visited[at.id]) return STG_E_DOCFILECORRUPT;
-    visited[at.id] = 1;
-    const uint8_t* p = dir.data() + size_t{at.id} * kDirEntrySize;
-    const uint8_t type = p[dirent::kType];
-    if (type != kTypeStorage && type != kTypeStream) return STG_E_DOCFILECORRUPT;
-    TEntry* e = NewEntry();
-    Fill(e, p, v3);
-    e->type = type;
-    e->parent = at.parent;
-    if (e->name.empty()) return STG_E_DOCFILECORRUPT;
-    at.parent->children.push_back(e);
-    if (type == kTypeStorage) {
-      e->start = kEndOfChain;  // storages hold no data, whatever the entry says
-      e->size = 0;
-      e->chainLoaded = true;
-    } else {
-      streams.push_back(e);
+  std::vector<TEntry*> storages{fRoot};
+  std::vector<uint32_t> trees{Get32(at(0) + dirent::kChild)};  // the child tree of each storage
+  std::vector<uint32_t> path;
+  auto descend = [&](uint32_t id) {  // pushes the left spine below `id`
+    for (; id != kNoStream; id = Get32(at(id) + dirent::kLeft)) {
+      if (id >= count || visited[id]) return false;
+      visited[id] = 1;
+      path.push_back(id);
     }
-    const uint32_t left = Get32(p + dirent::kLeft);
-    const uint32_t right = Get32(p + dirent::kRight);
-    const uint32_t child = Get32(p + dirent::kChild);
-    if (left != kNoStream) stack.push_back({left, at.parent});
-    if (right != kNoStream) stack.push_back({right, at.parent});
-    if (type == kTypeStorage && child != kNoStream) stack.push_back({child, e});
-  }
-  return SortChildren();
-}
-
-// Puts every storage's children in name order; two children of one name make the file corrupt.
-HRESULT TDirectory::SortChildren() {
-  auto before = [](const TEntry* a, const TEntry* b) { return CompareNames(a->name, b->name) < 0; };
-  auto same = [](const TEntry* a, const TEntry* b) { return CompareNames(a->name, b->name) == 0; };
-  for (TEntry* s : Subtree(fRoot)) {
-    auto& kids = s->children;
-    if (kids.size() < 2) continue;
-    std::sort(kids.begin(), kids.end(), before);
-    if (std::adjacent_find(kids.begin(), kids.end(), same) != kids.end())
-      return STG_E_DOCFILECORRUPT;
+    return true;
+  };
+  for (size_t i = 0; i < storages.size(); ++i) {
+    TEntry* storage = storages[i];
+    if (!descend(trees[i])) return STG_E_DOCFILECORRUPT;
+    while (!path.empty()) {
+      const uint8_t* p = at(path.back());
+      path.pop_back();
+      const uint8_t type = p[dirent::kType];
+      if (type != kTypeStorage && type != kTypeStream) return STG_E_DOCFILECORRUPT;
+      TEntry* e = NewEntry();
+      Fill(e, p, v3);
+      if (e->name.empty()) return STG_E_DOCFILECORRUPT;
+      e->type = type;
+      e->parent = storage;
+      storage->children.push_back(e);
+      if (type == kTypeStorage) {
+        e->start = kEndOfChain;  // storages hold no data, whatever the entry says
+        e->size = 0;
+        e->chainLoaded = true;
+        storages.push_back(e);
+        trees.push_back(Get32(p + dirent::kChild));
+      } else {
+        streams.push_back(e);
+      }
+      if (!descend(Get32(p + dirent::kRight))) return STG_E_DOCFILECORRUPT;
+    }
+    if (!OrderChildren(storage)) return STG_E_DOCFILECORRUPT;
   }
   return S_OK;
+}
+
+// Puts the children of a file whose tree was not in order in name order. False when two of them
+// have one name.
+bool TDirectory::OrderChildren(TEntry* storage) {
+  auto before = [](const TEntry* a, const TEntry* b) { return CompareNames(a->name, b->name) < 0; };
+  auto notBefore = [&](const TEntry* a, const TEntry* b) { return !before(a, b); };
+  auto& kids = storage->children;
+  if (std::adjacent_find(kids.begin(), kids.end(), notBefore) == kids.end()) return true;
+  std::sort(kids.begin(), kids.end(), before);
+  auto same = [](const TEntry* a, const TEntry* b) { return CompareNames(a->name, b->name) == 0; };
+  return std::adjacent_find(kids.begin(), kids.end(), same) == kids.end();
 }
 
 TEntry* TDirectory::Find(TEntry* storage, const std::u16string& name) {

@@ -72,7 +72,8 @@ class TDirectory {
   void Forget(TEntry* e);
   static void Link(TEntry* storage, TEntry* e);
   static void Unlink(TEntry* e);
-  HRESULT SortChildren();
+  static bool OrderChildren(TEntry* storage);
+  void Reset();
   static uint32_t BuildTree(const std::vector<TEntry*>& kids, size_t lo, size_t hi, unsigned depth,
                             unsigned fullLevels);
 
