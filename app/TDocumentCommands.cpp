@@ -19,6 +19,7 @@
 #include "document/open/TDocumentOpen.h"
 #include "document/save/DocumentFile.h"
 #include "editor/gui/TPaneBinding.h"
+#include "settings/gui/SettingsRules.h"
 #include "storage/summary/TSummaryInformation.h"
 
 namespace nv {
@@ -207,11 +208,7 @@ void TDocumentCommands::OpenPath(const std::string& path) {
     SetFileName(path);
     if (fParts.addRecentFile) fParts.addRecentFile(path);
     ReadDocument(path, true);
-    if (fParts.settings.fTimeOutSetting == 0 || fParts.settings.fTimeOutSetting == 1) {
-      fParts.Timer1.start();
-    } else {
-      fParts.Timer1.stop();
-    }
+    RestartTimeOut(fParts.Timer1, fParts.settings.fTimeOutSetting);
     fParts.setModified(false);
   });
 }

@@ -32,6 +32,9 @@
 #include "editor/gui/TPaneBinding.h"
 #include "editor/gui/TTreeEditing.h"
 #include "platform/text/QtText.h"
+#include "settings/gui/SettingsIo.h"
+#include "settings/gui/SettingsRules.h"
+#include "settings/gui/TSettingsCommands.h"
 #include "storage/gui/TDocPropertiesCommand.h"
 
 namespace nv {
@@ -71,6 +74,7 @@ TfrmDocView::TfrmDocView(std::vector<std::string> arguments, TModalRunner* runne
 }
 
 TfrmDocView::~TfrmDocView() {
+  fSettings->FormDestroy();
   if (auto* app = qobject_cast<TGuardedApplication*>(qApp)) app->SetErrorSink(nullptr);
   qApp->removeEventFilter(this);
   // The tree's nodes leave before the controls that observe them.
@@ -79,6 +83,7 @@ TfrmDocView::~TfrmDocView() {
   // The subsystems and the model observe the tree, which leaves with the state, before the
   // window's child objects do.
   fDocProperties.reset();
+  fSettings.reset();
   fCommands.reset();
   fPassPhrases.reset();
   fTreeEditing.reset();
@@ -216,6 +221,9 @@ void TfrmDocView::CreateSubsystems() {
       .showHelp = [this](QWidget& over, int context) { ShowHelpContext(over, context); },
       .markModified = markModified});
 
+  auto addRecentFile = [this](const std::string& path) {
+    fSettings->AddRecentFile(PathFromStore(path));
+  };
   fCommands = std::make_unique<TDocumentCommands>(TDocumentParts{
       .document = doc,
       .settings = fState.settings,
@@ -231,10 +239,21 @@ void TfrmDocView::CreateSubsystems() {
       .setModified = [this](bool flag) { SetModified(flag); },
       .showDocumentName = [this](const std::string& path) { ShowDocumentName(path); },
       .fileNameChanged = [this] { FileNameChanged(); },
-      .addRecentFile = nullptr});
+      .addRecentFile = addRecentFile});
 
   fDocProperties =
       std::make_unique<TDocPropertiesCommand>(*fDialogs, doc.fSummaryInfo, markModified);
+
+  fSettings = std::make_unique<TSettingsCommands>(TSettingsParts{
+      .settings = fState.settings,
+      .dialogs = *fDialogs,
+      .window = *this,
+      .paneHost = *fPaneHost,
+      .splitter = *fSplitter,
+      .mnuFile = *mnuFile,
+      .toolBars = {TVToolbar, fPaneHost->findChild<QToolBar*>(QStringLiteral("RTFTBar")),
+                   fPaneHost->findChild<QToolBar*>(QStringLiteral("MemoFormatBar"))},
+      .openDocument = [this](const QString& path) { fCommands->MRU1Click(path); }});
 }
 
 // Commands of the window's own subsystems; tree editing and the pane binding route theirs.
@@ -253,6 +272,7 @@ void TfrmDocView::ConnectCommands() {
   r.Route(a.mnuDocumentProperties, [this] { fDocProperties->mnuDocumentPropertiesClick(); });
   for (QAction* action : {a.Exit1, a.btnExit}) r.Route(action, [this] { close(); });
   r.Route(a.mnuHelpIndex, [this] { HelpWindow().ShowContents(); });
+  r.Route(a.mnuClearDocs, [this] { fSettings->ClearRecentDocumentsMenu1Click(); });
 }
 
 QAction* TfrmDocView::NewAction(const char* name, const QString& text, QMenu* menu) {
@@ -271,7 +291,7 @@ QAction* TfrmDocView::NewToolButton(const char* name, const QString& hint, const
 }
 
 void TfrmDocView::CreateMenus() {
-  QMenu* mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+  mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
   mnuFile->setObjectName(QStringLiteral("mnuFile"));
   TDocViewActions& a = fActions;
   a.mnuOpen = NewAction("mnuOpen", QStringLiteral("&Open"), mnuFile);
@@ -388,20 +408,17 @@ void TfrmDocView::FormCreate() {
   Memo1->setEnabled(false);
   Memo1->hide();
   fPaneBinding->DisablePaneTools();
-  LoadSettings();
+  fSettings->LoadSettings();
   const TViewSettings& settings = fState.settings;
-  Timer1->setInterval(settings.fTimeOutInterval * 60000);
-  if (settings.fTimeOutSetting == 0 || settings.fTimeOutSetting == 1) {
-    Timer1->start();
-  } else {
-    Timer1->stop();
-  }
+  SetTimeOutInterval(*Timer1, settings.fTimeOutInterval);
+  RestartTimeOut(*Timer1, settings.fTimeOutSetting);
   FillFontList();
   Memo1->clear();
   SetModified(false);
   FileNameChanged();
-  Memo1->document()->setDefaultFont(QFont(settings.fMemoFontName, settings.fMemoFontSize));
-  TV1->setFont(QFont(settings.fTreeFontName, settings.fTreeFontSize));
+  Memo1->document()->setDefaultFont(
+      FontFromSettings(settings.fMemoFontName, settings.fMemoFontSize));
+  TV1->setFont(FontFromSettings(settings.fTreeFontName, settings.fTreeFontSize));
   // Until the pane shows a selection, its tool bar shows the default font.
   fPaneTools.cmbFont->setCurrentText(settings.fMemoFontName);
   fPaneTools.ctlFontSize->setValue(settings.fMemoFontSize);
@@ -411,16 +428,6 @@ void TfrmDocView::FormCreate() {
 void TfrmDocView::FillFontList() {
   fPaneTools.cmbFont->addItems(QFontDatabase::families());
   fPaneTools.cmbFont->model()->sort(0);
-}
-
-void TfrmDocView::LoadSettings() {
-  // First-run placement.
-  TViewSettings& settings = fState.settings;
-  settings.fFormLeft = 10;
-  settings.fFormTop = 10;
-  settings.fFormWidth = 520;
-  settings.fFormHeight = 400;
-  settings.fTreeWidth = 180;
 }
 
 void TfrmDocView::FormShow() {
@@ -436,11 +443,7 @@ void TfrmDocView::FormShow() {
     if (!path.empty()) fCommands->OpenFromCommandLine(path);
     UpdateActions();
   }
-  const TViewSettings& settings = fState.settings;
-  move(settings.fFormLeft, settings.fFormTop);
-  resize(settings.fFormWidth, settings.fFormHeight);
-  fSplitter->setSizes(
-      {settings.fTreeWidth, std::max(1, settings.fFormWidth - settings.fTreeWidth)});
+  fSettings->ApplyPlacement();
 }
 
 void TfrmDocView::showEvent(QShowEvent* event) {

@@ -37,6 +37,7 @@ class TDocumentCommands;
 class THelpWindow;
 class TPaneBinding;
 class TPassPhraseHandling;
+class TSettingsCommands;
 class TTreeEditing;
 
 class TfrmDocView : public QMainWindow {
@@ -93,7 +94,6 @@ class TfrmDocView : public QMainWindow {
 
   void FormCreate();
   void FormShow();
-  void LoadSettings();
   // Fills the font box with the screen's font families, sorted.
   void FillFontList();
   // The help window, created when first needed.
@@ -124,6 +124,7 @@ class TfrmDocView : public QMainWindow {
   QTimer* Timer1 = nullptr;
   QToolBar* TVToolbar = nullptr;
   QMenu* TVPopup = nullptr;
+  QMenu* mnuFile = nullptr;
   QFileDialog* OpenDialog = nullptr;
   QFileDialog* SaveDialog = nullptr;
   QPointer<THelpWindow> fHelpWindow;
@@ -134,6 +135,7 @@ class TfrmDocView : public QMainWindow {
   std::unique_ptr<TPassPhraseHandling> fPassPhrases;
   std::unique_ptr<TDocumentCommands> fCommands;
   std::unique_ptr<TDocPropertiesCommand> fDocProperties;
+  std::unique_ptr<TSettingsCommands> fSettings;
 };
 
 }  // namespace nv

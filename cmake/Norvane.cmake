@@ -116,8 +116,11 @@ function(nv_gui_test name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
   target_link_libraries(${name} PRIVATE ${A_DEPS} Qt6::Test)
   add_test(NAME ${name} COMMAND ${name})
+  # Settings and the recently-used list of each test stay in its own folder of the build tree.
+  set(home ${CMAKE_CURRENT_BINARY_DIR}/${name}.home)
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${NV_TEST_ENV}" TIMEOUT 600)
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;${NV_TEST_ENV}"
+    TIMEOUT 600)
 endfunction()
 
 # A fuzz target defines LLVMFuzzerTestOneInput. With NV_FUZZ it becomes a libFuzzer

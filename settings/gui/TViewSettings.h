@@ -1,0 +1,29 @@
+// The settings of a run, held by the main window between loading and storing them: what the
+// user chose in the Options dialog, the window placement and the recent-files switches.
+#pragma once
+
+#include <QString>
+
+namespace nv {
+
+// Settings of the run (values at creation, until the settings are stored).
+struct TViewSettings {
+  int fTimeOutInterval = 0;
+  unsigned char fTimeOutSetting = 2;
+  QString fDefaultFolder;
+  QString fMemoFontName = QStringLiteral("Arial");
+  int fMemoFontSize = 8;
+  QString fTreeFontName = QStringLiteral("Arial");
+  int fTreeFontSize = 8;
+  QString fDateFormat;
+  QString fTimeFormat;
+  int fDateTimeOption = 0;
+  bool fUseMRU = false;
+  int fMRUCount = 0;
+  bool fClearRecentDocs = false;
+  bool fMemoHidden = false;
+  int fFormTop = 0, fFormLeft = 0, fFormHeight = 0, fFormWidth = 0, fTreeWidth = 0;
+  bool fUpdatingToolbar = false;
+};
+
+}  // namespace nv
