@@ -30,6 +30,8 @@ struct TDocViewActions {
   QAction* mnuUnsorted = nullptr;
   QAction* Encrypt1 = nullptr;
   QAction* ChangePassword1 = nullptr;
+  QAction* mnuEncryptionCompatible = nullptr;
+  QAction* mnuEncryptionStrong = nullptr;
   QAction* mnuClearDocs = nullptr;
   QAction* mnuDateTimeStamp = nullptr;
   QAction* mnuDocumentProperties = nullptr;

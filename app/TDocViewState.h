@@ -3,10 +3,12 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <string>
 
 #include "cipher/TBlowfish.h"
 #include "document/model/TDocTree.h"
+#include "document/strong/TStrongKey.h"
 #include "settings/gui/TViewSettings.h"
 #include "storage/summary/TSummaryInformation.h"
 
@@ -20,6 +22,10 @@ struct TDocumentState {
   std::string fFileName;  // the system's bytes, as the file system takes them
   TSummaryInformation fSummaryInfo;
   TBlowfish fBlowfish;
+  // Tools > Encryption: the strong encryption (see document/strong) instead of the compatible
+  // one for an encrypted document, and its key once made or read.
+  bool fStrongEncryption = false;
+  std::optional<TStrongKey> fStrongKey;
 };
 
 struct TDocViewState {

@@ -102,7 +102,12 @@ bool TDocumentCommands::SaveSteps(bool askAgain) {
   TSaveResult result;
   {
     TWaitCursor wait;
-    result = SaveDocumentFile({fDoc.fFileName, io, state, &fDoc.fSummaryInfo});
+    TSaveRequest request{fDoc.fFileName, io, state, &fDoc.fSummaryInfo};
+    if (state.chkEncrypt && fDoc.fStrongEncryption) {
+      request.strong = StrongKeyForSave();
+      if (!request.strong) result.error = "The document was not saved.";
+    }
+    if (result.error.empty()) result = SaveDocumentFile(request);
   }
   if (!result.saved) {
     fParts.chkEncrypt.setChecked(boxBefore);
@@ -115,6 +120,25 @@ bool TDocumentCommands::SaveSteps(bool askAgain) {
   WipeSecret(passwordBefore);
   fParts.chkEncrypt.setChecked(state.chkEncrypt);
   return true;
+}
+
+const TStrongKey* TDocumentCommands::StrongKeyForSave() {
+  // A new key for a document that has none; a new pass phrase wraps the same key again.
+  const bool ready =
+      fDoc.fStrongKey
+          ? fDoc.fStrongKey->EnsureWrappedUnder(fDoc.fPassword, strong::DefaultKdfParams())
+          : (fDoc.fStrongKey = TStrongKey::Create(fDoc.fPassword, strong::DefaultKdfParams()))
+                .has_value();
+  if (ready) return &*fDoc.fStrongKey;
+  Messages().Show(TMsgKind::Error,
+                  "There is not enough memory to derive the key of the strong encryption.",
+                  TMsgButtons::Ok);
+  return nullptr;
+}
+
+void TDocumentCommands::SetStrongEncryption(bool strong) {
+  if (fDoc.fStrongEncryption != strong) fParts.setModified(true);
+  fDoc.fStrongEncryption = strong;
 }
 
 bool TDocumentCommands::SaveUnder(const std::string& path, bool askAgain) {
@@ -176,6 +200,8 @@ void TDocumentCommands::mnuNewClick() {
     fParts.chkEncrypt.setChecked(false);
     fParts.setModified(false);
     WipeSecret(fDoc.fPassword);
+    fDoc.fStrongEncryption = false;
+    fDoc.fStrongKey.reset();
     fDoc.fSummaryInfo = TSummaryInformation();
     SetFileName({});
     fParts.pane.Reset();
@@ -226,6 +252,8 @@ void TDocumentCommands::ReadDocument(const std::string& path, bool bracket) {
       fDoc.fTree, state, fDoc.fBlowfish, Messages(), progress, fDoc.fSummaryInfo, [this] {
         return fParts.passPhrases.AskPassPhraseAtOpen();
       }};
+  fDoc.fStrongKey.reset();
+  context.strongKey = &fDoc.fStrongKey;
   TOpenOutcome outcome;
   try {
     TWaitCursor wait;
@@ -239,6 +267,8 @@ void TDocumentCommands::ReadDocument(const std::string& path, bool bracket) {
   fDoc.fPassword = state.fPassword;
   WipeSecret(state.fPassword);
   fParts.chkEncrypt.setChecked(state.chkEncrypt);
+  // A strong document stays strong: its next save seals it again under the same key.
+  fDoc.fStrongEncryption = outcome.strong && fDoc.fStrongKey.has_value();
   // Only a complete read keeps the name, so that no save replaces a file that was read in part
   // or under a doubtful key.
   if (outcome.Named()) {

@@ -65,6 +65,9 @@ class TDocumentCommands {
   // Opens `path` after asking about unsaved changes; OpenPath takes the system's bytes.
   void OpenDocument(const QString& path);
   void OpenPath(const std::string& path);
+  // Tools > Encryption: the strong encryption for the next save of an encrypted document, or
+  // the compatible one; a change marks the document modified.
+  void SetStrongEncryption(bool strong);
   void OpenFromCommandLine(const std::string& path);
 
  private:
@@ -86,6 +89,9 @@ class TDocumentCommands {
   void ReadDocument(const std::string& path, bool bracket);
   // The document is unnamed again, so that no save replaces the unread file.
   void ForgetFileName();
+  // The key that the next save of a strong document seals under, wrapped under fPassword;
+  // null, with a message, when it cannot be derived.
+  const TStrongKey* StrongKeyForSave();
   // The box and the pass phrase as the core's encryption state.
   TEncryptionState WindowEncryption() const;
   // Runs `step`, showing any error it raises in the error box; false when one was raised.

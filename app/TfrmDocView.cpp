@@ -1,6 +1,7 @@
 #include "app/TfrmDocView.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -269,6 +270,8 @@ void TfrmDocView::ConnectCommands() {
   r.Route(a.mnuSaveAs, [this] { fCommands->mnuSaveAsClick(); });
   r.Route(a.Encrypt1, [this] { fPassPhrases->Encrypt1Click(); });
   r.Route(a.ChangePassword1, [this] { fPassPhrases->ChangePassword1Click(); });
+  r.Route(a.mnuEncryptionCompatible, [this] { fCommands->SetStrongEncryption(false); });
+  r.Route(a.mnuEncryptionStrong, [this] { fCommands->SetStrongEncryption(true); });
   r.Route(a.mnuDocumentProperties, [this] { fDocProperties->mnuDocumentPropertiesClick(); });
   for (QAction* action : {a.Exit1, a.btnExit}) r.Route(action, [this] { close(); });
   r.Route(a.mnuHelpIndex, [this] { HelpWindow().ShowContents(); });
@@ -325,6 +328,17 @@ void TfrmDocView::CreateMenus() {
   a.Encrypt1 = NewAction("Encrypt1", QStringLiteral("&Encrypt"), tools);
   a.Encrypt1->setCheckable(true);
   a.ChangePassword1 = NewAction("ChangePassword1", QStringLiteral("&Change Password"), tools);
+  QMenu* encryption = tools->addMenu(QStringLiteral("E&ncryption"));
+  encryption->setObjectName(QStringLiteral("mnuEncryption"));
+  a.mnuEncryptionCompatible =
+      NewAction("mnuEncryptionCompatible", QStringLiteral("&Compatible"), encryption);
+  a.mnuEncryptionStrong = NewAction("mnuEncryptionStrong", QStringLiteral("&Strong"), encryption);
+  auto* kinds = new QActionGroup(this);
+  for (QAction* kind : {a.mnuEncryptionCompatible, a.mnuEncryptionStrong}) {
+    kind->setCheckable(true);
+    kinds->addAction(kind);
+  }
+  a.mnuEncryptionCompatible->setChecked(true);
   a.mnuClearDocs = NewAction("mnuClearDocs", QStringLiteral("Clear Documents &Menu"), tools);
   a.mnuDateTimeStamp = NewAction("mnuDateTimeStamp", QStringLiteral("&Date and Time Stamp"), tools);
   a.mnuDocumentProperties =
@@ -506,6 +520,9 @@ QString TfrmDocView::FileName() const {
 
 void TfrmDocView::UpdateActions() {
   fActions.mnuDocumentProperties->setEnabled(!fState.document.fFileName.empty());
+  (fState.document.fStrongEncryption ? fActions.mnuEncryptionStrong
+                                     : fActions.mnuEncryptionCompatible)
+      ->setChecked(true);
   if (fPaneBinding) fPaneBinding->UpdateActions();
 }
 

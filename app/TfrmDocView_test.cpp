@@ -86,8 +86,10 @@ class TfrmDocViewTest : public QObject {
                           "&Font"}));
     QCOMPARE(EntriesOf(h.Control<QMenu>("mnuTools")),
              (QStringList{"New &Project", "New &Item", "&Delete Item", "&Rename", "-", "&Sorted",
-                          "Unsorted", "&Encrypt", "&Change Password", "Clear Documents &Menu",
-                          "&Date and Time Stamp", "Document &Properties", "&Options"}));
+                          "Unsorted", "&Encrypt", "&Change Password", "E&ncryption",
+                          "Clear Documents &Menu", "&Date and Time Stamp", "Document &Properties",
+                          "&Options"}));
+    QCOMPARE(EntriesOf(h.Control<QMenu>("mnuEncryption")), (QStringList{"&Compatible", "&Strong"}));
     QCOMPARE(EntriesOf(h.Control<QMenu>("mnuHelp")), (QStringList{"Help &Index", "&About"}));
     QVERIFY(h.Control<QAction>("mnuSorted")->isChecked());
     QVERIFY(!h.Control<QAction>("mnuUnsorted")->isChecked());
