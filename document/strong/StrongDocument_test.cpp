@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "document/crypt/PassPhraseCheck.h"
 #include "document/io/DocIoTestSupport.h"
 #include "document/io/TDocWriter.h"
 #include "document/strong/TImageFiles.h"
@@ -161,10 +162,23 @@ TEST(StrongDocument, LegacyPathSeesAnEncryptedDocumentThatNoPassPhraseOpens) {
   ASSERT_EQ(digest.size(), 32u);
   EXPECT_TRUE(std::all_of(digest.begin(), digest.end(),
                           [](char c) { return std::isxdigit(c) && !std::islower(c); }));
-  for (const char* tried : {kPassPhrase, "", "a new pass phrase", "TRUE", "password"}) {
-    EXPECT_NE(DigestPassPhrase(tried), digest) << tried;
+  // The legacy acceptance rule (digest, then the decipher check) refuses every pass phrase.
+  StoragePtr root;
+  ASSERT_EQ(StgOpenStorage(kFile, STGM_SHARE_DENY_WRITE | STGM_READ, &root), S_OK);
+  const TStoredEncryption stored = ReadStoredEncryption(root);
+  ASSERT_TRUE(stored.Encrypted());
+  ASSERT_TRUE(stored.DigestWellFormed());
+  for (const std::string& tried : {std::string(kPassPhrase), std::string("a new pass phrase"),
+                                   std::string("TRUE"), std::string("password"), digest}) {
+    TEncryptionState legacyKey;
+    legacyKey.chkEncrypt = true;
+    legacyKey.fPassword = tried;
+    EXPECT_EQ(JudgePassPhrase(tried, stored,
+                              [&] { return CheckCaptionsDecipher(root, legacyKey, f.blowfish); }),
+              TPassPhraseVerdict::Refused)
+        << tried;
   }
-  EXPECT_NE(DigestPassPhrase(digest), digest);
+  root.reset();
   // Two saves never share the check value, so it says nothing about the pass phrase.
   ASSERT_EQ(f.Write(), "");
   std::string again;
