@@ -12,6 +12,7 @@ struct TDocViewActions {
   QAction* mnuNew = nullptr;
   QAction* mnuSave = nullptr;
   QAction* mnuSaveAs = nullptr;
+  QAction* mnuRestoreBackup = nullptr;
   QAction* mnuClose = nullptr;
   QAction* mnuHideText = nullptr;
   QAction* Exit1 = nullptr;

@@ -16,6 +16,7 @@
 #include "app/gui/TProgressBarSink.h"
 #include "app/gui/TWaitCursor.h"
 #include "document/crypt/DocCrypt.h"
+#include "document/gui/safety/TDocumentSafety.h"
 #include "document/open/TDocumentOpen.h"
 #include "document/save/DocumentFile.h"
 #include "editor/gui/TPaneBinding.h"
@@ -41,6 +42,15 @@ class TUpdateBracket {
  private:
   QWidget& fWidget;
   bool fActive;
+};
+
+// A recovery copy is written in the background of the user's work: its messages are not shown.
+class TUnshownMessages final : public TMessageBox {
+ public:
+  TMsgResult Show(TMsgKind, const std::string&, TMsgButtons buttons) override {
+    return buttons == TMsgButtons::Ok || buttons == TMsgButtons::OkCancel ? TMsgResult::Ok
+                                                                          : TMsgResult::No;
+  }
 };
 
 }  // namespace
@@ -103,11 +113,20 @@ bool TDocumentCommands::SaveSteps(bool askAgain) {
   {
     TWaitCursor wait;
     TSaveRequest request{fDoc.fFileName, io, state, &fDoc.fSummaryInfo};
+    if (fParts.safety) fParts.safety->Prepare(request);
+    if (fForceSave) request.expected = nullptr;
     if (state.chkEncrypt && fDoc.fStrongEncryption) {
       request.strong = StrongKeyForSave();
       if (!request.strong) result.error = "The document was not saved.";
     }
     if (result.error.empty()) result = SaveDocumentFile(request);
+  }
+  if (result.changedElsewhere) {
+    fParts.chkEncrypt.setChecked(boxBefore);
+    WipeSecret(fDoc.fPassword);
+    fDoc.fPassword = passwordBefore;
+    WipeSecret(passwordBefore);
+    return ResolveChangedElsewhere();
   }
   if (!result.saved) {
     fParts.chkEncrypt.setChecked(boxBefore);
@@ -119,6 +138,7 @@ bool TDocumentCommands::SaveSteps(bool askAgain) {
   }
   WipeSecret(passwordBefore);
   fParts.chkEncrypt.setChecked(state.chkEncrypt);
+  if (fParts.safety) fParts.safety->Saved(fDoc.fFileName, result);
   return true;
 }
 
@@ -139,6 +159,34 @@ const TStrongKey* TDocumentCommands::StrongKeyForSave() {
 void TDocumentCommands::SetStrongEncryption(bool strong) {
   if (fDoc.fStrongEncryption != strong) fParts.setModified(true);
   fDoc.fStrongEncryption = strong;
+}
+
+bool TDocumentCommands::ResolveChangedElsewhere() {
+  switch (fParts.safety->AskBeforeSave(fDoc.fFileName)) {
+    case TDocumentSafety::TChangedChoice::Reload: {
+      const std::string path = fDoc.fFileName;
+      fDoc.fTree.ClearTree();
+      fParts.setModified(false);
+      ReadDocument(path, true);
+      fParts.setModified(false);
+      return false;
+    }
+    case TDocumentSafety::TChangedChoice::SaveAnyway: {
+      fForceSave = true;
+      const bool saved = SaveSteps(false);
+      fForceSave = false;
+      return saved;
+    }
+    case TDocumentSafety::TChangedChoice::SaveAs: {
+      const std::string path = AskSaveFileName();
+      if (path.empty() || !SaveUnder(path, false)) return false;
+      SetDocumentName(fDoc.fFileName);
+      return true;
+    }
+    case TDocumentSafety::TChangedChoice::Cancel:
+      return false;
+  }
+  return false;
 }
 
 bool TDocumentCommands::SaveUnder(const std::string& path, bool askAgain) {
@@ -205,6 +253,83 @@ void TDocumentCommands::mnuNewClick() {
     fDoc.fSummaryInfo = TSummaryInformation();
     SetFileName({});
     fParts.pane.Reset();
+    if (fParts.safety) fParts.safety->Forget();
+  });
+}
+
+void TDocumentCommands::mnuRestoreBackupClick() {
+  Guarded([this] {
+    if (!fParts.safety || fDoc.fFileName.empty()) return;
+    const std::optional<std::string> backup = fParts.safety->ChooseBackup(fDoc.fFileName);
+    if (!backup || !SaveBeforeReplacing()) return;
+    fDoc.fTree.ClearTree();
+    fParts.chkEncrypt.setChecked(false);
+    WipeSecret(fDoc.fPassword);
+    ReadDocument(*backup, true);
+    // An unnamed document, so that only a deliberate save replaces a file with it.
+    ForgetFileName();
+    fParts.safety->Forget();
+    fParts.setModified(true);
+  });
+}
+
+void TDocumentCommands::CheckChangedElsewhere() {
+  Guarded([this] {
+    if (!fParts.safety || fDoc.fFileName.empty()) return;
+    TakePendingText();
+    if (!fParts.safety->AskReloadOnActivation(fDoc.fFileName, fDoc.fModified)) return;
+    const std::string path = fDoc.fFileName;
+    fDoc.fTree.ClearTree();
+    fParts.setModified(false);
+    ReadDocument(path, true);
+    fParts.setModified(false);
+  });
+}
+
+void TDocumentCommands::WriteRecoveryCopy() {
+  Guarded([this] {
+    if (!fParts.safety) return;
+    TakePendingText();
+    if (!fDoc.fModified) return;
+    TEncryptionState state = WindowEncryption();
+    if (state.chkEncrypt && state.fPassword.empty()) return;  // never in the clear
+    TUnshownMessages quiet;
+    TNoProgress progress;
+    TDocIoContext io{fDoc.fTree, state, fDoc.fBlowfish, quiet, progress, {}};
+    TSaveRequest request{fDoc.fFileName, io, state};
+    // A strong document's copy is sealed under its own key.
+    if (state.chkEncrypt && fDoc.fStrongEncryption && fDoc.fStrongKey)
+      request.strong = &*fDoc.fStrongKey;
+    fParts.safety->Recovery().Write(fDoc.fFileName, request);
+    WipeSecret(state.fPassword);
+  });
+}
+
+void TDocumentCommands::OfferRecovery() {
+  Guarded([this] {
+    if (!fParts.safety) return;
+    for (const TRecoveryCopy& copy : fParts.safety->Recoverable()) {
+      if (!fParts.safety->AskRecover(copy)) {
+        fParts.safety->Recovery().Remove(copy.document);
+        continue;
+      }
+      if (!SaveBeforeReplacing()) return;
+      fDoc.fTree.ClearTree();
+      fParts.chkEncrypt.setChecked(false);
+      WipeSecret(fDoc.fPassword);
+      ReadDocument(copy.path, true);
+      if (fDoc.fFileName.empty()) return;  // not read completely: unnamed, as any such read
+      // The recovered changes belong to their document; only a save replaces it.
+      if (copy.document.empty()) {
+        ForgetFileName();
+        fParts.safety->Forget();
+      } else {
+        SetDocumentName(copy.document);
+        fParts.safety->Opened(copy.document);
+      }
+      fParts.setModified(true);
+      return;
+    }
   });
 }
 
@@ -273,8 +398,10 @@ void TDocumentCommands::ReadDocument(const std::string& path, bool bracket) {
   // or under a doubtful key.
   if (outcome.Named()) {
     SetDocumentName(path);
+    if (fParts.safety) fParts.safety->Opened(path);
   } else {
     ForgetFileName();
+    if (fParts.safety) fParts.safety->Forget();
   }
 }
 
@@ -295,6 +422,7 @@ bool TDocumentCommands::FormCloseQuery() {
       mayClose = SaveDocument() == TSaveOutcome::Saved;
     }
   });
+  if (mayClose && fParts.safety) fParts.safety->CleanExit(fDoc.fFileName);
   return mayClose;
 }
 

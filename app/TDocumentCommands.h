@@ -17,6 +17,7 @@ class QTreeView;
 
 namespace nv {
 
+class TDocumentSafety;
 class TPaneBinding;
 class TPassPhraseHandling;
 struct TEncryptionState;
@@ -42,6 +43,8 @@ struct TDocumentParts {
   std::function<void()> fileNameChanged;
   // A document was opened from `path` (the recent-files list). May be empty.
   std::function<void(const std::string&)> addRecentFile;
+  // Backups, recovery copies and changes made elsewhere. May be null.
+  TDocumentSafety* safety = nullptr;
 };
 
 enum class TSaveOutcome { Saved, Cancelled, Failed };
@@ -58,6 +61,15 @@ class TDocumentCommands {
   void mnuSaveAsClick();
   // True when the window may close.
   bool FormCloseQuery();
+  // File > Restore from Backup: a backup chosen from the list opens as an unnamed document.
+  void mnuRestoreBackupClick();
+  // The window was activated: a file changed elsewhere is offered to be read again.
+  void CheckChangedElsewhere();
+  // Writes the recovery copy of the document while it has unsaved changes.
+  void WriteRecoveryCopy();
+  // At start: offers the recovery copies that runs which ended left; one recovered opens
+  // with its changes, modified, under its document's name.
+  void OfferRecovery();
 
   // File > Save: written to its file, cancelled in the Save dialog, or failed (reported, and
   // the document stays modified).
@@ -78,6 +90,8 @@ class TDocumentCommands {
   // The encryption decision and the crash-safe write of fFileName; reports a failure.
   // `askAgain`: a ticked box always asks for a new pass phrase (Save As).
   bool SaveSteps(bool askAgain);
+  // What the user chose when the save found the file changed elsewhere.
+  bool ResolveChangedElsewhere();
   // Saves under a newly chosen name; the previous name comes back when the save fails.
   bool SaveUnder(const std::string& path, bool askAgain);
   // Asks Yes, No or Cancel before the document is replaced, as the close query does. False when
@@ -104,6 +118,8 @@ class TDocumentCommands {
 
   TDocumentParts fParts;
   TDocumentState& fDoc;
+  // Save Anyway: the next save replaces the file whatever it holds.
+  bool fForceSave = false;
 };
 
 }  // namespace nv

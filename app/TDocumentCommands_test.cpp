@@ -19,6 +19,7 @@
 #include "app/gui/TfrmPassword.h"
 #include "app/testing/TMainWindowHarness.h"
 #include "document/io/DocIoTestSupport.h"
+#include "document/save/Backups.h"
 #include "platform/cfb/ByteStore.h"
 #include "storage/summary/TSummaryInformation.h"
 
@@ -723,12 +724,15 @@ class TDocumentCommandsTest : public QObject {
     }
     TMainWindowHarness reader(std::vector<std::string>{"norvane", name});
     QCOMPARE(reader.Window().Tree().Count(), 2);
+    // The document and the backup of the file the save replaced, named after it byte for byte.
     int files = 0;
     for (const auto& entry : stdfs::directory_iterator(fDir.toStdString())) {
-      QCOMPARE(entry.path().string(), name);
+      int64_t ms = 0;
+      QVERIFY(entry.path().string() == name ||
+              IsBackupName(entry.path().filename().string(), "caf\xE9.nvd", &ms));
       ++files;
     }
-    QCOMPARE(files, 1);
+    QCOMPARE(files, 2);
   }
 
   // The help opened from the pass-phrase dialog can be read and scrolled while the dialog is

@@ -30,6 +30,7 @@
 #include "app/gui/THelpWindow.h"
 #include "document/gui/NodeImages.h"
 #include "document/gui/TDocTreeModel.h"
+#include "document/gui/safety/TDocumentSafety.h"
 #include "editor/gui/TPaneBinding.h"
 #include "editor/gui/TTreeEditing.h"
 #include "platform/text/QtText.h"
@@ -225,6 +226,12 @@ void TfrmDocView::CreateSubsystems() {
   auto addRecentFile = [this](const std::string& path) {
     fSettings->AddRecentFile(PathFromStore(path));
   };
+  fSafety = std::make_unique<TDocumentSafety>(
+      TDocumentSafety::TParts{.dialogs = *fDialogs,
+                              .files = fs::SystemFileSystem(),
+                              .recoveryFolder = RecoveryFolder(),
+                              .keepBackups = kDefaultBackupCount,
+                              .writeRecovery = [this] { fCommands->WriteRecoveryCopy(); }});
   fCommands = std::make_unique<TDocumentCommands>(TDocumentParts{
       .document = doc,
       .settings = fState.settings,
@@ -240,7 +247,8 @@ void TfrmDocView::CreateSubsystems() {
       .setModified = [this](bool flag) { SetModified(flag); },
       .showDocumentName = [this](const std::string& path) { ShowDocumentName(path); },
       .fileNameChanged = [this] { FileNameChanged(); },
-      .addRecentFile = addRecentFile});
+      .addRecentFile = addRecentFile,
+      .safety = fSafety.get()});
 
   fDocProperties =
       std::make_unique<TDocPropertiesCommand>(*fDialogs, doc.fSummaryInfo, markModified);
@@ -268,6 +276,7 @@ void TfrmDocView::ConnectCommands() {
   for (QAction* action : {a.mnuSave, a.btnSave})
     r.Route(action, [this] { fCommands->mnuSaveClick(); });
   r.Route(a.mnuSaveAs, [this] { fCommands->mnuSaveAsClick(); });
+  r.Route(a.mnuRestoreBackup, [this] { fCommands->mnuRestoreBackupClick(); });
   r.Route(a.Encrypt1, [this] { fPassPhrases->Encrypt1Click(); });
   r.Route(a.ChangePassword1, [this] { fPassPhrases->ChangePassword1Click(); });
   r.Route(a.mnuEncryptionCompatible, [this] { fCommands->SetStrongEncryption(false); });
@@ -301,6 +310,8 @@ void TfrmDocView::CreateMenus() {
   a.mnuNew = NewAction("mnuNew", QStringLiteral("&New"), mnuFile);
   a.mnuSave = NewAction("mnuSave", QStringLiteral("&Save"), mnuFile);
   a.mnuSaveAs = NewAction("mnuSaveAs", QStringLiteral("Save &As"), mnuFile);
+  a.mnuRestoreBackup =
+      NewAction("mnuRestoreBackup", QStringLiteral("&Restore from Backup..."), mnuFile);
   a.mnuClose = NewAction("mnuClose", QStringLiteral("&Close"), mnuFile);
   a.mnuHideText = NewAction("mnuHideText", QStringLiteral("&Hide Text"), mnuFile);
   a.Exit1 = NewAction("Exit1", QStringLiteral("E&xit"), mnuFile);
@@ -468,6 +479,13 @@ void TfrmDocView::showEvent(QShowEvent* event) {
   }
 }
 
+void TfrmDocView::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  // Back in the window: a document changed by another program meanwhile is noticed.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && fShown && fCommands)
+    fCommands->CheckChangedElsewhere();
+}
+
 void TfrmDocView::closeEvent(QCloseEvent* event) {
   if (fCommands->FormCloseQuery()) {
     event->accept();
@@ -493,6 +511,7 @@ void TfrmDocView::SetModified(bool flag) {
   Memo1->document()->setModified(flag);
   fState.document.fModified = flag;
   setWindowModified(flag);
+  if (fSafety) fSafety->DocumentModified(flag);
 }
 
 void TfrmDocView::SetDocumentName(const QString& path) {
@@ -523,6 +542,7 @@ void TfrmDocView::UpdateActions() {
   (fState.document.fStrongEncryption ? fActions.mnuEncryptionStrong
                                      : fActions.mnuEncryptionCompatible)
       ->setChecked(true);
+  fActions.mnuRestoreBackup->setEnabled(!fState.document.fFileName.empty());
   if (fPaneBinding) fPaneBinding->UpdateActions();
 }
 

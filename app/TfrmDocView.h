@@ -34,6 +34,7 @@ namespace nv {
 class TDocPropertiesCommand;
 class TDocTreeModel;
 class TDocumentCommands;
+class TDocumentSafety;
 class THelpWindow;
 class TPaneBinding;
 class TPassPhraseHandling;
@@ -74,6 +75,7 @@ class TfrmDocView : public QMainWindow {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -133,6 +135,7 @@ class TfrmDocView : public QMainWindow {
   std::unique_ptr<TPaneBinding> fPaneBinding;
   std::unique_ptr<TTreeEditing> fTreeEditing;
   std::unique_ptr<TPassPhraseHandling> fPassPhrases;
+  std::unique_ptr<TDocumentSafety> fSafety;
   std::unique_ptr<TDocumentCommands> fCommands;
   std::unique_ptr<TDocPropertiesCommand> fDocProperties;
   std::unique_ptr<TSettingsCommands> fSettings;

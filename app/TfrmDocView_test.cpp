@@ -80,7 +80,8 @@ class TfrmDocViewTest : public QObject {
     for (QAction* a : h.Window().menuBar()->actions()) tops << a->text();
     QCOMPARE(tops, (QStringList{"&File", "&Edit", "&Tools", "&Help"}));
     QCOMPARE(EntriesOf(h.Control<QMenu>("mnuFile")),
-             (QStringList{"&Open", "&New", "&Save", "Save &As", "&Close", "&Hide Text", "E&xit"}));
+             (QStringList{"&Open", "&New", "&Save", "Save &As", "&Restore from Backup...", "&Close",
+                          "&Hide Text", "E&xit"}));
     QCOMPARE(EntriesOf(h.Control<QMenu>("mnuEdit")),
              (QStringList{"&Undo  Ctrl-Z", "&Cut     Ctrl-X", "Co&py   Ctrl-C", "&Paste  Ctrl-V",
                           "&Font"}));

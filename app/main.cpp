@@ -1,4 +1,5 @@
 // Program entry: one application, one main window, one message loop.
+#include "app/TDocumentCommands.h"
 #include "app/TGuardedApplication.h"
 #include "app/TfrmDocView.h"
 
@@ -9,5 +10,7 @@ int main(int argc, char** argv) {
   // The command line as the system's bytes: a path need not be valid in the locale's encoding.
   nv::TfrmDocView window(std::vector<std::string>(argv, argv + argc));
   window.show();
+  // Changes that a run which ended without saving them left in recovery copies.
+  window.Commands().OfferRecovery();
   return QApplication::exec();
 }

@@ -1,0 +1,165 @@
+#include "document/gui/safety/TDocumentSafety.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "platform/text/QtText.h"
+
+namespace nv {
+namespace {
+
+QString Shown(const std::string& path) { return text::FromAnsi(path); }
+
+QString SizeText(uint64_t bytes) {
+  if (bytes < 10 * 1024) return QStringLiteral("%1 bytes").arg(bytes);
+  if (bytes < 10 * 1024 * 1024) return QStringLiteral("%1 KB").arg((bytes + 1023) / 1024);
+  return QStringLiteral("%1 MB").arg((bytes + (1 << 20) - 1) >> 20);
+}
+
+QString TimeText(int64_t ms) {
+  return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+}  // namespace
+
+TDocumentSafety::TDocumentSafety(TParts parts)
+    : fParts(std::move(parts)), fRecovery(fParts.files, fParts.recoveryFolder) {
+  fRecoveryTimer.setSingleShot(true);
+  fRecoveryTimer.setInterval(fParts.recoveryIntervalMs);
+  connect(&fRecoveryTimer, &QTimer::timeout, this, [this] { WriteRecoveryNow(); });
+}
+
+void TDocumentSafety::Prepare(TSaveRequest& request) const {
+  request.files = &fParts.files;
+  request.keepBackups = fParts.keepBackups;
+  request.expected = fKnownValid && fKnownPath == request.path ? &fKnown : nullptr;
+}
+
+void TDocumentSafety::Opened(const std::string& path) {
+  fKnownPath = path;
+  fKnownValid = ReadFileIdentity(fParts.files, path, &fKnown);
+}
+
+void TDocumentSafety::Forget() {
+  fKnownPath.clear();
+  fKnownValid = false;
+}
+
+void TDocumentSafety::Saved(const std::string& path, const TSaveResult& result) {
+  fKnownPath = path;
+  fKnown = result.identity;
+  fKnownValid = result.identity.exists;
+  fRecoveryTimer.stop();
+  fRecovery.Remove(path);
+  fRecovery.Remove({});
+}
+
+TDocumentSafety::TChangedChoice TDocumentSafety::AskBeforeSave(const std::string& path) {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Norvane"),
+                  QStringLiteral("%1 was changed by another program since it was opened or "
+                                 "saved. Saving now would replace those changes.")
+                      .arg(Shown(path)),
+                  QMessageBox::NoButton, &fParts.dialogs.Owner());
+  QPushButton* reload = box.addButton(QStringLiteral("&Reload"), QMessageBox::DestructiveRole);
+  QPushButton* anyway = box.addButton(QStringLiteral("Save &Anyway"), QMessageBox::AcceptRole);
+  QPushButton* saveAs = box.addButton(QStringLiteral("Save &As..."), QMessageBox::ActionRole);
+  box.addButton(QMessageBox::Cancel);
+  box.setObjectName(QStringLiteral("ChangedElsewhere"));
+  fParts.dialogs.Run(box);
+  if (box.clickedButton() == reload) return TChangedChoice::Reload;
+  if (box.clickedButton() == anyway) return TChangedChoice::SaveAnyway;
+  if (box.clickedButton() == saveAs) return TChangedChoice::SaveAs;
+  return TChangedChoice::Cancel;
+}
+
+bool TDocumentSafety::AskReloadOnActivation(const std::string& path, bool modified) {
+  if (!fKnownValid || path.empty() || fKnownPath != path) return false;
+  if (!ChangedElsewhere(fParts.files, path, fKnown)) return false;
+  // Asked once for this change: what is on disk now is what was seen.
+  TFileIdentity now;
+  const bool readable = ReadFileIdentity(fParts.files, path, &now);
+  fKnown = now;
+  fKnownValid = readable;
+  const std::string text = path + " was changed by another program." +
+                           (modified ? " Reload it and lose your unsaved changes?" : " Reload it?");
+  return fParts.dialogs.Messages().Show(TMsgKind::Confirmation, text, TMsgButtons::YesNo) ==
+         TMsgResult::Yes;
+}
+
+void TDocumentSafety::DocumentModified(bool modified) {
+  if (!modified) {
+    fRecoveryTimer.stop();
+  } else if (!fRecoveryTimer.isActive()) {
+    fRecoveryTimer.start();
+  }
+}
+
+void TDocumentSafety::WriteRecoveryNow() {
+  if (fParts.writeRecovery) fParts.writeRecovery();
+}
+
+void TDocumentSafety::CleanExit(const std::string& path) {
+  fRecoveryTimer.stop();
+  fRecovery.Remove(path);
+  fRecovery.Remove({});
+}
+
+std::vector<TRecoveryCopy> TDocumentSafety::Recoverable() {
+  std::vector<TRecoveryCopy> out;
+  const std::string ownUnnamed = fRecovery.CopyPath({});
+  for (TRecoveryCopy& copy : fRecovery.List()) {
+    if (copy.path == ownUnnamed) continue;
+    // An unnamed document's copy of a process that still runs is that process's.
+    const std::string name = fs::NameOfPath(copy.path);
+    if (name.rfind("unnamed-", 0) == 0 && fParts.files.ProcessAlive(std::atoll(name.c_str() + 8)))
+      continue;
+    out.push_back(std::move(copy));
+  }
+  return out;
+}
+
+bool TDocumentSafety::AskRecover(const TRecoveryCopy& copy) {
+  const std::string what = copy.document.empty() ? "an unnamed document" : copy.document;
+  const std::string when = TimeText(copy.modifiedNs / 1000000).toStdString();
+  return fParts.dialogs.Messages().Show(
+             TMsgKind::Confirmation,
+             "Norvane found unsaved changes to " + what + ", kept at " + when +
+                 " when Norvane ended without saving them. Recover them?",
+             TMsgButtons::YesNo) == TMsgResult::Yes;
+}
+
+std::optional<std::string> TDocumentSafety::ChooseBackup(const std::string& document) {
+  const std::vector<TBackup> backups = ListBackups(fParts.files, document);
+  if (backups.empty()) {
+    fParts.dialogs.Messages().Show(TMsgKind::Information, "There is no backup of " + document + ".",
+                                   TMsgButtons::Ok);
+    return std::nullopt;
+  }
+  QDialog dialog(&fParts.dialogs.Owner());
+  dialog.setObjectName(QStringLiteral("RestoreFromBackup"));
+  dialog.setWindowTitle(QStringLiteral("Restore from Backup"));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* list = new QListWidget(&dialog);
+  list->setObjectName(QStringLiteral("lstBackups"));
+  for (const TBackup& backup : backups) {
+    list->addItem(
+        QStringLiteral("%1    %2").arg(TimeText(backup.replacedMs), SizeText(backup.size)));
+  }
+  list->setCurrentRow(0);
+  layout->addWidget(list);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Open | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+  layout->addWidget(buttons);
+  if (fParts.dialogs.RunPlaced(dialog) != QDialog::Accepted || list->currentRow() < 0)
+    return std::nullopt;
+  return backups[static_cast<size_t>(list->currentRow())].path;
+}
+
+}  // namespace nv

@@ -1,0 +1,84 @@
+// What the main window does so that no note is lost beyond the crash-safe save: backups of
+// the file each save replaces, a recovery copy while there are unsaved changes (written after
+// every minute of changes, removed after a save or a clean exit, offered at the next start),
+// and a document changed on disk by another program noticed before a save replaces it and
+// when the window is activated again.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/save/Backups.h"
+#include "document/save/DocumentFile.h"
+#include "document/save/FileIdentity.h"
+#include "document/save/RecoveryCopy.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/widgets/TDialogHost.h"
+
+namespace nv {
+
+class TDocumentSafety : public QObject {
+  Q_OBJECT
+
+ public:
+  struct TParts {
+    const TDialogHost& dialogs;
+    fs::TFileSystem& files;
+    // Where recovery copies go (RecoveryFolder() in the program).
+    std::string recoveryFolder;
+    // Backups kept beside the document; 0 keeps none.
+    int keepBackups = kDefaultBackupCount;
+    // Milliseconds of changes after which a recovery copy is written.
+    int recoveryIntervalMs = 60 * 1000;
+    // Writes the recovery copy of the open document (TDocumentCommands::WriteRecoveryCopy).
+    std::function<void()> writeRecovery;
+  };
+  explicit TDocumentSafety(TParts parts);
+
+  fs::TFileSystem& Files() { return fParts.files; }
+  TRecoveryCopies& Recovery() { return fRecovery; }
+
+  // Fills in the seam, the backups and the identity the file must still have.
+  void Prepare(TSaveRequest& request) const;
+  // A document was read from `path` completely (its identity is kept), or there is none.
+  void Opened(const std::string& path);
+  void Forget();
+  // A save of `path` reached the file: its identity is kept and the recovery copy goes.
+  void Saved(const std::string& path, const TSaveResult& result);
+
+  enum class TChangedChoice { Reload, SaveAnyway, SaveAs, Cancel };
+  // Asked when a save found the file changed elsewhere.
+  TChangedChoice AskBeforeSave(const std::string& path);
+  // On activation: true when the file changed elsewhere since it was last seen and the user
+  // wants it read again. Each change is asked about once.
+  bool AskReloadOnActivation(const std::string& path, bool modified);
+
+  // The modified flag changed: a recovery copy follows each interval of changes.
+  void DocumentModified(bool modified);
+  // The window closes without unsaved changes left: the recovery copy goes.
+  void CleanExit(const std::string& path);
+  // Recovery copies left by runs that ended, newest first (none of this process).
+  std::vector<TRecoveryCopy> Recoverable();
+  // Asks whether to recover `copy`.
+  bool AskRecover(const TRecoveryCopy& copy);
+
+  // File > Restore from Backup: lists the backups of `document` with their times and sizes;
+  // the one chosen, or none.
+  std::optional<std::string> ChooseBackup(const std::string& document);
+
+ private:
+  void WriteRecoveryNow();
+
+  TParts fParts;
+  TRecoveryCopies fRecovery;
+  QTimer fRecoveryTimer;
+  std::string fKnownPath;
+  TFileIdentity fKnown;
+  bool fKnownValid = false;
+};
+
+}  // namespace nv

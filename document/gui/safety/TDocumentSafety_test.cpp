@@ -1,0 +1,186 @@
+// The main window's backups, recovery copies and changes made elsewhere, through its actions.
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtTest>
+#include <filesystem>
+
+#include "app/TDocumentCommands.h"
+#include "app/testing/TMainWindowHarness.h"
+#include "document/io/DocIoTestSupport.h"
+#include "document/save/Backups.h"
+#include "document/save/DocumentFile.h"
+#include "document/save/RecoveryCopy.h"
+#include "platform/widgets/testing/TScriptedRunner.h"
+
+using nv::testing::TMainWindowHarness;
+
+namespace nv {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// Writes a document of one project called `project` to `path`, as another program would.
+void WriteDocument(const std::string& path, const std::string& project) {
+  TDocTree tree;
+  TDocNode* p = tree.AddProjectNode(project);
+  tree.AddItemNode("Item", p, std::make_unique<TPage>(std::vector<std::string>{"text"}));
+  TEncryptionState state;
+  TBlowfish blowfish;
+  TScriptedMessageBox box;
+  TNoProgress progress;
+  TDocIoContext io{tree, state, blowfish, box, progress, {}};
+  SaveDocumentFile({path, io, state});
+}
+
+std::string FirstProject(TMainWindowHarness& h) {
+  return h.Window().Tree().Count() ? h.Window().Tree().Child(0)->Caption() : "";
+}
+
+// Presses the button of the message box that reads `text`.
+testing::TScriptedRunner::Step Press(const QString& text) {
+  return [text](QDialog& dialog) {
+    auto* box = qobject_cast<QMessageBox*>(&dialog);
+    if (!box) return -1;
+    for (QAbstractButton* button : box->buttons()) {
+      if (button->text() == text) button->click();
+    }
+    return 0;
+  };
+}
+
+}  // namespace
+
+class TDocumentSafetyTest : public QObject {
+  Q_OBJECT
+
+  QString fDir;
+  std::string Path(const char* name) const { return fDir.toStdString() + "/" + name; }
+
+ private slots:
+  void init() {
+    fDir = QDir::tempPath() + "/nv_safety_" + QString::number(QCoreApplication::applicationPid());
+    QDir(fDir).removeRecursively();
+    QDir().mkpath(fDir + "/state");
+    qputenv("XDG_STATE_HOME", (fDir + "/state").toUtf8());
+  }
+  void cleanup() { QDir(fDir).removeRecursively(); }
+
+  void eachSaveKeepsABackupAndOneOpensAsAnUnnamedDocument() {
+    const std::string doc = Path("notes.nvd");
+    WriteDocument(doc, "First");
+    TMainWindowHarness h(std::vector<std::string>{"norvane", doc});
+    for (const char* name : {"Second", "Third"}) {
+      h.Window().Tree().SetCaption(h.Window().Tree().Child(0), name);
+      h.Window().SetModified(true);
+      QVERIFY(h.Trigger("mnuSave"));
+      QVERIFY(!h.Window().Modified());
+    }
+    const std::vector<TBackup> backups = ListBackups(fs::SystemFileSystem(), doc);
+    QCOMPARE(backups.size(), size_t{2});
+
+    // The older backup, chosen from the list, opens unnamed and modified.
+    h.Runner().Then([](QDialog& dialog) {
+      auto* list = dialog.findChild<QListWidget*>(QStringLiteral("lstBackups"));
+      if (!list || list->count() != 2) return int(QDialog::Rejected);
+      list->setCurrentRow(1);
+      return int(QDialog::Accepted);
+    });
+    QVERIFY(h.Trigger("mnuRestoreBackup"));
+    QVERIFY(h.Runner().Done());
+    QCOMPARE(FirstProject(h), std::string("First"));
+    QVERIFY(h.Window().FileName().isEmpty());
+    QVERIFY(h.Window().Modified());
+    QVERIFY(h.Runner().Unexpected().isEmpty());
+  }
+
+  void aSaveOverAFileChangedElsewhereAsksFirst() {
+    const std::string doc = Path("shared.nvd");
+    WriteDocument(doc, "Mine");
+    TMainWindowHarness h(std::vector<std::string>{"norvane", doc});
+    QCOMPARE(FirstProject(h), std::string("Mine"));
+
+    // Touched without a change: saved without a question.
+    stdfs::last_write_time(doc, stdfs::last_write_time(doc) + std::chrono::seconds(5));
+    h.Window().SetModified(true);
+    QVERIFY(h.Trigger("mnuSave"));
+    QVERIFY(h.Runner().Messages().isEmpty());
+
+    // Changed by another program: Cancel keeps their file and the changes here.
+    WriteDocument(doc, "Theirs");
+    h.Window().Tree().SetCaption(h.Window().Tree().Child(0), "Mine again");
+    h.Window().SetModified(true);
+    h.Runner().Then(Press(QStringLiteral("&Cancel")));
+    QVERIFY(h.Trigger("mnuSave"));
+    QVERIFY(h.Window().Modified());
+    {
+      TMainWindowHarness reader(std::vector<std::string>{"norvane", doc});
+      QCOMPARE(FirstProject(reader), std::string("Theirs"));
+    }
+    // Save Anyway replaces it.
+    h.Runner().Then(Press(QStringLiteral("Save &Anyway")));
+    QVERIFY(h.Trigger("mnuSave"));
+    QVERIFY(!h.Window().Modified());
+    {
+      TMainWindowHarness reader(std::vector<std::string>{"norvane", doc});
+      QCOMPARE(FirstProject(reader), std::string("Mine again"));
+    }
+    // Reload reads theirs instead.
+    WriteDocument(doc, "Theirs later");
+    h.Window().SetModified(true);
+    h.Runner().Then(Press(QStringLiteral("&Reload")));
+    QVERIFY(h.Trigger("mnuSave"));
+    QCOMPARE(FirstProject(h), std::string("Theirs later"));
+    QVERIFY(!h.Window().Modified());
+    QVERIFY(h.Runner().Done());
+    QVERIFY(h.Runner().Unexpected().isEmpty());
+  }
+
+  void aChangeElsewhereIsOfferedWhenTheWindowIsActivated() {
+    const std::string doc = Path("shared.nvd");
+    WriteDocument(doc, "Mine");
+    TMainWindowHarness h(std::vector<std::string>{"norvane", doc});
+    h.Window().Commands().CheckChangedElsewhere();
+    QVERIFY(h.Runner().Messages().isEmpty());
+    WriteDocument(doc, "Theirs");
+    h.Runner().ThenAnswer(QMessageBox::Yes);
+    h.Window().Commands().CheckChangedElsewhere();
+    QCOMPARE(FirstProject(h), std::string("Theirs"));
+    // Asked once per change.
+    h.Window().Commands().CheckChangedElsewhere();
+    QCOMPARE(h.Runner().Messages().size(), 1);
+    QVERIFY(h.Runner().Messages().first().contains("was changed by another program"));
+  }
+
+  void unsavedChangesAreRecoveredAtTheNextStart() {
+    const std::string doc = Path("notes.nvd");
+    WriteDocument(doc, "Saved");
+    {
+      TMainWindowHarness h(std::vector<std::string>{"norvane", doc});
+      h.Window().Tree().SetCaption(h.Window().Tree().Child(0), "Unsaved");
+      h.Window().SetModified(true);
+      h.Window().Commands().WriteRecoveryCopy();
+      // The window goes without a clean exit (as when the program is killed).
+      QVERIFY(!TRecoveryCopies(fs::SystemFileSystem(), RecoveryFolder()).List().empty());
+      h.Runner().AnswerRemainingMessages(QMessageBox::No);
+      h.Window().hide();
+    }
+    TMainWindowHarness next;
+    next.Runner().ThenAnswer(QMessageBox::Yes);
+    next.Window().Commands().OfferRecovery();
+    QCOMPARE(FirstProject(next), std::string("Unsaved"));
+    QVERIFY(next.Window().Modified());
+    QCOMPARE(next.Window().FileName().toStdString(), doc);
+    {
+      TMainWindowHarness reader(std::vector<std::string>{"norvane", doc});
+      QCOMPARE(FirstProject(reader), std::string("Saved"));  // nothing overwritten yet
+    }
+    QVERIFY(next.Trigger("mnuSave"));
+    QVERIFY(TRecoveryCopies(fs::SystemFileSystem(), RecoveryFolder()).List().empty());
+  }
+};
+
+}  // namespace nv
+
+QTEST_MAIN(nv::TDocumentSafetyTest)
+#include "TDocumentSafety_test.moc"
