@@ -10,6 +10,7 @@ calls damaged, and export replacing an earlier OUT when the document was read in
 """
 import os
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -75,6 +76,7 @@ def main():
         for stream in (cerr, terr, eerr):
             if any(line.endswith(b"..") for line in stream.splitlines()):
                 figures["message ending in .."] += 1
+    shutil.rmtree(work)
     for k, v in figures.items():
         print(f"{k}: {v}")
 
