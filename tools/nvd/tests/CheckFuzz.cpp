@@ -1,6 +1,6 @@
-// Fuzzes nvd check, tree and the three exports on one document file: the structure walk and
-// its own value parsing, then the tree as each export writes it. Every command must end with
-// one of its statuses, and check must call a file sound only when the reader found nothing.
+// Fuzzes nvd check, tree and the three exports on one document file. Every command must end
+// with one of its statuses; check must call a file sound exactly when tree reads it whole, and
+// an export of a file read in part must leave OUT alone.
 #include <unistd.h>
 
 #include <cstdint>
@@ -53,13 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int check = Run({"check", "--pass-phrase-file", files.pass, files.doc});
   if (check != 0 && check != 1 && check != 2) std::abort();
   const int tree = Run({"tree", "--pass-phrase-file", files.pass, files.doc});
-  if (tree != 0 && tree != 1 && tree != 2) std::abort();
-  // A sound file reads without a problem.
-  if (check == 0 && tree != 0) std::abort();
-  if (tree == 0) {
-    for (const std::string& out : files.outs) {
-      if (Run({"export", "--pass-phrase-file", files.pass, files.doc, out}) != 0) std::abort();
-    }
+  if (tree != 0 && tree != 1 && tree != 2 && tree != 3) std::abort();
+  if ((check == 0) != (tree == 0)) std::abort();
+  for (const std::string& out : files.outs) {
+    unlink(out.c_str());
+    const int exported = Run({"export", "--pass-phrase-file", files.pass, files.doc, out});
+    if (exported != tree) std::abort();
+    if (exported != 0 && access(out.c_str(), F_OK) == 0) std::abort();
   }
   return 0;
 }
