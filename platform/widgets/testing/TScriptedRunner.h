@@ -31,6 +31,8 @@ class TScriptedRunner final : public TModalRunner {
 
   // Message boxes met with no step left are answered with `button` (and recorded).
   void AnswerRemainingMessages(QMessageBox::StandardButton button) { fDefaultAnswer = button; }
+  // Other dialogs met with no step left are answered by `step`.
+  void AnswerRemainingDialogs(Step step) { fDefaultStep = std::move(step); }
 
   int Run(QDialog& dialog) override {
     ++fRuns;
@@ -39,6 +41,7 @@ class TScriptedRunner final : public TModalRunner {
       fMessages.push_back(box->text());
       return int(fDefaultAnswer);
     }
+    if (fSteps.empty() && !box && fDefaultStep) return fDefaultStep(dialog);
     if (fSteps.empty()) {
       fUnexpected.push_back(box ? box->text()
                                 : QString::fromLatin1(dialog.metaObject()->className()));
@@ -61,6 +64,7 @@ class TScriptedRunner final : public TModalRunner {
   QStringList fUnexpected;
   int fRuns = 0;
   QMessageBox::StandardButton fDefaultAnswer = QMessageBox::NoButton;
+  Step fDefaultStep;
 };
 
 }  // namespace nv::testing
