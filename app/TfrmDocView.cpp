@@ -42,8 +42,9 @@
 namespace nv {
 namespace {
 
-constexpr std::array<int, 4> kStatusPanelWidths = {200, 100, 100, 50};
-// The longest text each panel shows (panel 0 names the document and stretches).
+// Panel 0 names the document and takes the room the others leave; for the others, the
+// designed width and the longest text each shows.
+constexpr std::array<int, 4> kStatusPanelWidths = {0, 100, 100, 50};
 const std::array<QString, 4> kStatusPanelTexts = {QString(), QString(), QStringLiteral("Modified"),
                                                   QStringLiteral("Memo Hidden")};
 const QString kAppTitle = QStringLiteral("Norvane");
@@ -410,15 +411,15 @@ void TfrmDocView::CreateStatusBar() {
     auto* panel = new QLabel;
     panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
     panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    // At least the designed width, and wide enough for the panel's longest text in this font.
-    panel->setText(kStatusPanelTexts[i]);
-    const int width = std::max(kStatusPanelWidths[i], panel->sizeHint().width());
-    panel->clear();
     if (i == 0) {
-      panel->setMinimumWidth(width);
+      // The document's name takes the room the others leave, however long the name is.
+      panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
       bar->addWidget(panel, 1);
     } else {
-      panel->setFixedWidth(width);
+      // The designed width, or more where the panel's longest text needs it in this font.
+      panel->setText(kStatusPanelTexts[i]);
+      panel->setFixedWidth(std::max(kStatusPanelWidths[i], panel->sizeHint().width()));
+      panel->clear();
       bar->addWidget(panel);
     }
     fStatusPanels[i] = panel;
