@@ -254,16 +254,15 @@ void TfrmDocView::CreateSubsystems() {
   fDocProperties =
       std::make_unique<TDocPropertiesCommand>(*fDialogs, doc.fSummaryInfo, markModified);
 
-  fSettings = std::make_unique<TSettingsCommands>(TSettingsParts{
-      .settings = fState.settings,
-      .dialogs = *fDialogs,
-      .window = *this,
-      .paneHost = *fPaneHost,
-      .splitter = *fSplitter,
-      .mnuFile = *mnuFile,
-      .toolBars = {TVToolbar, fPaneHost->findChild<QToolBar*>(QStringLiteral("RTFTBar")),
-                   fPaneHost->findChild<QToolBar*>(QStringLiteral("MemoFormatBar"))},
-      .openDocument = [this](const QString& path) { fCommands->MRU1Click(path); }});
+  fSettings = std::make_unique<TSettingsCommands>(
+      TSettingsParts{.settings = fState.settings,
+                     .dialogs = *fDialogs,
+                     .window = *this,
+                     .paneHost = *fPaneHost,
+                     .splitter = *fSplitter,
+                     .mnuFile = *mnuFile,
+                     .toolBars = {TVToolbar, fPaneTools.RTFTBar, fPaneTools.MemoFormatBar},
+                     .openDocument = [this](const QString& path) { fCommands->MRU1Click(path); }});
 }
 
 // Commands of the window's own subsystems; tree editing and the pane binding route theirs.

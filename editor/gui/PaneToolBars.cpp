@@ -243,6 +243,8 @@ TPaneToolBars CreatePaneToolBars(QMainWindow& host) {
   QAction* btnCopy = Tool(*format, "btnCopy", QStringLiteral("Copy"), Copy());
   QAction* btnPaste = Tool(*format, "btnPaste", QStringLiteral("Paste"), Paste());
 
+  out.RTFTBar = rtf;
+  out.MemoFormatBar = format;
   out.cmbFont = cmbFont;
   out.ctlFontSize = ctlFontSize;
   out.tools = {btnOpenMemo, btnMemoSave, btnPrint,     btnLeft,   btnCentre,    btnRight,

@@ -11,6 +11,7 @@ class QAction;
 class QComboBox;
 class QMainWindow;
 class QSpinBox;
+class QToolBar;
 
 namespace nv {
 
@@ -20,6 +21,8 @@ struct TPaneToolBars {
   QAction* btnUndo = nullptr;
   QComboBox* cmbFont = nullptr;
   QSpinBox* ctlFontSize = nullptr;
+  QToolBar* RTFTBar = nullptr;
+  QToolBar* MemoFormatBar = nullptr;
 };
 
 // Adds both tool bars to `host`, the first above the second.
