@@ -28,16 +28,6 @@ size_t PageBytes(const TDocNode& node) {
   return bytes;
 }
 
-// UTF-16 units of valid UTF-8: one per character, two for those beyond the BMP.
-size_t Utf16Units(std::string_view utf8) {
-  size_t units = 0;
-  for (const char c : utf8) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b & 0xC0) != 0x80) units += b >= 0xF0 ? 2 : 1;
-  }
-  return units;
-}
-
 }  // namespace
 
 struct TDocumentSearch::TNodeResult {
@@ -113,11 +103,11 @@ bool TDocumentSearch::Deliver(TDocNode* node, TMatchPlace place, std::string_vie
   size_t counted = 0;  // bytes of `text` whose UTF-16 units are in `units`
   size_t units = 0;
   for (const TTextMatch& match : matches) {
-    units += Utf16Units(text.substr(counted, match.start - counted));
+    units += Utf16Length(text.substr(counted, match.start - counted));
     counted = match.start;
     hit.match = match;
     hit.position = units;
-    hit.length = Utf16Units(text.substr(match.start, match.length));
+    hit.length = Utf16Length(text.substr(match.start, match.length));
     const size_t lineStart = match.start == 0 ? 0 : text.rfind('\n', match.start - 1) + 1;
     const size_t lineEnd = std::min(text.find('\n', match.start), text.size());
     hit.line = text.substr(lineStart, lineEnd - lineStart);

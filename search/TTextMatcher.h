@@ -25,6 +25,9 @@ struct TTextMatch {
   friend bool operator==(const TTextMatch&, const TTextMatch&) = default;
 };
 
+// The length of valid UTF-8 `utf8` in UTF-16 units, as Qt counts text positions.
+size_t Utf16Length(std::string_view utf8);
+
 // True for the characters that make up words: letters, marks, digits, connector punctuation
 // (such as "_") and the zero-width joiners.
 bool IsWordCharacter(char32_t cp);

@@ -1,0 +1,46 @@
+// The search commands of the main window: Find (Ctrl+F) opens the find bar under the page
+// pane, Find Next (F3) and Find Previous (Shift+F3) move through the pane's matches, and Find
+// in Document (Ctrl+Shift+F) opens the panel beside the tree. Gives the actions their keys.
+#pragma once
+
+#include <memory>
+
+#include "platform/widgets/TCommandRouter.h"
+#include "search/gui/TDocumentFind.h"
+#include "search/gui/TFindBar.h"
+
+class QAction;
+class QMainWindow;
+class QSplitter;
+
+namespace nv::search {
+
+struct TSearchActions {
+  QAction* mnuFind = nullptr;
+  QAction* mnuFindNext = nullptr;
+  QAction* mnuFindPrevious = nullptr;
+  QAction* mnuFindInDocument = nullptr;
+};
+
+struct TSearchParts {
+  TDocumentFindParts document;
+  // The find bar goes to the bottom of the pane's host; the panel into the splitter, right
+  // after the tree.
+  QMainWindow& paneHost;
+  QSplitter& splitter;
+  TSearchActions actions;
+};
+
+class TSearchCommands {
+ public:
+  TSearchCommands(TSearchParts parts, const TCommandRouter& router);
+
+  TFindBar& FindBar() { return *fFindBar; }
+  TDocumentFind& DocumentFind() { return *fDocumentFind; }
+
+ private:
+  TFindBar* fFindBar;            // owned by the pane's host
+  TDocumentFind* fDocumentFind;  // owned by the splitter
+};
+
+}  // namespace nv::search
