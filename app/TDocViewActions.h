@@ -22,6 +22,10 @@ struct TDocViewActions {
   QAction* mnuCopy = nullptr;
   QAction* mnuPaste = nullptr;
   QAction* mnuFont = nullptr;
+  QAction* mnuFind = nullptr;
+  QAction* mnuFindNext = nullptr;
+  QAction* mnuFindPrevious = nullptr;
+  QAction* mnuFindInDocument = nullptr;
   // Tools menu
   QAction* mnuNewProject = nullptr;
   QAction* mnuNewItem = nullptr;

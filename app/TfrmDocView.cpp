@@ -34,6 +34,7 @@
 #include "editor/gui/TPaneBinding.h"
 #include "editor/gui/TTreeEditing.h"
 #include "platform/text/QtText.h"
+#include "search/gui/TSearchCommands.h"
 #include "settings/gui/SettingsIo.h"
 #include "settings/gui/SettingsRules.h"
 #include "settings/gui/TSettingsCommands.h"
@@ -85,6 +86,7 @@ TfrmDocView::~TfrmDocView() {
   Tree().ClearTree();
   // The subsystems and the model observe the tree, which leaves with the state, before the
   // window's child objects do.
+  fSearch.reset();
   fDocProperties.reset();
   fSettings.reset();
   fCommands.reset();
@@ -263,6 +265,23 @@ void TfrmDocView::CreateSubsystems() {
                      .mnuFile = *mnuFile,
                      .toolBars = {TVToolbar, fPaneTools.RTFTBar, fPaneTools.MemoFormatBar},
                      .openDocument = [this](const QString& path) { fCommands->MRU1Click(path); }});
+
+  fSearch = std::make_unique<search::TSearchCommands>(
+      search::TSearchParts{.document = {.tree = doc.fTree,
+                                        .TV1 = *TV1,
+                                        .model = *fTreeModel,
+                                        .Memo1 = *Memo1,
+                                        .messages = *fMessageBox,
+                                        .takeInPane = [this] { fPaneBinding->TakeInPendingText(); },
+                                        .refreshPane = [this] { fPaneBinding->UpdatePane(); },
+                                        .markModified = markModified},
+                           .paneHost = *fPaneHost,
+                           .window = *this,
+                           .actions = {.mnuFind = a.mnuFind,
+                                       .mnuFindNext = a.mnuFindNext,
+                                       .mnuFindPrevious = a.mnuFindPrevious,
+                                       .mnuFindInDocument = a.mnuFindInDocument}},
+      *fRouter);
 }
 
 // Commands of the window's own subsystems; tree editing and the pane binding route theirs.
@@ -323,6 +342,11 @@ void TfrmDocView::CreateMenus() {
   a.mnuCopy = NewAction("mnuCopy", QStringLiteral("Co&py   Ctrl-C"), edit);
   a.mnuPaste = NewAction("mnuPaste", QStringLiteral("&Paste  Ctrl-V"), edit);
   a.mnuFont = NewAction("mnuFont", QStringLiteral("&Font"), edit);
+  edit->addSeparator();
+  a.mnuFind = NewAction("mnuFind", QStringLiteral("F&ind…"), edit);
+  a.mnuFindNext = NewAction("mnuFindNext", QStringLiteral("Find &Next"), edit);
+  a.mnuFindPrevious = NewAction("mnuFindPrevious", QStringLiteral("Find Pre&vious"), edit);
+  a.mnuFindInDocument = NewAction("mnuFindInDocument", QStringLiteral("Find in &Document…"), edit);
 
   QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
   tools->setObjectName(QStringLiteral("mnuTools"));

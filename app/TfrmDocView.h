@@ -40,6 +40,9 @@ class TPaneBinding;
 class TPassPhraseHandling;
 class TSettingsCommands;
 class TTreeEditing;
+namespace search {
+class TSearchCommands;
+}
 
 class TfrmDocView : public QMainWindow {
   Q_OBJECT
@@ -139,6 +142,7 @@ class TfrmDocView : public QMainWindow {
   std::unique_ptr<TDocumentCommands> fCommands;
   std::unique_ptr<TDocPropertiesCommand> fDocProperties;
   std::unique_ptr<TSettingsCommands> fSettings;
+  std::unique_ptr<search::TSearchCommands> fSearch;
 };
 
 }  // namespace nv

@@ -84,7 +84,8 @@ class TfrmDocViewTest : public QObject {
                           "&Hide Text", "E&xit"}));
     QCOMPARE(EntriesOf(h.Control<QMenu>("mnuEdit")),
              (QStringList{"&Undo  Ctrl-Z", "&Cut     Ctrl-X", "Co&py   Ctrl-C", "&Paste  Ctrl-V",
-                          "&Font"}));
+                          "&Font", "-", "F&ind\u2026", "Find &Next", "Find Pre&vious",
+                          "Find in &Document\u2026"}));
     QCOMPARE(EntriesOf(h.Control<QMenu>("mnuTools")),
              (QStringList{"New &Project", "New &Item", "&Delete Item", "&Rename", "-", "&Sorted",
                           "Unsorted", "&Encrypt", "&Change Password", "E&ncryption",

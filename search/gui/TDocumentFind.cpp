@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -44,8 +45,11 @@ std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
 }  // namespace
 
 TDocumentFind::TDocumentFind(TDocumentFindParts parts, QWidget* parent)
-    : QWidget(parent), fParts(std::move(parts)) {
+    : QDockWidget(QStringLiteral("Find in Document"), parent), fParts(std::move(parts)) {
   setObjectName(QStringLiteral("DocumentFind"));
+  setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+              QDockWidget::DockWidgetFloatable);
+  auto* content = new QWidget;
   fPattern = new QLineEdit;
   fPattern->setObjectName(QStringLiteral("edtFindInDocument"));
   fPattern->setPlaceholderText(QStringLiteral("Find in the document"));
@@ -88,7 +92,7 @@ TDocumentFind::TDocumentFind(TDocumentFindParts parts, QWidget* parent)
   auto* replaceRow = new QHBoxLayout;
   replaceRow->addWidget(fReplacement, 1);
   replaceRow->addWidget(fReplaceAll);
-  auto* layout = new QVBoxLayout(this);
+  auto* layout = new QVBoxLayout(content);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->addLayout(findRow);
   layout->addLayout(optionRow);
@@ -97,6 +101,7 @@ TDocumentFind::TDocumentFind(TDocumentFindParts parts, QWidget* parent)
   layout->addWidget(fStatus);
   layout->addWidget(fList, 1);
   layout->addLayout(replaceRow);
+  setWidget(content);
   hide();
 
   connect(fPattern, &QLineEdit::returnPressed, this, &TDocumentFind::Start);
@@ -104,6 +109,14 @@ TDocumentFind::TDocumentFind(TDocumentFindParts parts, QWidget* parent)
   connect(fList, &QListView::activated, this, [this](const QModelIndex& i) { ShowHit(i.row()); });
   connect(fList, &QListView::clicked, this, [this](const QModelIndex& i) { ShowHit(i.row()); });
   connect(fReplaceAll, &QPushButton::clicked, this, [this] { ReplaceAll(); });
+  // Down goes from the pattern to the list of hits.
+  auto* down = new QShortcut(QKeySequence(Qt::Key_Down), fPattern);
+  down->setContext(Qt::WidgetShortcut);
+  connect(down, &QShortcut::activated, this, [this] {
+    if (fResults->rowCount() == 0) return;
+    if (!fList->currentIndex().isValid()) fList->setCurrentIndex(fResults->index(0));
+    fList->setFocus(Qt::TabFocusReason);
+  });
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape->setContext(Qt::WidgetWithChildrenShortcut);
   connect(escape, &QShortcut::activated, this, [this] {
@@ -116,6 +129,11 @@ TDocumentFind::TDocumentFind(TDocumentFindParts parts, QWidget* parent)
 }
 
 TDocumentFind::~TDocumentFind() = default;
+
+void TDocumentFind::hideEvent(QHideEvent* event) {
+  Stop();
+  QDockWidget::hideEvent(event);
+}
 
 void TDocumentFind::Open() {
   const QString selected = fParts.Memo1.textCursor().selectedText();

@@ -1,11 +1,11 @@
-// Find in Document: a panel beside the tree with the pattern, the options, a progress bar and
-// the list of hits, which fills while the search goes on in steps between the window's events.
+// Find in Document: a panel docked beside the tree with the pattern, the options, a progress bar
+// and the list of hits, which fills while the search goes on in steps between the window's events.
 // Enter or a click on a hit selects its item in the tree, bringing it into view, and selects
 // the match in the pane. Replace All replaces every match of the document at once.
 #pragma once
 
+#include <QDockWidget>
 #include <QTimer>
-#include <QWidget>
 #include <functional>
 #include <memory>
 
@@ -46,7 +46,7 @@ struct TDocumentFindParts {
   std::function<void()> markModified;
 };
 
-class TDocumentFind final : public QWidget {
+class TDocumentFind final : public QDockWidget {
   Q_OBJECT
 
  public:
@@ -66,6 +66,10 @@ class TDocumentFind final : public QWidget {
   int ReplaceAll();
 
   TSearchResultModel& Results() { return *fResults; }
+
+ protected:
+  // A closed panel stops its search.
+  void hideEvent(QHideEvent* event) override;
 
  private:
   TSearchQuery Query() const;

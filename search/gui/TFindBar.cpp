@@ -44,12 +44,15 @@ TFindBar::TFindBar(QTextEdit& memo, QWidget* parent) : QToolBar(parent), fMemo(m
   fPattern->setObjectName(QStringLiteral("edtFind"));
   fPattern->setPlaceholderText(QStringLiteral("Find in the page"));
   fPattern->setClearButtonEnabled(true);
-  fPattern->setMaximumWidth(240);
+  fPattern->setMinimumWidth(160);
+  fPattern->setMaximumWidth(260);
   addWidget(fPattern);
-  QAction* previous = addAction(QStringLiteral("Previous"), this, &TFindBar::FindPrevious);
+  QAction* previous = addAction(style()->standardIcon(QStyle::SP_ArrowUp),
+                                QStringLiteral("Previous"), this, &TFindBar::FindPrevious);
   previous->setObjectName(QStringLiteral("btnFindPrevious"));
   previous->setToolTip(QStringLiteral("Previous match (Shift+F3)"));
-  QAction* next = addAction(QStringLiteral("Next"), this, &TFindBar::FindNext);
+  QAction* next = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("Next"),
+                            this, &TFindBar::FindNext);
   next->setObjectName(QStringLiteral("btnFindNext"));
   next->setToolTip(QStringLiteral("Next match (F3)"));
   fMatchCase = new QCheckBox(QStringLiteral("Match case"));
@@ -66,7 +69,8 @@ TFindBar::TFindBar(QTextEdit& memo, QWidget* parent) : QToolBar(parent), fMemo(m
   fReplacement = new QLineEdit;
   fReplacement->setObjectName(QStringLiteral("edtReplace"));
   fReplacement->setPlaceholderText(QStringLiteral("Replace with"));
-  fReplacement->setMaximumWidth(200);
+  fReplacement->setMinimumWidth(120);
+  fReplacement->setMaximumWidth(220);
   addWidget(fReplacement);
   fReplace = addAction(QStringLiteral("Replace"), this, &TFindBar::ReplaceCurrent);
   fReplace->setObjectName(QStringLiteral("btnReplace"));

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QMainWindow>
-#include <QSplitter>
 
 namespace nv::search {
 
@@ -11,8 +10,7 @@ TSearchCommands::TSearchCommands(TSearchParts parts, const TCommandRouter& route
       fDocumentFind(new TDocumentFind(std::move(parts.document))) {
   parts.paneHost.addToolBar(Qt::BottomToolBarArea, fFindBar);
   fFindBar->hide();
-  parts.splitter.insertWidget(1, fDocumentFind);
-  parts.splitter.setStretchFactor(1, 0);
+  parts.window.addDockWidget(Qt::LeftDockWidgetArea, fDocumentFind);
   fDocumentFind->hide();
 
   const TSearchActions& a = parts.actions;
@@ -24,6 +22,11 @@ TSearchCommands::TSearchCommands(TSearchParts parts, const TCommandRouter& route
   router.Route(a.mnuFindNext, [this] { fFindBar->FindNext(); });
   router.Route(a.mnuFindPrevious, [this] { fFindBar->FindPrevious(); });
   router.Route(a.mnuFindInDocument, [this] { fDocumentFind->Open(); });
+}
+
+TSearchCommands::~TSearchCommands() {
+  delete fDocumentFind;
+  delete fFindBar;
 }
 
 }  // namespace nv::search

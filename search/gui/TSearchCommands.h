@@ -3,7 +3,7 @@
 // in Document (Ctrl+Shift+F) opens the panel beside the tree. Gives the actions their keys.
 #pragma once
 
-#include <memory>
+#include <QPointer>
 
 #include "platform/widgets/TCommandRouter.h"
 #include "search/gui/TDocumentFind.h"
@@ -11,7 +11,6 @@
 
 class QAction;
 class QMainWindow;
-class QSplitter;
 
 namespace nv::search {
 
@@ -24,16 +23,20 @@ struct TSearchActions {
 
 struct TSearchParts {
   TDocumentFindParts document;
-  // The find bar goes to the bottom of the pane's host; the panel into the splitter, right
-  // after the tree.
+  // The find bar goes to the bottom of the pane's host; the panel docks at the window's left,
+  // beside the tree.
   QMainWindow& paneHost;
-  QSplitter& splitter;
+  QMainWindow& window;
   TSearchActions actions;
 };
 
 class TSearchCommands {
  public:
   TSearchCommands(TSearchParts parts, const TCommandRouter& router);
+  // Removes the bar and the panel, whose list observes the tree.
+  ~TSearchCommands();
+  TSearchCommands(const TSearchCommands&) = delete;
+  TSearchCommands& operator=(const TSearchCommands&) = delete;
 
   TFindBar& FindBar() { return *fFindBar; }
   TDocumentFind& DocumentFind() { return *fDocumentFind; }

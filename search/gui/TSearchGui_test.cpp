@@ -30,7 +30,6 @@ class TSearchHarness {
   TSearchHarness() {
     auto* memo = h.Control<QTextEdit>("Memo1");
     auto* paneHost = qobject_cast<QMainWindow*>(memo->parentWidget());
-    auto* splitter = qobject_cast<QSplitter*>(paneHost->parentWidget());
     for (const char* name : {"mnuFind", "mnuFindNext", "mnuFindPrevious", "mnuFindInDocument"}) {
       auto* action = new QAction(QString::fromLatin1(name), &h.Window());
       action->setObjectName(QString::fromLatin1(name));
@@ -188,12 +187,13 @@ void TSearchGuiTest::findInDocumentSelectsTheItemAndTheMatch() {
   TSearchResultModel& results = s.commands->DocumentFind().Results();
   QCOMPARE(results.rowCount(), 1);
   QCOMPARE(results.data(results.index(0), Qt::DisplayRole).toString(),
-           QStringLiteral("Work / Plans / Deep:  the treasure"));
+           QStringLiteral("the treasure  \u2014  Work / Plans / Deep"));
   QCOMPARE(s.h.Control<QLabel>("lblFindStatus")->text(), QStringLiteral("1 found in 4 items"));
 
   auto* list = s.h.Control<QListView>("lstFindResults");
-  list->setFocus();
-  list->setCurrentIndex(results.index(0));
+  s.Key(s.h.Control<QLineEdit>("edtFindInDocument"), Qt::Key_Down);  // from the pattern
+  QVERIFY(list->hasFocus());
+  QCOMPARE(list->currentIndex().row(), 0);
   s.Key(list, Qt::Key_Return);
   QCOMPARE(tree.Selected(), deep);
   auto* view = s.h.Control<QTreeView>("TV1");
@@ -245,7 +245,7 @@ void TSearchGuiTest::hitsOfDeletedItemsLeaveTheList() {
   QCOMPARE(results.rowCount(), 1);
   QCOMPARE(results.HitAt(0).node, b);
   QCOMPARE(results.data(results.index(0), Qt::DisplayRole).toString(),
-           QStringLiteral("P / b:  word"));
+           QStringLiteral("word  \u2014  P / b"));
 }
 
 void TSearchGuiTest::replaceAllInTheDocumentAsksAndRefreshesThePane() {

@@ -9,7 +9,7 @@ namespace nv::search {
 namespace {
 
 // How much of a long line is shown before the match, and in all.
-constexpr size_t kBefore = 40;
+constexpr size_t kBefore = 24;
 constexpr size_t kShown = 160;
 
 // The line around [start, start + length) of `text`, clipped to a length that fits a row, at
@@ -92,9 +92,10 @@ QVariant TSearchResultModel::data(const QModelIndex& index, int role) const {
   const THit& hit = HitAt(index.row());
   switch (role) {
     case Qt::DisplayRole: {
+      // The line first, so that a narrow list still shows the match.
       const QString path = QString::fromStdString(ItemPath(*hit.node));
-      const QString line = Excerpt(TextOf(hit), hit.start, hit.length);
-      return hit.place == TMatchPlace::Caption ? path : path + QStringLiteral(":  ") + line;
+      if (hit.place == TMatchPlace::Caption) return path;
+      return Excerpt(TextOf(hit), hit.start, hit.length) + QStringLiteral("  \u2014  ") + path;
     }
     case Qt::ToolTipRole:
       return QString::fromStdString(ItemPath(*hit.node));

@@ -1,5 +1,5 @@
-// The hits of a Find in Document as a list model: each row an item's path and the line around
-// the match. A hit keeps only where it is; its line is read again when a row is shown, so a
+// The hits of a Find in Document as a list model: each row the line around the match and the
+// item's path. A hit keeps only where it is; its line is read again when a row is shown, so a
 // million hits take a few dozen megabytes. Hits of nodes that leave the tree leave the list.
 #pragma once
 
