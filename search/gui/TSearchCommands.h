@@ -42,8 +42,8 @@ class TSearchCommands {
   TDocumentFind& DocumentFind() { return *fDocumentFind; }
 
  private:
-  TFindBar* fFindBar;            // owned by the pane's host
-  TDocumentFind* fDocumentFind;  // owned by the splitter
+  QPointer<TFindBar> fFindBar;            // a child of the pane's host
+  QPointer<TDocumentFind> fDocumentFind;  // docked in the window
 };
 
 }  // namespace nv::search

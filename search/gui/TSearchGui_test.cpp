@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
-#include <QSplitter>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeView>
@@ -40,7 +39,7 @@ class TSearchHarness {
             TDocumentFindParts{h.Tree(), *h.Control<QTreeView>("TV1"), nv::testing::ModelOf(h),
                                *memo, messages, [this] { h.Pane().TakeInPendingText(); },
                                [this] { h.Pane().UpdatePane(); }, [this] { h.SetModified(true); }},
-            *paneHost, *splitter,
+            *paneHost, h.Window(),
             TSearchActions{h.Control<QAction>("mnuFind"), h.Control<QAction>("mnuFindNext"),
                            h.Control<QAction>("mnuFindPrevious"),
                            h.Control<QAction>("mnuFindInDocument")}},
