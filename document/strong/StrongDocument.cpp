@@ -7,6 +7,7 @@
 #include "cipher/strong/SealedChunks.h"
 #include "document/crypt/DocCrypt.h"
 #include "document/io/TDocWriter.h"
+#include "document/layout/DocLayout.h"
 #include "document/strong/TImageFiles.h"
 #include "storage/structured/TStructuredStorage.h"
 #include "storage/summary/TSummaryInformation.h"
@@ -15,8 +16,6 @@ namespace nv {
 
 namespace {
 
-constexpr char kEncryptedStream[] = "ENCRYPTED";
-constexpr char kPasswordStream[] = "PASSWORD";
 // Written and read in pieces: stream calls count in 32 bits.
 constexpr size_t kPiece = 1 << 20;
 
@@ -146,8 +145,8 @@ std::string WriteStrongDocument(const std::string& path, const TDocIoContext& io
   }
   TStructuredStorage storage(io.messages);
   const bool written = storage.CreateDocFile(path, TStructuredStorage::ModeCreate) &&
-                       WriteStringStream(storage, kEncryptedStream, "TRUE") &&
-                       WriteStringStream(storage, kPasswordStream, UnmatchableCheckValue()) &&
+                       WriteStringStream(storage, layout::kEncrypted, layout::kTrue) &&
+                       WriteStringStream(storage, layout::kPassword, UnmatchableCheckValue()) &&
                        WriteBytesStream(storage, kStrongHeaderStream, key.Header().Encode()) &&
                        WriteBytesStream(storage, kSealedStream, sealed) && storage.Flush();
   if (!written) return "the enciphered document could not be written to the file";
