@@ -68,7 +68,9 @@ TDocumentSafety::TChangedChoice TDocumentSafety::AskBeforeSave(const std::string
   QPushButton* reload = box.addButton(QStringLiteral("&Reload"), QMessageBox::DestructiveRole);
   QPushButton* anyway = box.addButton(QStringLiteral("Save &Anyway"), QMessageBox::AcceptRole);
   QPushButton* saveAs = box.addButton(QStringLiteral("Save &As..."), QMessageBox::ActionRole);
-  box.addButton(QMessageBox::Cancel);
+  // Enter or Escape replaces nothing.
+  box.setDefaultButton(box.addButton(QMessageBox::Cancel));
+  box.setEscapeButton(QMessageBox::Cancel);
   box.setObjectName(QStringLiteral("ChangedElsewhere"));
   fParts.dialogs.Run(box);
   if (box.clickedButton() == reload) return TChangedChoice::Reload;
@@ -85,10 +87,14 @@ bool TDocumentSafety::AskReloadOnActivation(const std::string& path, bool modifi
   const bool readable = ReadFileIdentity(fParts.files, path, &now);
   fKnown = now;
   fKnownValid = readable;
-  const std::string text = path + " was changed by another program." +
-                           (modified ? " Reload it and lose your unsaved changes?" : " Reload it?");
-  return fParts.dialogs.Messages().Show(TMsgKind::Confirmation, text, TMsgButtons::YesNo) ==
-         TMsgResult::Yes;
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"),
+                  Shown(path) + QStringLiteral(" was changed by another program.") +
+                      (modified ? QStringLiteral(" Reload it and lose your unsaved changes?")
+                                : QStringLiteral(" Reload it?")),
+                  QMessageBox::Yes | QMessageBox::No, &fParts.dialogs.Owner());
+  // Unsaved changes are kept unless the user asks otherwise.
+  box.setDefaultButton(modified ? QMessageBox::No : QMessageBox::Yes);
+  return fParts.dialogs.Run(box) == QMessageBox::Yes;
 }
 
 void TDocumentSafety::DocumentModified(bool modified) {
@@ -143,6 +149,7 @@ std::optional<std::string> TDocumentSafety::ChooseBackup(const std::string& docu
   QDialog dialog(&fParts.dialogs.Owner());
   dialog.setObjectName(QStringLiteral("RestoreFromBackup"));
   dialog.setWindowTitle(QStringLiteral("Restore from Backup"));
+  dialog.setMinimumWidth(360);
   auto* layout = new QVBoxLayout(&dialog);
   auto* list = new QListWidget(&dialog);
   list->setObjectName(QStringLiteral("lstBackups"));
