@@ -211,5 +211,42 @@ TEST(CompoundFile, ClassIdsStateBitsAndTimesAreKept) {
   EXPECT_EQ(st.modified, 222u);
 }
 
+// Stream values written and read one by one, as the document layer does, reach the store by
+// the block: far fewer calls than values.
+TEST(CompoundFile, SmallValuesReachTheStoreByTheBlock) {
+  constexpr uint32_t kNodes = 2000, kValues = 25;
+  auto store = std::make_shared<testing::TCountingStore>();
+  {
+    StoragePtr root;
+    ASSERT_EQ(StgCreateDocfileOnStore(store, kCreate, &root), S_OK);
+    for (uint32_t n = 0; n < kNodes; ++n) {
+      StoragePtr node;
+      StreamPtr data;
+      ASSERT_EQ(root->CreateStorage(Numbered("NODE", n), kCreate, &node), S_OK);
+      ASSERT_EQ(node->CreateStream(u"DATA", kCreate, &data), S_OK);
+      for (uint32_t v = 0; v < kValues; ++v) ASSERT_EQ(data->Write(&v, 4, nullptr), S_OK);
+    }
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+  }
+  const int64_t fileSectors = static_cast<int64_t>(store->Bytes().size() / 512);
+  EXPECT_LT(store->writes, fileSectors / 8) << fileSectors << " sectors";
+
+  store->reads = 0;
+  StoragePtr root;
+  ASSERT_EQ(StgOpenStorageOnStore(store, kOpenR, &root), S_OK);
+  for (uint32_t n = 0; n < kNodes; ++n) {
+    StoragePtr node;
+    StreamPtr data;
+    ASSERT_EQ(root->OpenStorage(Numbered("NODE", n), kOpenR, &node), S_OK);
+    ASSERT_EQ(node->OpenStream(u"DATA", kOpenR, &data), S_OK);
+    for (uint32_t v = 0; v < kValues; ++v) {
+      uint32_t value = 0, read = 0;
+      ASSERT_EQ(data->Read(&value, 4, &read), S_OK);
+      ASSERT_EQ(value, v);
+    }
+  }
+  EXPECT_LT(store->reads, fileSectors / 8) << fileSectors << " sectors";
+}
+
 }  // namespace
 }  // namespace nv::cfb

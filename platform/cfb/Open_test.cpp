@@ -22,6 +22,7 @@ using testing::NewStore;
 using testing::Numbered;
 using testing::OpenRoot;
 using testing::ReadAll;
+using testing::TCountingStore;
 using testing::TRawFile;
 using testing::WriteStream;
 
@@ -255,27 +256,6 @@ TEST(CompoundFile, DamagedFilesGiveTheResultOfTheirDamageAndNothingElse) {
     }
   }
 }
-
-// Counts the bytes read through it.
-class TCountingStore final : public TByteStore {
- public:
-  explicit TCountingStore(std::vector<uint8_t> bytes) : fInner(std::move(bytes)) {}
-  HRESULT ReadAt(uint64_t offset, void* buffer, size_t count, size_t* got) override {
-    const HRESULT hr = fInner.ReadAt(offset, buffer, count, got);
-    bytesRead += *got;
-    return hr;
-  }
-  HRESULT WriteAt(uint64_t offset, const void* buffer, size_t count) override {
-    return fInner.WriteAt(offset, buffer, count);
-  }
-  HRESULT GetSize(uint64_t* size) override { return fInner.GetSize(size); }
-  HRESULT SetSize(uint64_t size) override { return fInner.SetSize(size); }
-  HRESULT Flush() override { return S_OK; }
-  uint64_t bytesRead = 0;
-
- private:
-  TMemoryByteStore fInner;
-};
 
 TEST(CompoundFile, OpeningReadsOnlyTheTablesAndTheDirectory) {
   auto store = NewStore();

@@ -13,27 +13,6 @@ namespace {
 
 constexpr size_t kBlock = TSectorIo::kBlockSize;
 
-// Counts the calls that reach the store.
-class TCallCountingStore final : public TByteStore {
- public:
-  HRESULT ReadAt(uint64_t offset, void* buffer, size_t count, size_t* got) override {
-    ++reads;
-    return fInner.ReadAt(offset, buffer, count, got);
-  }
-  HRESULT WriteAt(uint64_t offset, const void* buffer, size_t count) override {
-    ++writes;
-    return fInner.WriteAt(offset, buffer, count);
-  }
-  HRESULT GetSize(uint64_t* size) override { return fInner.GetSize(size); }
-  HRESULT SetSize(uint64_t size) override { return fInner.SetSize(size); }
-  HRESULT Flush() override { return S_OK; }
-  const std::vector<uint8_t>& Bytes() const { return fInner.Bytes(); }
-  int64_t reads = 0, writes = 0;
-
- private:
-  TMemoryByteStore fInner;
-};
-
 TEST(SectorIo, MixedTransfersReadBackAsAPlainArrayWould) {
   for (uint16_t shift : {uint16_t{9}, uint16_t{12}}) {
     SCOPED_TRACE(shift);
@@ -75,7 +54,7 @@ TEST(SectorIo, MixedTransfersReadBackAsAPlainArrayWould) {
 }
 
 TEST(SectorIo, SmallTransfersCostOneStoreCallPerBlock) {
-  auto store = std::make_shared<TCallCountingStore>();
+  auto store = std::make_shared<testing::TCountingStore>();
   constexpr size_t kBytes = 16 * kBlock;
   {
     TSectorIo io(store, 9, true);

@@ -100,6 +100,31 @@ inline std::u16string Numbered(const char* prefix, size_t n) {
   return Utf8ToUtf16(s);
 }
 
+// A store in memory that counts the calls and bytes that reach it.
+class TCountingStore final : public TByteStore {
+ public:
+  explicit TCountingStore(std::vector<uint8_t> bytes = {}) : fInner(std::move(bytes)) {}
+  HRESULT ReadAt(uint64_t offset, void* buffer, size_t count, size_t* got) override {
+    ++reads;
+    const HRESULT hr = fInner.ReadAt(offset, buffer, count, got);
+    bytesRead += *got;
+    return hr;
+  }
+  HRESULT WriteAt(uint64_t offset, const void* buffer, size_t count) override {
+    ++writes;
+    return fInner.WriteAt(offset, buffer, count);
+  }
+  HRESULT GetSize(uint64_t* size) override { return fInner.GetSize(size); }
+  HRESULT SetSize(uint64_t size) override { return fInner.SetSize(size); }
+  HRESULT Flush() override { return S_OK; }
+  const std::vector<uint8_t>& Bytes() const { return fInner.Bytes(); }
+  int64_t reads = 0, writes = 0;
+  uint64_t bytesRead = 0;
+
+ private:
+  TMemoryByteStore fInner;
+};
+
 // Raw view of a version 3 file: sector offsets and directory entries by index.
 struct TRawFile {
   std::vector<uint8_t>& b;
