@@ -57,6 +57,18 @@ class StrongEncryptionTest : public QObject {
   QString fDir;
   QString Path(const char* name) const { return fDir + "/" + name; }
 
+  // The data key of the strong document `path` under `passPhrase`; empty when it does not open.
+  static QByteArray DataKey(const QString& path, const char* passPhrase) {
+    TStrongHeader header;
+    std::optional<TStrongKey> key;
+    if (ReadStrongHeader(path.toStdString(), header).kind != TStrongOpen::Loaded ||
+        UnlockStrongKey(header, passPhrase, key).kind != TStrongOpen::Loaded) {
+      return {};
+    }
+    return QByteArray(reinterpret_cast<const char*>(key->DataKey().data()),
+                      static_cast<qsizetype>(key->DataKey().size()));
+  }
+
   // Opens `path` in a new window with `passPhrase`; the window's tree and choice tell the rest.
   static void Open(TMainWindowHarness& h, const QString& path, const QString& passPhrase) {
     h.Runner().Then(EnterPassPhrase(passPhrase));
@@ -132,6 +144,17 @@ class StrongEncryptionTest : public QObject {
       QCOMPARE(h.Window().Tree().Count(), 1);
       QCOMPARE(QString::fromStdString(h.Window().Tree().Child(0)->Child(0)->Caption()),
                QStringLiteral("Marrowfield"));
+      // Save As seals the copy under a data key of its own.
+      const QString copy = Path("copy.nvd");
+      h.Runner().Then(ChooseFile(copy));
+      h.Runner().Then(EnterNewPassPhrase("third"));
+      QVERIFY(h.Trigger("mnuSaveAs"));
+      QVERIFY(h.Runner().Done());
+      const QByteArray copyKey = DataKey(copy, "third");
+      QVERIFY(!copyKey.isEmpty());
+      QVERIFY(copyKey != DataKey(file, "second"));
+      Open(h, file, "second");
+      QVERIFY(h.Runner().Done());
       // Compatible from here on: the next save writes the legacy encryption.
       QVERIFY(h.Trigger("mnuEncryptionCompatible"));
       QVERIFY(h.Trigger("mnuSave"));

@@ -116,6 +116,9 @@ bool TDocumentCommands::SaveSteps(bool askAgain) {
     if (fParts.safety) fParts.safety->Prepare(request);
     if (fForceSave) request.expected = nullptr;
     if (state.chkEncrypt && fDoc.fStrongEncryption) {
+      // A copy under another name gets a data key of its own: a pass phrase given to the copy
+      // must not unlock the original.
+      if (askAgain) fDoc.fStrongKey.reset();
       request.strong = StrongKeyForSave();
       if (!request.strong) result.error = "The document was not saved.";
     }
