@@ -10,6 +10,7 @@ namespace nv::rtf {
 namespace {
 
 constexpr int kCp1252 = 1252;
+constexpr int kUtf8 = 65001;
 
 // The name by which glibc's iconv knows a Windows code page.
 std::string IconvName(int codePage) {
@@ -119,6 +120,7 @@ iconv_t TCodePageDecoder::Descriptor(int codePage) {
 }
 
 size_t TCodePageDecoder::Decode(int codePage, std::string_view bytes, std::string& out) {
+  if (codePage == kUtf8) return text::AppendDecodedUtf8(out, bytes);
   iconv_t cd = Descriptor(codePage);
   if (cd == reinterpret_cast<iconv_t>(-1) && codePage != kCp1252) {
     codePage = kCp1252;

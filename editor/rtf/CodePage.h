@@ -28,8 +28,9 @@ class TCodePageDecoder {
 
   // Appends the UTF-8 of `bytes` in `codePage` to `out`. A byte that cannot be decoded gives
   // U+FFFD, except in Windows-1252, where the five unassigned bytes give the C1 controls of
-  // the same value. Returns the number of bytes at the end that begin a character but do not
-  // complete it (a double-byte lead byte); they are left undecoded.
+  // the same value, and in UTF-8 (65001), read by the text rule's one decoder, where a malformed
+  // byte gives its Windows-1252 character. Returns the number of bytes at the end that begin a
+  // character but do not complete it (a double-byte lead byte); they are left undecoded.
   size_t Decode(int codePage, std::string_view bytes, std::string& out);
 
  private:

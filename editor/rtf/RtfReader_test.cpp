@@ -253,6 +253,8 @@ TEST(RtfReader, DamagedInputShowsWhatItCan) {
       {"invalid double byte", "{\\rtf1{\\fonttbl{\\f0\\fcharset128 M;}}\\f0 \\'82\\'20x}",
        "\uFFFD x"},
       {"unknown code page", "{\\rtf1\\ansi\\ansicpg99999 \\'e9}", "\u00E9"},
+      {"utf-8 code page with a malformed byte", "{\\rtf1\\ansi\\ansicpg65001 \\'e9x\\'c3\\'a9}",
+       "\u00E9x\u00E9"},
       {"huge uc", "{\\rtf1 {\\uc99999999\\u1055 abc}d}", "\u041Fd"},
       {"star without word", "{\\rtf1 a{\\* b}c}", "a bc"},
       {"font table without semicolon", "{\\rtf1{\\fonttbl{\\f0 Arial}}\\f0 x}", "x"},

@@ -81,6 +81,31 @@ char32_t DecodeUtf8(std::string_view utf8, size_t& pos) {
   return cp;
 }
 
+namespace {
+
+// Length of a well-formed sequence begun at the end of `s` but cut short there; 0 when none.
+size_t IncompleteTail(std::string_view s) {
+  for (size_t back = 1; back <= 3 && back <= s.size(); ++back) {
+    const auto b = static_cast<unsigned char>(s[s.size() - back]);
+    if ((b & 0xC0) == 0x80) continue;  // a continuation byte: its lead is further back
+    const size_t len = b >= 0xC2 && b <= 0xDF   ? 2
+                       : b >= 0xE0 && b <= 0xEF ? 3
+                       : b >= 0xF0 && b <= 0xF4 ? 4
+                                                : 1;
+    return len > back ? back : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+size_t AppendDecodedUtf8(std::string& out, std::string_view bytes) {
+  const size_t tail = IncompleteTail(bytes);
+  const std::string_view whole = bytes.substr(0, bytes.size() - tail);
+  for (size_t pos = 0; pos < whole.size();) AppendUtf8(out, DecodeUtf8(whole, pos));
+  return tail;
+}
+
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);

@@ -35,6 +35,10 @@ std::string Utf8ToAnsi(std::string_view utf8);
 // character, so that malformed input reads as the text rule reads 8-bit text.
 char32_t DecodeUtf8(std::string_view utf8, size_t& pos);
 
+// Appends `bytes` decoded with DecodeUtf8 to `out`, except a sequence at the end that is begun
+// but not completed; returns its length, for the caller to complete with the bytes that follow.
+size_t AppendDecodedUtf8(std::string& out, std::string_view bytes);
+
 // Appends the UTF-8 form of `cp` to `out`.
 void AppendUtf8(std::string& out, char32_t cp);
 

@@ -74,5 +74,25 @@ TEST(Utf8, ValidatesStrictly) {
   EXPECT_TRUE(IsMultiByteUtf8("\xC3\xA9"));
 }
 
+TEST(Utf8, DecodingKeepsASequenceCutShortAtTheEndForTheBytesThatFollow) {
+  struct Case {
+    std::string bytes, decoded;
+    size_t rest;
+  } cases[] = {
+      {"caf\xC3\xA9", "caf\xC3\xA9", 0},
+      {"caf\xC3", "caf", 1},            // two-byte sequence begun
+      {"\xE2\x82", "", 2},              // three-byte sequence begun
+      {"a\xF0\x9F\x98", "a", 3},        // four-byte sequence begun
+      {"caf\xE9x", "caf\xC3\xA9x", 0},  // Windows-1252, as the text rule reads it
+      {"\x80x", "\xE2\x82\xACx", 0},    // a stray continuation byte
+      {"\xC0", "\xC3\x80", 0},          // a lead byte that never starts one
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(AppendDecodedUtf8(out, c.bytes), c.rest) << c.bytes;
+    EXPECT_EQ(out, c.decoded) << c.bytes;
+  }
+}
+
 }  // namespace
 }  // namespace nv::text
