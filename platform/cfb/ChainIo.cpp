@@ -10,10 +10,11 @@ HRESULT ReadChain(TSectorIo& io, const std::vector<uint32_t>& chain, uint64_t po
   });
 }
 
-HRESULT ReadTable(TSectorIo& io, const std::vector<uint32_t>& chain, std::vector<uint8_t>& out) {
-  out.resize(chain.size() * size_t{io.SectorSize()});
-  return MapChain(chain, io.Shift(), 0, out.size(), [&](uint64_t offset, size_t done, size_t n) {
-    return io.ReadDirect(io.SectorSize() + offset, out.data() + done, n);
+HRESULT ReadTable(TSectorIo& io, const std::vector<uint32_t>& chain, TTableBytes& out) {
+  out.size = chain.size() * size_t{io.SectorSize()};
+  out.data = std::make_unique_for_overwrite<uint8_t[]>(out.size);
+  return MapChain(chain, io.Shift(), 0, out.size, [&](uint64_t offset, size_t done, size_t n) {
+    return io.ReadDirect(io.SectorSize() + offset, out.data.get() + done, n);
   });
 }
 

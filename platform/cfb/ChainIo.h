@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/cfb/HResult.h"
@@ -42,8 +43,14 @@ HRESULT MapChain(const std::vector<uint32_t>& chain, uint32_t shift, uint64_t po
 // Bytes [pos, pos + count) of a chain of regular sectors.
 HRESULT ReadChain(TSectorIo& io, const std::vector<uint32_t>& chain, uint64_t pos, void* buffer,
                   size_t count);
+// The bytes of a whole table, left unset until they are read.
+struct TTableBytes {
+  std::unique_ptr<uint8_t[]> data;
+  size_t size = 0;
+};
+
 // Reads a whole table (the directory, the mini FAT) at open, around the cache.
-HRESULT ReadTable(TSectorIo& io, const std::vector<uint32_t>& chain, std::vector<uint8_t>& out);
+HRESULT ReadTable(TSectorIo& io, const std::vector<uint32_t>& chain, TTableBytes& out);
 HRESULT WriteChain(TSectorIo& io, const std::vector<uint32_t>& chain, uint64_t pos,
                    const void* buffer, size_t count);
 

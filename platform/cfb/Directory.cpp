@@ -111,12 +111,12 @@ void TDirectory::Reset() {
 
 // Each storage's tree of children is walked in order, so that the children of a well-formed file
 // arrive in name order; every entry must be reached once at most.
-HRESULT TDirectory::Parse(const std::vector<uint8_t>& dir, uint16_t major,
+HRESULT TDirectory::Parse(const uint8_t* dir, size_t size, uint16_t major,
                           std::vector<TEntry*>& streams) {
   Reset();
-  const size_t count = dir.size() / kDirEntrySize;
+  const size_t count = size / kDirEntrySize;
   const bool v3 = major == kMajorVersion3;
-  auto at = [&](uint32_t id) { return dir.data() + size_t{id} * kDirEntrySize; };
+  auto at = [&](uint32_t id) { return dir + size_t{id} * kDirEntrySize; };
   if (count == 0 || at(0)[dirent::kType] != kTypeRoot) return STG_E_DOCFILECORRUPT;
   std::vector<uint8_t> visited(count, 0);
   visited[0] = 1;

@@ -47,7 +47,7 @@ class TDirectory {
   // Builds the tree from the raw entries `dir` of a file of version `major`: the root first,
   // every entry reached once, only storages and streams below it, names unique in their storage.
   // Otherwise STG_E_DOCFILECORRUPT. `streams` gets every stream entry; storages get no data.
-  HRESULT Parse(const std::vector<uint8_t>& dir, uint16_t major, std::vector<TEntry*>& streams);
+  HRESULT Parse(const uint8_t* dir, size_t size, uint16_t major, std::vector<TEntry*>& streams);
 
   TEntry* Find(TEntry* storage, const std::u16string& name);
   TEntry* AddChild(TEntry* storage, const std::u16string& name, uint8_t type);

@@ -23,11 +23,11 @@ HRESULT TMiniStream::LoadTable(const uint8_t* header, std::vector<uint8_t>& owne
   const uint32_t sectors = Get32(header + header::kNumMiniFatSectors);
   HRESULT hr = fFat.Walk(Get32(header + header::kMiniFatStart), sectors, owned, fTableChain, true);
   if (Failed(hr)) return hr;
-  std::vector<uint8_t> bytes;
+  TTableBytes bytes;
   hr = ReadTable(fIo, fTableChain, bytes);
   if (Failed(hr)) return hr;
-  fTable.resize(bytes.size() / 4);
-  for (size_t i = 0; i < fTable.size(); ++i) fTable[i] = Get32(bytes.data() + 4 * i);
+  fTable.resize(bytes.size / 4);
+  for (size_t i = 0; i < fTable.size(); ++i) fTable[i] = Get32(bytes.data.get() + 4 * i);
   return S_OK;
 }
 

@@ -39,14 +39,14 @@ HRESULT TOpenFile::Load(const uint8_t* header, uint64_t storeSize) {
   hr = fFat.Walk(Get32(header + header::kDirStart), -1, owned, fDirChain);
   if (Failed(hr)) return hr;
   if (fDirChain.empty()) return STG_E_DOCFILECORRUPT;
-  std::vector<uint8_t> dir;
+  TTableBytes dir;
   hr = ReadTable(fIo, fDirChain, dir);
   if (Failed(hr)) return hr;
   hr = fMini.LoadTable(header, owned);
   if (Failed(hr)) return hr;
 
   std::vector<TEntry*> streams;
-  hr = fDirectory.Parse(dir, fMajor, streams);
+  hr = fDirectory.Parse(dir.data.get(), dir.size, fMajor, streams);
   if (Failed(hr)) return hr;
   std::vector<uint8_t> miniOwned;
   hr = CheckChains(streams, owned, miniOwned);
