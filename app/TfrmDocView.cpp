@@ -304,6 +304,8 @@ void TfrmDocView::ConnectCommands() {
   for (QAction* action : {a.Exit1, a.btnExit}) r.Route(action, [this] { close(); });
   r.Route(a.mnuHelpIndex, [this] { HelpWindow().ShowContents(); });
   r.Route(a.mnuClearDocs, [this] { fSettings->ClearRecentDocumentsMenu1Click(); });
+  r.Route(a.mnuOptions, [this] { fSettings->mnuOptionsClick(); });
+  r.Route(a.mnuAbout, [this] { fSettings->mnuAboutClick(); });
 }
 
 QAction* TfrmDocView::NewAction(const char* name, const QString& text, QMenu* menu) {

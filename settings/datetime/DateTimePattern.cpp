@@ -279,7 +279,7 @@ std::string SeparatorOf(std::string_view format, std::string_view fallback) {
     if (c == '\'') break;
     if (IsLetter(c)) {
       inField = true;
-    } else if (inField) {
+    } else if (inField && c != ' ' && c != ',') {
       return std::string(1, c);
     }
   }

@@ -50,7 +50,8 @@ const std::vector<std::string>& TimeFormats();  // five time patterns
 // counterpart and is left out.
 std::string PatternFromUnicodeFormat(std::string_view format);
 
-// The first character after a field of a Unicode format ("/" of "dd/MM/yyyy"), or `fallback`.
+// The first character after a field of a Unicode format that is neither a blank nor a comma
+// ("/" of "dd/MM/yyyy"), or `fallback`.
 std::string SeparatorOf(std::string_view format, std::string_view fallback);
 
 }  // namespace nv

@@ -131,6 +131,8 @@ TEST(DateTimePatternFromUnicodeSeparators, FirstSeparatorAfterAField) {
   EXPECT_EQ(SeparatorOf("dd.MM.yyyy", "/"), ".");
   EXPECT_EQ(SeparatorOf("HH:mm", ":"), ":");
   EXPECT_EQ(SeparatorOf("yyyyMMdd", "/"), "/");
+  EXPECT_EQ(SeparatorOf("d MMM yyyy", "/"), "/");
+  EXPECT_EQ(SeparatorOf("dddd, d. MMMM yyyy", "/"), ".");
 }
 
 }  // namespace

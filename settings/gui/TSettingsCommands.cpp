@@ -9,8 +9,11 @@
 #include <cstdio>
 
 #include "platform/widgets/TDialogHost.h"
+#include "settings/gui/RegionalSettings.h"
 #include "settings/gui/SettingsIo.h"
 #include "settings/gui/SettingsRules.h"
+#include "settings/gui/TfrmAbout.h"
+#include "settings/gui/TfrmOptions.h"
 #include "settings/recent/TRecentlyUsed.h"
 #include "settings/store/TRegistryStore.h"
 
@@ -124,6 +127,22 @@ void TSettingsCommands::ClearRecentDocumentsMenu1Click() {
     messages.Show(TMsgKind::Error, "The list of recently used documents was not cleared: " + error,
                   TMsgButtons::Ok);
   }
+}
+
+void TSettingsCommands::mnuOptionsClick() {
+  TfrmOptions options(fParts.dialogs, fParts.settings, FormatSettingsOf(),
+                      DateTimeOf(QDateTime::currentDateTime()));
+  if (fParts.dialogs.RunPlaced(options) != QDialog::Accepted) return;
+  try {
+    SaveSettings();
+  } catch (const std::exception& failure) {
+    fParts.dialogs.Messages().Show(TMsgKind::Error, failure.what(), TMsgButtons::Ok);
+  }
+}
+
+void TSettingsCommands::mnuAboutClick() {
+  auto* about = new TfrmAbout(&fParts.dialogs.Owner(), fParts.dialogs.Messages());
+  fParts.dialogs.RunPlaced(*about);  // it deletes itself when it closes
 }
 
 bool TSettingsCommands::ClearRecentDocuments(std::string* error) {

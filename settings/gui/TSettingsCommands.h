@@ -57,6 +57,10 @@ class TSettingsCommands {
   void AddRecentFile(const QString& path);
   void MRU1Click(const QString& path);
   void ClearRecentDocumentsMenu1Click();
+  // The Options dialog over the main window; its OK also stores the settings, so that a
+  // crash later in the run does not lose them.
+  void mnuOptionsClick();
+  void mnuAboutClick();
 
   QStringList RecentFiles() const { return fMenu.Paths(); }
   TRegistryStore& Store() { return *fStore; }

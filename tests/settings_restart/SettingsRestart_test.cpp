@@ -1,8 +1,12 @@
 // The main window closed and created again over the same settings file finds what the user
 // left: placement, fonts, recent files and tool bar positions; a damaged file starts it with
 // the defaults.
+#include <QCheckBox>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -13,6 +17,8 @@
 #include "app/TDocumentCommands.h"
 #include "app/testing/TMainWindowHarness.h"
 #include "document/model/TDocTree.h"
+#include "settings/gui/TfrmAbout.h"
+#include "settings/gui/TfrmOptions.h"
 
 using namespace nv;
 using nv::testing::TMainWindowHarness;
@@ -85,6 +91,36 @@ class SettingsRestartTest : public QObject {
     h.Control<QAction>("MRU1Item0")->trigger();
     QCOMPARE(h.Window().FileName(), doc);
     QCOMPARE(h.Window().Tree().Count(), 1);
+  }
+
+  void optionsOkStoresTheSettingsAtOnce() {
+    TMainWindowHarness h;
+    h.Runner().Then([](QDialog& dialog) {
+      auto* options = qobject_cast<TfrmOptions*>(&dialog);
+      if (!options) return int(QDialog::Rejected);
+      options->ctlTimeOut->setText(QStringLiteral("42"));
+      options->chkMRU->setChecked(true);
+      options->tnOK->click();
+      return options->result();
+    });
+    QVERIFY(h.Trigger("mnuOptions"));
+    QVERIFY(h.Runner().Done());
+    QFile file(fSettingsFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));  // written before the window closes
+    const QByteArray text = file.readAll();
+    QVERIFY(text.contains("\"Time Out Interval\"=dword:42\n"));
+    QVERIFY(text.contains("\"Use MRU List\"=dword:1\n"));
+  }
+
+  void aboutShowsTheProgramsVersion() {
+    TMainWindowHarness h;
+    QString version;
+    h.Runner().Then([&](QDialog& dialog) {
+      if (auto* about = qobject_cast<TfrmAbout*>(&dialog)) version = about->lblVersion->text();
+      return int(QDialog::Accepted);
+    });
+    QVERIFY(h.Trigger("mnuAbout"));
+    QCOMPARE(version, QStringLiteral("Version: 1.0.1.0"));
   }
 
   void handDamagedFileStartsWithTheDefaults() {
