@@ -1,6 +1,8 @@
-// Opening a document of 10,000 items (1 KB pages, projects of 100 items) from a real file: with
-// the legacy encryption (flag, digest, decipher check, tree) against the strong one (key block,
-// unsealing, tree), the key derivation measured apart. Compare BM_OpenStrong with BM_OpenLegacy
+// Opening a document of 10,000 items (1 KB pages, projects of 100 items) from a real file through
+// the open flow that the window and nvd share: with the legacy encryption (flag, digest, decipher
+// check, tree) against the strong one (key block, unsealing, tree). The key derivation is
+// measured apart: the strong file of the open benchmark is written at the cheapest costs, and
+// BM_KeyDerivation unwraps a key at the default costs. Compare BM_OpenStrong with BM_OpenLegacy
 // as a ratio within one run.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -13,9 +15,8 @@
 
 #include "cipher/TBlowfish.h"
 #include "document/crypt/DocCrypt.h"
-#include "document/crypt/PassPhraseCheck.h"
-#include "document/io/TDocReader.h"
 #include "document/io/TDocWriter.h"
+#include "document/open/TDocumentOpen.h"
 #include "document/strong/StrongDocument.h"
 
 namespace {
@@ -51,7 +52,7 @@ struct TFiles {
   std::string folder;
   std::string legacy;
   std::string strong;
-  std::optional<nv::TStrongKey> key;
+  std::string strongDefault;  // the same at the default costs
   nv::TBlowfish blowfish;
   TSilentMessageBox box;
   nv::TNoProgress progress;
@@ -63,6 +64,7 @@ struct TFiles {
     folder = mkdtemp(pattern.data()) ? pattern : ".";
     legacy = folder + "/legacy.nvd";
     strong = folder + "/strong.nvd";
+    strongDefault = folder + "/strong-default.nvd";
     nv::TDocTree tree;
     BuildTree(tree, items);
     nv::TEncryptionState encryption;
@@ -71,8 +73,10 @@ struct TFiles {
     nv::TDocIoContext io{tree, encryption, blowfish, box, progress, {}, nullptr};
     nv::StoreEncryptionFlag(legacy, encryption, box);
     nv::SaveResources(io, legacy);
-    key = nv::TStrongKey::Create(kPassPhrase, nv::strong::DefaultKdfParams());
-    if (key) nv::WriteStrongDocument(strong, io, nullptr, *key);
+    const auto cheap = nv::TStrongKey::Create(kPassPhrase, nv::strong::TKdfParams{1, 8192});
+    if (cheap) nv::WriteStrongDocument(strong, io, nullptr, *cheap);
+    const auto full = nv::TStrongKey::Create(kPassPhrase, nv::strong::DefaultKdfParams());
+    if (full) nv::WriteStrongDocument(strongDefault, io, nullptr, *full);
   }
   ~TFiles() { std::filesystem::remove_all(folder); }
 
@@ -82,54 +86,36 @@ struct TFiles {
   }
 };
 
-void Check(benchmark::State& state, nv::TDocTree& tree, bool loaded, int items) {
-  if (!loaded) state.SkipWithError("open failed");
-  if (tree.TotalCount() < items) state.SkipWithError("items missing");
-  state.PauseTiming();
-  tree.ClearTree();  // the freeing of the tree is not the reader's cost
-  state.ResumeTiming();
-}
-
-void BM_OpenLegacy(benchmark::State& state) {
-  TFiles& files = TFiles::Get();
+// Opens `path` with the pass phrase as the window does; the tree is freed outside the timing.
+void Open(benchmark::State& state, TFiles& files, const std::string& path) {
   for (auto _ : state) {
     nv::TDocTree tree;
     nv::TEncryptionState encryption;
-    std::string digest;
-    nv::ReadEncryptionFlag(files.legacy, encryption, files.box, digest);
-    encryption.fPassword = kPassPhrase;
-    const bool accepted = nv::DigestPassPhrase(kPassPhrase) == digest &&
-                          nv::PassPhraseDeciphers(files.legacy, encryption, files.blowfish);
-    nv::TDocIoContext io{tree, encryption, files.blowfish, files.box, files.progress, {}, nullptr};
-    const bool loaded = accepted && nv::LoadResources(io, files.legacy) == nv::TLoadResult::Loaded;
-    Check(state, tree, loaded, files.items);
+    nv::TSummaryInformation summary;
+    nv::TOpenContext context{
+        tree, encryption, files.blowfish, files.box, files.progress, summary, [] {
+          return std::optional<std::string>(kPassPhrase);
+        }};
+    if (nv::OpenDocumentFile(path, context).status != nv::TOpenStatus::Loaded) {
+      state.SkipWithError("open failed");
+    }
+    if (tree.TotalCount() < files.items) state.SkipWithError("items missing");
+    state.PauseTiming();
+    tree.ClearTree();  // the freeing of the tree is not the reader's cost
+    state.ResumeTiming();
   }
-  state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(files.legacy)) / 1e6;
+  state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
 }
 
-// Key block and contents; the key is unwrapped once, outside the loop (BM_KeyDerivation).
-void BM_OpenStrong(benchmark::State& state) {
-  TFiles& files = TFiles::Get();
-  if (!files.key) state.SkipWithError("no key");
-  for (auto _ : state) {
-    nv::TDocTree tree;
-    nv::TEncryptionState unused;
-    nv::TStrongHeader header;
-    nv::TDocIoContext io{tree, unused, files.blowfish, files.box, files.progress, {}, nullptr};
-    const bool loaded =
-        nv::ReadStrongHeader(files.strong, header).kind == nv::TStrongOpen::Loaded &&
-        nv::ReadStrongContents(files.strong, *files.key, io, nullptr).kind ==
-            nv::TStrongOpen::Loaded;
-    Check(state, tree, loaded, files.items);
-  }
-  state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(files.strong)) / 1e6;
-}
+void BM_OpenLegacy(benchmark::State& state) { Open(state, TFiles::Get(), TFiles::Get().legacy); }
+
+void BM_OpenStrong(benchmark::State& state) { Open(state, TFiles::Get(), TFiles::Get().strong); }
 
 // Unwrapping the data key at the default costs: what an open adds once per pass phrase typed.
 void BM_KeyDerivation(benchmark::State& state) {
   TFiles& files = TFiles::Get();
   nv::TStrongHeader header;
-  if (nv::ReadStrongHeader(files.strong, header).kind != nv::TStrongOpen::Loaded) {
+  if (nv::ReadStrongHeader(files.strongDefault, header).kind != nv::TStrongOpen::Loaded) {
     state.SkipWithError("no key block");
   }
   for (auto _ : state) {
