@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <string>
 
+#include "editor/rtf/RichText.h"
 #include "platform/text/AnsiText.h"
 
 namespace nv::rtf {
@@ -100,6 +101,15 @@ int CodePageOfCharset(int charset, int documentCodePage) {
     default:
       return documentCodePage;
   }
+}
+
+int CharsetOfCodePage(int codePage) {
+  // The first character set of each code page above; ANSI for the rest.
+  for (const int charset :
+       {0, 77, 128, 129, 130, 134, 136, 161, 162, 163, 177, 178, 186, 204, 222, 238, 254, 255}) {
+    if (CodePageOfCharset(charset, -1) == codePage) return charset;
+  }
+  return kAnsiCharset;
 }
 
 bool IsCp1252Charset(int charset) { return charset == 0 || charset == 1 || charset == 2; }

@@ -13,6 +13,10 @@ namespace nv::rtf {
 // default character set and for numbers that name no code page.
 int CodePageOfCharset(int charset, int documentCodePage);
 
+// The RTF character set whose bytes are in `codePage`; ANSI (0) for a code page that no
+// character set names.
+int CharsetOfCodePage(int codePage);
+
 // True when the bytes of `charset` are read as Windows-1252 by our reader (the ANSI, default
 // and symbol character sets of a document whose code page is 1252).
 bool IsCp1252Charset(int charset);

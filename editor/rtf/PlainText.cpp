@@ -24,7 +24,8 @@ std::string PlainText(const TRichText& text, const TPlainTextOptions& options) {
       }
       out += rest;
     }
-    out += options.lineEnd;
+    const bool cellBeforeAnother = para.format.inTable && para.tableEnd.cell && !para.tableEnd.row;
+    out += cellBeforeAnother ? std::string_view("\t") : options.lineEnd;
   }
   return out;
 }

@@ -15,7 +15,9 @@ struct TPlainTextOptions {
   std::string_view bulletPrefix = "";
 };
 
-// The text of every paragraph, in UTF-8, each followed by `options.lineEnd`.
+// The text of every paragraph, in UTF-8, each followed by `options.lineEnd`; in a table, a
+// cell's last paragraph is followed by a tab instead unless it ends its row. Hidden text is
+// text; objects (pictures, kept groups) have none.
 // ReadPlainText gives the paragraphs back (without their formatting).
 std::string PlainText(const TRichText& text, const TPlainTextOptions& options = {});
 

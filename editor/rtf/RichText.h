@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ inline constexpr int kAnsiCharset = 0;
 inline constexpr int kDefaultCharset = 1;
 inline constexpr int kSymbolCharset = 2;
 
+// Raised or lowered text (RTF's \super and \sub).
+enum class TVerticalPosition : uint8_t { Baseline, Superscript, Subscript };
+
 // Attributes of a run of characters.
 struct TCharFormat {
   // Face name in UTF-8; empty means no face of its own (the pane's default face).
@@ -55,15 +59,78 @@ struct TCharFormat {
   bool strikeOut = false;
   // Text colour; none is the automatic colour (the pane's text colour).
   std::optional<TColour> colour;
+  // Highlight (background) colour; none is no highlight.
+  std::optional<TColour> background;
+  TVerticalPosition vertical = TVerticalPosition::Baseline;
+  bool smallCaps = false;
+  bool allCaps = false;
+  bool hidden = false;  // RTF's \v: kept and written, shown greyed in the pane
+  // The instruction of the field whose shown result this run is (`HYPERLINK "address"` for a
+  // link, see Field.h); empty when the run is no field's result. Neighbouring runs with one
+  // instruction are one field.
+  std::string field = {};
 
   friend bool operator==(const TCharFormat&, const TCharFormat&) = default;
 };
 
+// The kinds of picture data. Png and Jpeg are shown; others are kept as they were read.
+enum class TPictureFormat : uint8_t { Png, Jpeg, Other };
+
+// A picture of RTF's \pict. Sizes are as the RTF gives them: the shown size is the goal size
+// (or the pixel size at 96 dpi when there is none) scaled by the percentages.
+struct TPicture {
+  TPictureFormat format = TPictureFormat::Png;
+  std::string data;     // Png and Jpeg: the image file's bytes
+  int pixelWidth = 0;   // \picw
+  int pixelHeight = 0;  // \pich
+  int goalWidth = 0;    // \picwgoal, twips; 0: none given
+  int goalHeight = 0;   // \pichgoal
+  int scaleX = 100;     // \picscalex, percent
+  int scaleY = 100;
+
+  // The shown size in twips.
+  int ShownWidth() const { return Shown(goalWidth, pixelWidth, scaleX); }
+  int ShownHeight() const { return Shown(goalHeight, pixelHeight, scaleY); }
+
+  friend bool operator==(const TPicture&, const TPicture&) = default;
+
+ private:
+  // Pixels count at 96 dpi (15 twips); a metafile's \picw is in hundredths of a millimetre.
+  int Shown(int goal, int pixels, int scale) const {
+    const int64_t base = goal > 0                          ? goal
+                         : format == TPictureFormat::Other ? int64_t{pixels} * 1440 / 2540
+                                                           : int64_t{pixels} * 15;
+    const int64_t shown = base * scale / 100;
+    return static_cast<int>(shown < 0 ? 0 : shown > 0x7FFFFFF ? 0x7FFFFFF : shown);
+  }
+};
+
+// Something in a page that is no text: a picture, or an RTF group that the pane cannot show
+// (a footnote, comment, text box, header, shape, field without a result, or any destination
+// the model does not know), kept byte for byte at its place.
+struct TObject {
+  // The group as it was read, written back as it is; empty for a picture of Png or Jpeg data,
+  // which is written from `picture`.
+  std::string rtf = {};
+  // What the group is, for a marker: its destination's word ("footnote", "annotation", "shp",
+  // "pict" ...).
+  std::string kind = {};
+  // Set when the object is a picture (also one kept as read, for its size).
+  std::optional<TPicture> picture = std::nullopt;
+
+  friend bool operator==(const TObject&, const TObject&) = default;
+};
+
+// A run is text in one format, or one object (with empty text) in the format around it.
 struct TRun {
   std::string text;  // UTF-8, no paragraph break (see above)
   TCharFormat format;
+  std::shared_ptr<const TObject> object = nullptr;  // shared, since runs are copied freely
 
-  friend bool operator==(const TRun&, const TRun&) = default;
+  friend bool operator==(const TRun& a, const TRun& b) {
+    return a.text == b.text && a.format == b.format &&
+           (a.object == b.object || (a.object && b.object && *a.object == *b.object));
+  }
 };
 
 enum class TAlignment { Left, Right, Centre, Justify };
@@ -75,20 +142,43 @@ enum class TAlignment { Left, Right, Centre, Justify };
 // The rich-edit "left indent" of the bullet command (following lines relative to the first)
 // is -firstLineIndent; a bulleted paragraph as the tool bar makes it has
 // leftIndent 200 and firstLineIndent -200.
+// The numbering of a numbered list paragraph.
+enum class TNumbering : uint8_t { None, Decimal, LowerLetter, UpperLetter, LowerRoman, UpperRoman };
+
+inline constexpr int kMaxListLevel = 8;  // levels 0..8, as in RTF's \ilvl
+
 struct TParagraphFormat {
   TAlignment alignment = TAlignment::Left;
   int leftIndent = 0;
   int firstLineIndent = 0;
   bool bullet = false;
+  // A numbered list item; its number is not part of the text. Never together with `bullet`.
+  TNumbering numbering = TNumbering::None;
+  int listLevel = 0;  // of a bulleted or numbered paragraph, 0..kMaxListLevel
+  // The glyph of a bulleted paragraph, UTF-8; empty is the usual bullet, U+2022.
+  std::string bulletGlyph = {};
+  bool inTable = false;  // the paragraph is in a table cell (see TTablePlace)
 
   friend bool operator==(const TParagraphFormat&, const TParagraphFormat&) = default;
+};
+
+// Where a paragraph of a table (TParagraphFormat::inTable) ends. A cell is its paragraphs up to
+// one that ends the cell; a row is its cells up to one whose last paragraph ends the row.
+struct TTableEnd {
+  bool cell = false;  // the paragraph is its cell's last (RTF's \cell)
+  bool row = false;   // ... and its cell is the row's last (\row follows)
+  // On a row's last paragraph: the right edge of every cell, in twips from the left margin.
+  std::vector<int> cellEdges = {};
+
+  friend bool operator==(const TTableEnd&, const TTableEnd&) = default;
 };
 
 struct TParagraph {
   TParagraphFormat format;
   // Runs in order. Neighbouring runs may share a format; a paragraph may have no runs (an
-  // empty line), and the reader leaves out runs with empty text.
+  // empty line), and the reader leaves out runs with empty text and no object.
   std::vector<TRun> runs;
+  TTableEnd tableEnd = {};  // of a paragraph in a table
 
   friend bool operator==(const TParagraph&, const TParagraph&) = default;
 };

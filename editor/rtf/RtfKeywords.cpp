@@ -61,8 +61,42 @@ const std::unordered_map<std::string_view, KwInfo>& Table() {
         {"page", Kw::Break},
         {"sect", Kw::Break},
         {"cell", Kw::Cell},
-        {"nestcell", Kw::Cell},
-        {"row", Kw::Break},
+        {"nestcell", Kw::NestCell},
+        {"row", Kw::Row},
+        {"super", Kw::Super},
+        {"sub", Kw::Sub},
+        {"nosupersub", Kw::NoSuperSub},
+        {"caps", Kw::Caps},
+        {"scaps", Kw::Scaps},
+        {"highlight", Kw::Highlight},
+        {"cb", Kw::Background},
+        {"chcbpat", Kw::Background},
+        {"field", Kw::Field},
+        {"fldinst", Kw::Fldinst},
+        {"fldrslt", Kw::Fldrslt},
+        {"pict", Kw::Pict},
+        {"picw", Kw::Picw},
+        {"pich", Kw::Pich},
+        {"picwgoal", Kw::Picwgoal},
+        {"pichgoal", Kw::Pichgoal},
+        {"picscalex", Kw::Picscalex},
+        {"picscaley", Kw::Picscaley},
+        {"shppict", Kw::Transparent},
+        {"intbl", Kw::Intbl},
+        {"trowd", Kw::Trowd},
+        {"cellx", Kw::Cellx},
+        {"ilvl", Kw::Ilvl},
+        {"pntxtb", Kw::PnGlyph},
+        {"pnf", Kw::Pnf},
+        {"loch", Kw::Latin},
+        {"hich", Kw::Latin},
+        {"ltrch", Kw::Latin},
+        {"dbch", Kw::Dbch},
+        {"rtlch", Kw::Rtlch},
+        {"af", Kw::Af},
+        {"ab", Kw::Ab},
+        {"ai", Kw::Ai},
+        {"afs", Kw::Afs},
     };
     for (const auto& [name, kw] : plain) t.emplace(name, KwInfo{kw});
     for (std::string_view name : {"ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave",
@@ -79,6 +113,31 @@ const std::unordered_map<std::string_view, KwInfo>& Table() {
     for (const auto& [name, family] : families) {
       t.emplace(name, KwInfo{Kw::Family, static_cast<uint32_t>(family)});
     }
+    const std::pair<std::string_view, TPictureFormat> pictures[] = {
+        {"pngblip", TPictureFormat::Png},    {"jpegblip", TPictureFormat::Jpeg},
+        {"emfblip", TPictureFormat::Other},  {"wmetafile", TPictureFormat::Other},
+        {"macpict", TPictureFormat::Other},  {"pmmetafile", TPictureFormat::Other},
+        {"dibitmap", TPictureFormat::Other}, {"wbitmap", TPictureFormat::Other},
+    };
+    for (const auto& [name, format] : pictures) {
+      t.emplace(name, KwInfo{Kw::PictFormat, static_cast<uint32_t>(format)});
+    }
+    const std::pair<std::string_view, TNumbering> numbering[] = {
+        {"pndec", TNumbering::Decimal},       {"pnlcltr", TNumbering::LowerLetter},
+        {"pnucltr", TNumbering::UpperLetter}, {"pnlcrm", TNumbering::LowerRoman},
+        {"pnucrm", TNumbering::UpperRoman},
+    };
+    for (const auto& [name, style] : numbering) {
+      t.emplace(name, KwInfo{Kw::PnNumberStyle, static_cast<uint32_t>(style)});
+    }
+    // Destinations the pane cannot show that are kept where they stand.
+    for (std::string_view name :
+         {"header",    "headerl",   "headerr",    "headerf", "footer",    "footerl", "footerr",
+          "footerf",   "footnote",  "annotation", "atnid",   "atnauthor", "atntime", "atnref",
+          "atnparent", "atrfstart", "atrfend",    "shp",     "shpgrp",    "do",      "object",
+          "xe",        "tc",        "txe",        "rxe",     "bkmkstart", "bkmkend"}) {
+      t.emplace(name, KwInfo{Kw::Kept});
+    }
     const std::pair<std::string_view, char32_t> chars[] = {
         {"line", 0x2028},      {"tab", '\t'},       {"bullet", 0x2022},  {"endash", 0x2013},
         {"emdash", 0x2014},    {"lquote", 0x2018},  {"rquote", 0x2019},  {"ldblquote", 0x201C},
@@ -91,17 +150,6 @@ const std::unordered_map<std::string_view, KwInfo>& Table() {
     // Destinations whose content is not page text.
     for (std::string_view name : {"stylesheet",
                                   "info",
-                                  "pict",
-                                  "header",
-                                  "headerl",
-                                  "headerr",
-                                  "headerf",
-                                  "footer",
-                                  "footerl",
-                                  "footerr",
-                                  "footerf",
-                                  "footnote",
-                                  "fldinst",
                                   "filetbl",
                                   "revtbl",
                                   "listtable",
@@ -109,32 +157,17 @@ const std::unordered_map<std::string_view, KwInfo>& Table() {
                                   "rsidtbl",
                                   "xmlnstbl",
                                   "pntxta",
-                                  "pntxtb",
                                   "nonshppict",
                                   "shprslt",
-                                  "do",
-                                  "xe",
-                                  "tc",
-                                  "txe",
-                                  "rxe",
-                                  "annotation",
-                                  "atnid",
-                                  "atnauthor",
-                                  "atntime",
-                                  "atnref",
                                   "template",
                                   "private",
                                   "background",
-                                  "objdata",
-                                  "objclass",
                                   "pgdsctbl",
                                   "themedata",
                                   "colorschememapping",
                                   "datastore",
                                   "latentstyles",
                                   "generator",
-                                  "bkmkstart",
-                                  "bkmkend",
                                   "docvar",
                                   "userprops",
                                   "ftnsep",

@@ -55,11 +55,47 @@ enum class Kw : uint8_t {
   Break,
   Cell,
   Char,
+  Super,
+  Sub,
+  NoSuperSub,
+  Caps,
+  Scaps,
+  Highlight,
+  Background,
+  Field,
+  Fldinst,
+  Fldrslt,
+  Pict,
+  PictFormat,
+  Picw,
+  Pich,
+  Picwgoal,
+  Pichgoal,
+  Picscalex,
+  Picscaley,
+  Transparent,  // a destination whose content is read as if it were not there (\shppict)
+  Kept,         // a destination kept byte for byte
+  Intbl,
+  Trowd,
+  Cellx,
+  Row,
+  NestCell,
+  Ilvl,
+  PnNumberStyle,
+  PnGlyph,
+  Pnf,
+  Latin,  // \loch, \hich, \ltrch: the associated properties that follow are the Latin ones
+  Dbch,
+  Rtlch,
+  Af,
+  Ab,
+  Ai,
+  Afs,
 };
 
 struct KwInfo {
   Kw kw;
-  uint32_t value = 0;  // the character of Kw::Char, the family of Kw::Family
+  uint32_t value = 0;  // the character of Kw::Char, the family of Kw::Family, ...
 };
 
 // What `name` means to the reader; Kw::Ignore for a word it does not act on.

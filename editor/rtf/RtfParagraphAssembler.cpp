@@ -1,6 +1,7 @@
 #include "editor/rtf/RtfParagraphAssembler.h"
 
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "platform/text/AnsiText.h"
@@ -9,9 +10,11 @@ namespace nv::rtf {
 
 namespace {
 
-// A \pntext or \listtext marker that is one bullet-like character, not a number or a letter.
-bool IsBulletMarker(const std::vector<TRun>& marker) {
-  bool symbolFont = false;
+constexpr std::string_view kUsualBullet = "\u2022";
+
+// The text of a marker without its blanks and tabs, and whether any of it is in a symbol font.
+std::string MarkerText(const std::vector<TRun>& marker, bool& symbolFont) {
+  symbolFont = false;
   std::string text;
   for (const TRun& run : marker) {
     for (size_t pos = 0; pos < run.text.size();) {
@@ -21,29 +24,87 @@ bool IsBulletMarker(const std::vector<TRun>& marker) {
       if (run.format.charset == kSymbolCharset) symbolFont = true;
     }
   }
-  if (text.empty()) return false;
+  return text;
+}
+
+bool IsAsciiAlnum(char32_t cp) {
+  return (cp >= '0' && cp <= '9') || (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z');
+}
+
+// The glyph of a marker that is one bullet-like character, not a number or a letter: empty for
+// the usual bullet (and any bullet of a symbol font); none when the marker is no bullet.
+std::optional<std::string> BulletGlyph(const std::string& text, bool symbolFont) {
+  if (text.empty()) return std::nullopt;
   size_t pos = 0;
   const char32_t cp = text::DecodeUtf8(text, pos);
-  if (pos != text.size()) return false;  // more than one character: a number such as "1."
-  if (symbolFont) return true;
-  const bool asciiAlnum =
-      (cp >= '0' && cp <= '9') || (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z');
-  return !asciiAlnum || cp == 'o';
+  if (pos != text.size()) return std::nullopt;  // more than one character: a number such as "1."
+  if (symbolFont || text == kUsualBullet) return std::string();
+  if (IsAsciiAlnum(cp) && cp != 'o') return std::nullopt;
+  return text;
+}
+
+// The numbering of a marker such as "1.", "a)", "(iv)" or "B"; none for other text.
+std::optional<TNumbering> NumberingOf(std::string_view text) {
+  while (!text.empty() && (text.front() == '(' || text.front() == '[')) text.remove_prefix(1);
+  while (!text.empty() &&
+         (text.back() == '.' || text.back() == ')' || text.back() == ']' || text.back() == ':'))
+    text.remove_suffix(1);
+  if (text.empty() || text.size() > 12) return std::nullopt;
+  const auto all = [&](auto pred) {
+    for (const char c : text)
+      if (!pred(c)) return false;
+    return true;
+  };
+  if (all([](char c) { return c >= '0' && c <= '9'; })) return TNumbering::Decimal;
+  constexpr std::string_view kLowerRoman = "ivxlcdm";
+  constexpr std::string_view kUpperRoman = "IVXLCDM";
+  if (all([&](char c) { return kLowerRoman.find(c) != std::string_view::npos; }) &&
+      (text.size() > 1 || text == "i"))
+    return TNumbering::LowerRoman;
+  if (all([&](char c) { return kUpperRoman.find(c) != std::string_view::npos; }) &&
+      (text.size() > 1 || text == "I"))
+    return TNumbering::UpperRoman;
+  if (text.size() <= 2 && all([](char c) { return c >= 'a' && c <= 'z'; }))
+    return TNumbering::LowerLetter;
+  if (text.size() <= 2 && all([](char c) { return c >= 'A' && c <= 'Z'; }))
+    return TNumbering::UpperLetter;
+  return std::nullopt;
 }
 
 }  // namespace
 
-void TParagraphAssembler::EndParagraph(const TParagraphFormat& format, PnKind pn) {
-  fCellTab = false;
+void TParagraphAssembler::AppendObject(TObject object, TCharFormat format) {
+  fPara.runs.push_back(
+      TRun{{}, std::move(format), std::make_shared<const TObject>(std::move(object))});
+  fDirty = true;
+}
+
+void TParagraphAssembler::EndParagraph(const TParagraphFormat& format, const TPnList& list) {
   fPara.format = format;
-  bool bullet = false;
-  if (pn == PnKind::Bullet) {
-    bullet = true;
-  } else if (pn == PnKind::None) {
-    bullet = IsBulletMarker(fMarker);
+  TParagraphFormat& f = fPara.format;
+  f.bullet = false;
+  f.numbering = TNumbering::None;
+  f.bulletGlyph.clear();
+  bool symbolFont = false;
+  const std::string marker = MarkerText(fMarker, symbolFont);
+  bool keepMarker = !fMarker.empty();
+  if (list.kind == PnKind::Bullet) {
+    f.bullet = true;
+    f.bulletGlyph = list.glyph;
+    keepMarker = false;
+  } else if (list.kind == PnKind::Numbered) {
+    f.numbering = list.numbering;
+    keepMarker = false;
+  } else if (const auto glyph = BulletGlyph(marker, symbolFont)) {
+    f.bullet = true;
+    f.bulletGlyph = *glyph;
+    keepMarker = false;
+  } else if (const auto numbering = NumberingOf(marker)) {
+    f.numbering = *numbering;
+    keepMarker = false;
   }
-  fPara.format.bullet = bullet;
-  if (!bullet && !fMarker.empty()) {
+  if (!f.bullet && f.numbering == TNumbering::None) f.listLevel = 0;
+  if (keepMarker) {
     fPara.runs.insert(fPara.runs.begin(), std::make_move_iterator(fMarker.begin()),
                       std::make_move_iterator(fMarker.end()));
   }
@@ -51,6 +112,21 @@ void TParagraphAssembler::EndParagraph(const TParagraphFormat& format, PnKind pn
   fPara = {};
   fMarker.clear();
   fDirty = true;
+}
+
+void TParagraphAssembler::EndCell(TParagraphFormat format, const TPnList& list) {
+  format.inTable = true;
+  EndParagraph(format, list);
+  fDoc.paragraphs.back().tableEnd.cell = true;
+}
+
+void TParagraphAssembler::EndRow(const TParagraphFormat& format, const TPnList& list,
+                                 const std::vector<int>& edges) {
+  if (HasContent()) EndCell(format, list);
+  if (fDoc.paragraphs.empty() || !fDoc.paragraphs.back().format.inTable) return;
+  TTableEnd& end = fDoc.paragraphs.back().tableEnd;
+  end.row = true;
+  end.cellEdges = edges;
 }
 
 }  // namespace nv::rtf

@@ -1,9 +1,11 @@
-// Assembles the paragraphs of a page from the text that the RTF reader finds: runs of one
-// format, the list marker (\pntext, \listtext) of each paragraph, and the decision whether a
-// paragraph is a bulleted one.
+// Assembles the paragraphs of a page from what the RTF reader finds: runs of one format,
+// objects, the list marker (\pntext, \listtext) of each paragraph, the decision whether a
+// paragraph is a list item, and the ends of table cells and rows.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -14,6 +16,13 @@ namespace nv::rtf {
 
 // What \pn says about the paragraphs that follow it.
 enum class PnKind : uint8_t { None, Bullet, Numbered };
+
+// The list of a paragraph as its \pn group describes it.
+struct TPnList {
+  PnKind kind = PnKind::None;
+  TNumbering numbering = TNumbering::Decimal;  // of a Numbered one
+  std::string glyph;                           // of a Bullet one (\pntxtb); empty: the usual
+};
 
 class TParagraphAssembler {
  public:
@@ -28,55 +37,42 @@ class TParagraphAssembler {
   template <class FormatFn>
   void Append(TTarget target, std::string_view utf8, FormatFn&& currentFormat) {
     std::vector<TRun>& runs = target == TTarget::Text ? fPara.runs : fMarker;
-    if (target == TTarget::Text && fCellTab) {
-      fCellTab = false;
-      AppendTo(runs, "\t", currentFormat);
-    }
-    AppendTo(runs, utf8, currentFormat);
-  }
-
-  // A table cell ends: its tab goes out before the next text of the row.
-  template <class FormatFn>
-  void Cell(bool hidden, FormatFn&& currentFormat) {
-    if (fCellTab) {  // the tab of an empty cell before this one
-      fCellTab = false;
-      if (!hidden) AppendTo(fPara.runs, "\t", currentFormat);
-    }
-    fCellTab = true;
-  }
-
-  // A row ends: its last cell has no tab after it.
-  void EndRow() { fCellTab = false; }
-
-  // True when the paragraph being assembled has text or a marker.
-  bool HasContent() const { return !fPara.runs.empty() || !fMarker.empty(); }
-
-  // Ends the paragraph with `format`; `pn` and the marker decide whether it is bulleted. A
-  // marker that is not a bullet stays as the paragraph's first text.
-  void EndParagraph(const TParagraphFormat& format, PnKind pn);
-
-  // The paragraphs ended so far.
-  TRichText Take() { return std::move(fDoc); }
-
- private:
-  template <class FormatFn>
-  void AppendTo(std::vector<TRun>& runs, std::string_view utf8, FormatFn& currentFormat) {
-    if (fDirty || fLastRuns != &runs || runs.empty()) {
+    if (fDirty || fLastRuns != &runs || runs.empty() || runs.back().object) {
       TCharFormat format = currentFormat();
-      if (runs.empty() || !(runs.back().format == format))
-        runs.push_back(TRun{{}, std::move(format)});
+      if (runs.empty() || runs.back().object || !(runs.back().format == format))
+        runs.push_back(TRun{{}, std::move(format), nullptr});
       fDirty = false;
       fLastRuns = &runs;
     }
     runs.back().text.append(utf8);
   }
 
+  // Appends an object to the paragraph's text, in `format`.
+  void AppendObject(TObject object, TCharFormat format);
+
+  // True when the paragraph being assembled has text, an object or a marker.
+  bool HasContent() const { return !fPara.runs.empty() || !fMarker.empty(); }
+
+  // Ends the paragraph with `format`; `list` and the marker decide whether it is a list item.
+  // A marker that is neither a bullet nor a number stays as the paragraph's first text.
+  void EndParagraph(const TParagraphFormat& format, const TPnList& list);
+
+  // Ends the paragraph as the last of a table cell.
+  void EndCell(TParagraphFormat format, const TPnList& list);
+
+  // A table row ends with `cellEdges`: the cell of text still open ends first, and the row's
+  // last paragraph takes the edges.
+  void EndRow(const TParagraphFormat& format, const TPnList& list, const std::vector<int>& edges);
+
+  // The paragraphs ended so far.
+  TRichText Take() { return std::move(fDoc); }
+
+ private:
   TRichText fDoc;
   TParagraph fPara;
   std::vector<TRun> fMarker;  // the \pntext or \listtext of the paragraph
   const std::vector<TRun>* fLastRuns = nullptr;
-  bool fDirty = true;     // the character format may differ from the last run's
-  bool fCellTab = false;  // a \cell whose tab goes out before the next text of its row
+  bool fDirty = true;  // the character format may differ from the last run's
 };
 
 }  // namespace nv::rtf

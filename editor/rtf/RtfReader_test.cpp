@@ -58,12 +58,12 @@ const Snippet kSnippets[] = {
 \pard three\par
 })rtf",
      "[* li=200 fi=-200]one\n[* li=200 fi=-200]two\nthree"},
-    {"RichEditNumbersStayText",
+    {"RichEditNumberedList",
      R"rtf({\rtf1\ansi\deff0{\fonttbl{\f0\fnil\fcharset0 Arial;}}
 \pard{\pntext\f0 1.\tab}{\*\pn\pnlvlbody\pnf0\pnindent0\pnstart1\pndec{\pntxta.}}\fi-200\li200 one\par
 {\pntext\f0 2.\tab}two\par
 })rtf",
-     "[li=200 fi=-200]1.\tone\n[li=200 fi=-200]2.\ttwo"},
+     "[1 li=200 fi=-200]one\n[1 li=200 fi=-200]two"},
     {"WordListTextSymbolBullet",
      R"rtf({\rtf1\ansi\ansicpg1252\uc1\deff0{\fonttbl{\f0\froman\fcharset0\fprq2{\*\panose 02020603050405020304}Times New Roman;}
 {\f3\froman\fcharset2\fprq2{\*\panose 05050102010706020507}Symbol;}}{\stylesheet{\ql \li0\ri0 Normal;}}
@@ -73,11 +73,11 @@ const Snippet kSnippets[] = {
 \pard\plain \f0\fs24 after\par
 })rtf",
      "[* li=720 fi=-360]item\nafter"},
-    {"WordNumberedListKeepsNumber",
+    {"WordNumberedListText",
      R"rtf({\rtf1\ansi\deff0{\fonttbl{\f0\froman\fcharset0 Times New Roman;}}
 {\listtext\pard\plain\f0 1.\tab}\pard\plain \fi-360\li720\ls2\ilvl0 \f0 first\par
 })rtf",
-     "[li=720 fi=-360]1.\tfirst"},
+     "[1 li=720 fi=-360]first"},
     {"LibreOfficeListText",
      R"rtf({\rtf1\ansi\deff0\adeflang1025{\fonttbl{\f0\froman\fprq2\fcharset0 Liberation Serif;}{\f1\fnil\fprq2\fcharset2 Symbol;}}
 {\*\pgdsctbl{\pgdsc0\pgdscuse451\pgwsxn11906 Default Page Style;}}
@@ -130,31 +130,32 @@ const Snippet kSnippets[] = {
      "[C li=100 fi=50]a\n[C li=100 fi=50]b\nc"},
     {"GroupsRestoreFormat", R"rtf({\rtf1\ansi a{\b b{\i c}d}e\par})rtf",
      "a<b>b</><b,i>c</><b>d</>e"},
-    {"SkippedDestinations",
+    {"KeptAndSkippedDestinations",
      R"rtf({\rtf1\ansi{\fonttbl{\f0\fnil Arial;}}{\stylesheet{\s0 Normal;}}{\info{\title T}{\author A}}
 {\header head}{\footer foot}{\*\unknowndest hidden{\nested x}}{\pict\wmetafile8\picw10 0123456789abcdef}
 {\*\shppict{\pict\pngblip 89504e47}}{\nonshppict{\pict\wmetafile8 0100}}{\footnote note}
 {\*\bkmkstart mark}a{\*\bkmkend mark}b\par})rtf",
-     "ab"},
+     "{header}{footer}{pict}{png 0x0}{footnote}{bkmkstart}a{bkmkend}b"},
     {"FieldResultShown",
      R"rtf({\rtf1\ansi see {\field{\*\fldinst{HYPERLINK "http://example.org"}}{\fldrslt{\ul link}}} and {\field{\fldinst PAGE}{\fldrslt 7}}\par})rtf",
-     "see <u>link</> and 7"},
+     "see <u,fld=HYPERLINK \"http://example.org\">link</> and <fld=PAGE>7</>"},
     {"UprTakesUnicodeTwin", R"rtf({\rtf1\ansi a{\upr{ansi ?}{\*\ud{uni \u1055?}}}b\par})rtf",
      "auni \u041Fb"},
-    {"BinarySkipped",
+    {"BinaryOfAPictureKept",
      std::string(R"rtf({\rtf1\ansi a{\pict\bin5 )rtf") + "{}\\\x01\xff" +
          R"rtf(}b{\bin2 }{}c\par})rtf",
-     "abc"},
-    {"HiddenTextLeftOut", R"rtf({\rtf1\ansi a{\v hidden}b\v c\v0 d\par})rtf", "abd"},
+     "a{pict}bc"},
+    {"HiddenTextKept", R"rtf({\rtf1\ansi a{\v hidden}b\v c\v0 d\par})rtf",
+     "a<v>hidden</>b<v>c</>d"},
     {"TableCells",
      R"rtf({\rtf1\ansi\pard\intbl a\cell b\cell\cell\pard\intbl{\trowd\cellx100\cellx200\cellx300\row}\pard\intbl\cell\cell\row\pard after\par})rtf",
-     "a\tb\t\n\t\nafter"},
-    {"PandocTableCellsEndingInPar",  // no tab carried into the next row
+     "[T]a/c\n[T]b/c\n[T]/c/r=100,200,300,\n[T]/c\n[T]/c/r=100,200,300,\nafter"},
+    {"PandocTableCellsEndingInPar",  // a cell's \par before its \cell is a paragraph of its own
      R"rtf({\rtf1\ansi{
 \trowd\cellx4320\cellx8640\intbl{{{\pard\intbl a\par}\cell}{{\pard\intbl b\par}\cell}}\intbl\row}
 {\trowd\cellx4320\cellx8640\intbl{{{\pard\intbl 1\par}\cell}{{\pard\intbl 2\par}\cell}}\intbl\row}
 {\pard after\par}})rtf",
-     "a\n\tb\n1\n\t2\nafter"},
+     "[T]a\n[T]/c\n[T]b\n[T]/c/r=4320,8640,\n[T]1\n[T]/c\n[T]2\n[T]/c/r=4320,8640,\nafter"},
     {"BackslashNewlineIsParagraph", "{\\rtf1\\ansi a\\\r\nb}", "a\nb"},
     {"HexCaseAndLiteralHighBytes", "{\\rtf1\\ansi \\'E9\\'e9\xe9\\par}", "\u00E9\u00E9\u00E9"},
     {"Cp1252UnassignedBytes", R"rtf({\rtf1\ansi \'81\'80\par})rtf", "\u0081\u20AC"},
@@ -183,7 +184,8 @@ TEST(RtfReader, FontTableGivesFaceFamilyPitchAndCharset) {
   EXPECT_EQ(runs[0].format.sizeHalfPoints, 20);
   EXPECT_EQ(runs[1].format.fontName, "Courier New");
   EXPECT_EQ(runs[1].format.fontPitch, TFontPitch::Fixed);
-  EXPECT_EQ(runs[1].format.charset, kDefaultCharset);  // none given
+  // None given: the character set of the document's code page, whose bytes the font has.
+  EXPECT_EQ(runs[1].format.charset, kAnsiCharset);
   EXPECT_EQ(runs[1].format.sizeHalfPoints, 17);
   // \plain takes the default font (\deff1) and 12 points.
   EXPECT_EQ(runs[2].format.fontName, "Times New Roman");

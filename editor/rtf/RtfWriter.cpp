@@ -1,12 +1,15 @@
 #include "editor/rtf/RtfWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string_view>
 #include <vector>
 
 #include "editor/rtf/CodePage.h"
+#include "editor/rtf/Script.h"
+#include "editor/rtf/TableLayout.h"
 #include "platform/text/AnsiText.h"
 
 namespace nv::rtf {
@@ -25,7 +28,93 @@ struct FontKey {
   friend auto operator<=>(const FontKey&, const FontKey&) = default;
 };
 
-FontKey KeyOf(const TCharFormat& f) { return {f.fontName, f.fontFamily, f.fontPitch, f.charset}; }
+constexpr size_t kHexLine = 128;  // hex digits per line of picture data
+
+// The default character set (1) means "the reader's code page"; our bytes are Windows-1252.
+int WrittenCharset(int charset) { return charset == kDefaultCharset ? kAnsiCharset : charset; }
+
+FontKey KeyOf(const TCharFormat& f, std::string_view defaultName) {
+  return {f.fontName.empty() ? defaultName : std::string_view(f.fontName), f.fontFamily,
+          f.fontPitch, WrittenCharset(f.charset)};
+}
+
+// Which scripts a run's text holds, besides Latin.
+struct Scripts {
+  bool eastAsian = false;
+  bool complex = false;
+};
+
+Scripts ScriptsOf(std::string_view utf8) {
+  Scripts scripts;
+  for (size_t pos = 0; pos < utf8.size();) {
+    if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    const auto script = ScriptOf(text::DecodeUtf8(utf8, pos));
+    scripts.eastAsian = scripts.eastAsian || script == TScript::EastAsian;
+    scripts.complex = scripts.complex || script == TScript::Complex;
+  }
+  return scripts;
+}
+
+// The associated properties in force for one script.
+struct AssociatedState {
+  int font = -1;  // -1: not yet written
+  int size = -1;
+  bool bold = false;
+  bool italic = false;
+  friend bool operator==(const AssociatedState&, const AssociatedState&) = default;
+};
+
+std::string_view NumberingWord(TNumbering numbering) {
+  switch (numbering) {
+    case TNumbering::LowerLetter:
+      return "\\pnlcltr";
+    case TNumbering::UpperLetter:
+      return "\\pnucltr";
+    case TNumbering::LowerRoman:
+      return "\\pnlcrm";
+    case TNumbering::UpperRoman:
+      return "\\pnucrm";
+    default:
+      return "\\pndec";
+  }
+}
+
+std::string Roman(int n, bool upper) {
+  static constexpr std::pair<int, const char*> kDigits[] = {
+      {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+      {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
+  std::string out;
+  for (const auto& [value, digits] : kDigits) {
+    for (; n >= value; n -= value) out += digits;
+  }
+  if (upper) {
+    for (char& c : out) c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+// The shown number of the `n`th item (from 1) of a list numbered so.
+std::string ItemNumber(int n, TNumbering numbering) {
+  switch (numbering) {
+    case TNumbering::LowerLetter:
+    case TNumbering::UpperLetter: {
+      std::string letters;
+      for (int v = n; v > 0; v = (v - 1) / 26)
+        letters.insert(
+            letters.begin(),
+            static_cast<char>((numbering == TNumbering::LowerLetter ? 'a' : 'A') + (v - 1) % 26));
+      return letters;
+    }
+    case TNumbering::LowerRoman:
+    case TNumbering::UpperRoman:
+      return Roman(std::min(n, 3999), numbering == TNumbering::UpperRoman);
+    default:
+      return std::to_string(n);
+  }
+}
 
 std::string_view FamilyWord(TFontFamily family) {
   switch (family) {
@@ -58,11 +147,19 @@ struct CharState {
   bool italic = false;
   bool underline = false;
   bool strike = false;
+  int background = 0;
+  TVerticalPosition vertical = TVerticalPosition::Baseline;
+  bool smallCaps = false;
+  bool allCaps = false;
+  bool hidden = false;
+  AssociatedState eastAsian;
+  AssociatedState complex;
 };
 
 class Writer {
  public:
-  explicit Writer(const TRichText& text) : fText(text) {}
+  Writer(const TRichText& text, const TRtfWriteOptions& options)
+      : fText(text), fDefaultFont(options.defaultFontName) {}
 
   std::string Run() {
     size_t textSize = 0;
@@ -72,20 +169,29 @@ class Writer {
     fOut.reserve(textSize + textSize / 8 + 32 * fText.paragraphs.size() + 256);
     CollectTables();
     WriteHeader();
-    bool first = true;
-    const TParagraphFormat* previous = nullptr;
-    for (const TParagraph& para : fText.paragraphs) {
-      WriteParagraphStart(para.format, first || !(*previous == para.format));
+    const auto& paragraphs = fText.paragraphs;
+    for (size_t i = 0; i < paragraphs.size(); ++i) {
+      const TParagraph& para = paragraphs[i];
+      const TParagraph* previous = i > 0 ? &paragraphs[i - 1] : nullptr;
+      if (para.format.inTable && (!previous || !previous->format.inTable || previous->tableEnd.row))
+        WriteRowDefinition(i);
+      WriteParagraphStart(para, !previous || !(previous->format == para.format));
       for (const TRun& run : para.runs) {
-        if (run.text.empty()) continue;
-        WriteFormat(run.format);
-        WriteText(run.text, IsCp1252Charset(run.format.charset));
+        if (run.text.empty() && !run.object) continue;
+        if (run.format.field != fField) SwitchField(run.format.field);
+        WriteFormat(run.format, run.object ? Scripts{} : ScriptsOf(run.text));
+        if (run.object) {
+          WriteObject(*run.object);
+        } else {
+          WriteText(run.text, IsCp1252Charset(run.format.charset));
+        }
       }
-      Word("\\par");
+      SwitchField({});
+      const bool inTable = para.format.inTable;
+      Word(inTable && para.tableEnd.cell ? "\\cell" : "\\par");
+      if (inTable && para.tableEnd.row) Word("\\row");
       fOut += "\r\n";
       fDelimit = false;
-      previous = &para.format;
-      first = false;
     }
     fOut += '}';
     return std::move(fOut);
@@ -93,7 +199,7 @@ class Writer {
 
  private:
   int FontIndex(const TCharFormat& format) {
-    const FontKey key = KeyOf(format);
+    const FontKey key = KeyOf(format, fDefaultFont);
     if (fLastFont >= 0 && fFonts[fLastFont] == key) return fLastFont;
     const auto [it, added] = fFontIndex.try_emplace(key, static_cast<int>(fFonts.size()));
     if (added) fFonts.push_back(key);
@@ -113,15 +219,19 @@ class Writer {
 
   void CollectTables() {
     bool bullets = false;
+    bool glyphs = false;
     for (const TParagraph& para : fText.paragraphs) {
       bullets = bullets || para.format.bullet;
+      glyphs = glyphs || para.format.numbering != TNumbering::None ||
+               (para.format.bullet && !para.format.bulletGlyph.empty());
       for (const TRun& run : para.runs) {
-        if (run.text.empty()) continue;
+        if (run.text.empty() && !run.object) continue;
         FontIndex(run.format);
         ColourIndex(run.format.colour);
+        ColourIndex(run.format.background);
       }
     }
-    if (fFonts.empty()) fFonts.push_back({"", TFontFamily::Nil, TFontPitch::Default, kAnsiCharset});
+    if (fFonts.empty() || glyphs) fGlyphFont = FontIndex(TCharFormat{});
     if (bullets) {
       static const TCharFormat kSymbol = [] {
         TCharFormat f;
@@ -171,16 +281,27 @@ class Writer {
     Word("\\uc1");
   }
 
-  void WriteParagraphStart(const TParagraphFormat& format, bool changed) {
+  // \trowd and the cell edges of the row that begins at paragraph `first`.
+  void WriteRowDefinition(size_t first) {
+    Word("\\trowd");
+    const TTableLayout table = TableAt(fText, first);
+    if (!table.rows.empty() && table.rows.front().cellEdges) {
+      for (const int edge : *table.rows.front().cellEdges) Word("\\cellx", edge);
+    }
+  }
+
+  void WriteParagraphStart(const TParagraph& para, bool changed) {
+    const TParagraphFormat& format = para.format;
+    const bool list = format.bullet || format.numbering != TNumbering::None;
+    UpdateNumbers(format);
     if (changed) {
       Word("\\pard");
-      if (format.bullet) {
-        WriteBulletText();
-        fOut += "{\\*\\pn\\pnlvlblt";
-        Word("\\pnf", fSymbolFont);
-        fOut += "\\pnindent0{\\pntxtb\\'b7}}";
-        fDelimit = false;
+      if (format.inTable) Word("\\intbl");
+      if (list) {
+        WriteListMarker(format);
+        WriteListDefinition(format);
       }
+      if (list && format.listLevel != 0) Word("\\ilvl", format.listLevel);
       if (format.firstLineIndent != 0) Word("\\fi", format.firstLineIndent);
       if (format.leftIndent != 0) Word("\\li", format.leftIndent);
       switch (format.alignment) {
@@ -196,19 +317,111 @@ class Writer {
           Word("\\qj");
           break;
       }
-    } else if (format.bullet) {
-      WriteBulletText();
+    } else if (list) {
+      WriteListMarker(format);
     }
   }
 
-  void WriteBulletText() {
+  // Counts the items of numbered lists, per level; any other paragraph ends them.
+  void UpdateNumbers(const TParagraphFormat& format) {
+    if (format.numbering == TNumbering::None) {
+      if (!format.bullet) fNumbers.fill(0);
+      return;
+    }
+    const auto level = static_cast<size_t>(std::clamp(format.listLevel, 0, kMaxListLevel));
+    ++fNumbers[level];
+    for (size_t deeper = level + 1; deeper < fNumbers.size(); ++deeper) fNumbers[deeper] = 0;
+  }
+
+  // The marker that readers without lists show: the bullet or the item's number, and a tab.
+  void WriteListMarker(const TParagraphFormat& format) {
     fOut += "{\\pntext";
-    Word("\\f", fSymbolFont);
-    fOut += "\\'b7\\tab}";
+    if (format.bullet && format.bulletGlyph.empty()) {
+      Word("\\f", fSymbolFont);
+      fOut += "\\'b7";
+    } else {
+      Word("\\f", fGlyphFont);
+      if (format.bullet) {
+        WriteText(format.bulletGlyph, true);
+      } else {
+        const auto level = static_cast<size_t>(std::clamp(format.listLevel, 0, kMaxListLevel));
+        WriteText(ItemNumber(fNumbers[level], format.numbering) + ".", true);
+      }
+    }
+    fOut += "\\tab}";
     fDelimit = false;
   }
 
-  void WriteFormat(const TCharFormat& f) {
+  void WriteListDefinition(const TParagraphFormat& format) {
+    if (format.bullet) {
+      fOut += "{\\*\\pn\\pnlvlblt";
+      const bool usual = format.bulletGlyph.empty();
+      Word("\\pnf", usual ? fSymbolFont : fGlyphFont);
+      Word("\\pnindent0");
+      fOut += "{\\pntxtb";
+      fDelimit = true;
+      if (usual) {
+        fOut += "\\'b7";
+      } else {
+        WriteText(format.bulletGlyph, true);
+      }
+      fOut += "}}";
+    } else {
+      fOut += "{\\*\\pn\\pnlvlbody";
+      Word("\\pnf", fGlyphFont);
+      Word("\\pnindent0");
+      Word("\\pnstart1");
+      Word(NumberingWord(format.numbering));
+      fOut += "{\\pntxta .}}";
+    }
+    fDelimit = false;
+  }
+
+  // Closes the field being written, if any, and opens the one of `instruction`, if any.
+  void SwitchField(const std::string& instruction) {
+    if (!fField.empty()) {
+      fOut += "}}";
+      fDelimit = false;
+      fState = fStateBeforeField;
+    }
+    fField = instruction;
+    if (instruction.empty()) return;
+    fOut += "{\\field{\\*\\fldinst ";
+    fDelimit = false;
+    WriteText(instruction, false);  // as \uN: the font in force may have any code page
+    fOut += "}{\\fldrslt ";
+    fDelimit = false;
+    fStateBeforeField = fState;
+  }
+
+  void WriteObject(const TObject& object) {
+    if (!object.rtf.empty() || !object.picture) {
+      fOut += object.rtf;
+      fDelimit = false;
+      return;
+    }
+    const TPicture& picture = *object.picture;
+    fOut += "{\\pict";
+    Word(picture.format == TPictureFormat::Jpeg ? "\\jpegblip" : "\\pngblip");
+    Word("\\picw", picture.pixelWidth);
+    Word("\\pich", picture.pixelHeight);
+    if (picture.goalWidth > 0) Word("\\picwgoal", picture.goalWidth);
+    if (picture.goalHeight > 0) Word("\\pichgoal", picture.goalHeight);
+    if (picture.scaleX != 100) Word("\\picscalex", picture.scaleX);
+    if (picture.scaleY != 100) Word("\\picscaley", picture.scaleY);
+    const std::string& data = picture.data;
+    fOut.reserve(fOut.size() + data.size() * 2 + data.size() / (kHexLine / 2) * 2 + 4);
+    for (size_t i = 0; i < data.size(); ++i) {
+      if (i % (kHexLine / 2) == 0) fOut += "\r\n";
+      const auto byte = static_cast<unsigned char>(data[i]);
+      fOut += kHex[byte >> 4];
+      fOut += kHex[byte & 15];
+    }
+    fOut += '}';
+    fDelimit = false;
+  }
+
+  void WriteFormat(const TCharFormat& f, Scripts scripts) {
     const int font = FontIndex(f);
     if (font != fState.font) Word("\\f", fState.font = font);
     const int size = std::clamp(f.sizeHalfPoints, 1, kMaxSizeHalfPoints);
@@ -221,6 +434,37 @@ class Writer {
       Word((fState.underline = f.underline) ? "\\ul" : "\\ulnone");
     if (f.strikeOut != fState.strike)
       Word((fState.strike = f.strikeOut) ? "\\strike" : "\\strike0");
+    const int background = ColourIndex(f.background);
+    if (background != fState.background) Word("\\highlight", fState.background = background);
+    if (f.vertical != fState.vertical) {
+      fState.vertical = f.vertical;
+      Word(f.vertical == TVerticalPosition::Superscript ? "\\super"
+           : f.vertical == TVerticalPosition::Subscript ? "\\sub"
+                                                        : "\\nosupersub");
+    }
+    if (f.smallCaps != fState.smallCaps)
+      Word((fState.smallCaps = f.smallCaps) ? "\\scaps" : "\\scaps0");
+    if (f.allCaps != fState.allCaps) Word((fState.allCaps = f.allCaps) ? "\\caps" : "\\caps0");
+    if (f.hidden != fState.hidden) Word((fState.hidden = f.hidden) ? "\\v" : "\\v0");
+    const AssociatedState associated{font, size, f.bold, f.italic};
+    if (scripts.eastAsian && !(fState.eastAsian == associated)) {
+      Word("\\dbch");
+      WriteAssociated(fState.eastAsian = associated);
+      Word("\\loch");
+    }
+    if (scripts.complex && !(fState.complex == associated)) {
+      Word("\\rtlch");
+      WriteAssociated(fState.complex = associated);
+      Word("\\ltrch");
+    }
+  }
+
+  // The associated properties of the script that \dbch or \rtlch has just named.
+  void WriteAssociated(const AssociatedState& a) {
+    Word("\\af", a.font);
+    Word("\\afs", a.size);
+    Word(a.bold ? "\\ab" : "\\ab0");
+    Word(a.italic ? "\\ai" : "\\ai0");
   }
 
   void WriteText(std::string_view text, bool cp1252) {
@@ -321,6 +565,7 @@ class Writer {
   }
 
   const TRichText& fText;
+  std::string_view fDefaultFont;
   std::string fOut;
   std::vector<FontKey> fFonts;  // in the order of the font table
   std::map<FontKey, int> fFontIndex;
@@ -329,12 +574,18 @@ class Writer {
   int fLastFont = -1;
   int fLastColour = 0;
   int fSymbolFont = 0;
+  int fGlyphFont = 0;  // a plain font for list markers that are no symbol
+  std::array<int, kMaxListLevel + 1> fNumbers{};  // the item numbers of each list level
+  std::string fField;                             // the instruction of the field being written
+  CharState fStateBeforeField;
   CharState fState;
   bool fDelimit = false;  // a control word was written last and wants a space before text
 };
 
 }  // namespace
 
-std::string WriteRtf(const TRichText& text) { return Writer(text).Run(); }
+std::string WriteRtf(const TRichText& text, const TRtfWriteOptions& options) {
+  return Writer(text, options).Run();
+}
 
 }  // namespace nv::rtf

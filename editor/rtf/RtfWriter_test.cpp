@@ -56,8 +56,11 @@ TEST(RtfWriter, EscapesCharacters) {
   } cases[] = {
       {"rtf specials", "a\\b{c}d", kAnsiCharset, "a\\\\b\\{c\\}d"},
       {"windows-1252 as hex", "caf\u00E9 \u20AC", kAnsiCharset, "caf\\'e9 \\'80"},
-      {"others as unicode", "\u041F\u65E5", kAnsiCharset, "\\u1055\\'3f\\u26085\\'3f"},
-      {"negative above 32767", "\uAC00", kAnsiCharset, "\\u-21504\\'3f"},
+      // East Asian text with its associated properties, which its readers take for its script.
+      {"others as unicode", "\u041F\u65E5", kAnsiCharset,
+       "\\dbch\\af0\\afs24\\ab0\\ai0\\loch\\u1055\\'3f\\u26085\\'3f"},
+      {"negative above 32767", "\uAC00", kAnsiCharset,
+       "\\dbch\\af0\\afs24\\ab0\\ai0\\loch\\u-21504\\'3f"},
       {"surrogate pair", "\U0001F600", kAnsiCharset, "\\u-10179\\'3f\\u-8704\\'3f"},
       {"not windows-1252 font", "\u00E9", 204, "\\u233\\'3f"},
       {"tab and breaks", "a\tb\u2028c\nd\r\ne", kAnsiCharset, "a\\tab b\\line c\\line d\\line e"},
