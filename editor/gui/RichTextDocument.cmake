@@ -8,6 +8,8 @@ if(NV_GUI)
   nv_gui_library(nv_richdoc_gui
     SOURCES ${PROJECT_SOURCE_DIR}/editor/gui/RichTextDocument.h
             ${PROJECT_SOURCE_DIR}/editor/gui/RichTextDocument.cpp
+            ${PROJECT_SOURCE_DIR}/editor/gui/RichTextObjects.h
+            ${PROJECT_SOURCE_DIR}/editor/gui/RichTextObjects.cpp
     DEPS nv_rtf)
 endif()
 nv_gui_test(nv_richdoc_test SOURCES ${PROJECT_SOURCE_DIR}/editor/gui/RichTextDocument_test.cpp

@@ -17,10 +17,23 @@
 //   firstLineIndent      <-> textIndent (points); in a bulleted paragraph the first line's text
 //                            lines up with the others and the bullet hangs to its left, so the
 //                            model's value is kept as a block property instead
-//   bullet               <-> membership of a QTextList (disc style on filling; on reading a
-//                            disc, circle or square list, with the list's indentation added to
-//                            leftIndent; a numbered list's item is no bullet but starts with
-//                            its number and a tab)
+//   bullet, numbering    <-> membership of a QTextList: a disc, circle or square list for a
+//                            bullet (the glyph kept as a list property), a numbered style for a
+//                            numbering; the list level as a list property (on reading a list
+//                            without one, its indent less one). A list's indentation is added
+//                            to leftIndent. Items of one level continue their list across
+//                            deeper items.
+//   highlight            <-> background brush
+//   super-, subscript    <-> vertical alignment; small and all caps <-> capitalization
+//   hidden               <-> a property, shown greyed (the foreground seen through)
+//   field                <-> a property with its instruction; a hyperlink is also an anchor
+//                            with its address (an anchor given in the pane is a link to it)
+//   table                <-> QTextTable: rows and cells as the page has them, the first full
+//                            row's edges as fixed column widths, every row's edges kept as a
+//                            table property while the row keeps its cells
+//   picture, kept object <-> an image whose format carries the model's object (RichTextObjects);
+//                            any other image becomes a PNG picture
+// Text without a face of its own is written in the document's default face.
 #pragma once
 
 #include <QTextFormat>
@@ -45,11 +58,11 @@ void FillDocument(QTextDocument& doc, const rtf::TRichText& text);
 // CR LF) read as RTF, or as plain text when they are not RTF.
 void FillDocumentFromPage(QTextDocument& doc, std::string_view pageText);
 
-// The content of `doc` in the rich-text model: every character, and the formatting above.
-// Images and other objects are left out.
+// The content of `doc` in the rich-text model: every character and image, and the formatting
+// above.
 rtf::TRichText DocumentToRichText(const QTextDocument& doc);
 
-// The content of `doc` as one RTF document (7-bit ASCII), what a page holds after a commit.
+// The content of `doc` as one RTF document, what a page holds after a commit.
 std::string DocumentToRtf(const QTextDocument& doc);
 
 }  // namespace nv::editor

@@ -1,5 +1,6 @@
 #include "editor/gui/RichTextDocument.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QImage>
 #include <QTextBlock>
@@ -109,8 +110,8 @@ class TRichTextDocumentTest : public QObject {
   void faceChangedInPaneDropsOldFaceDetails();
   void readsFormattingMadeInQt();
   void readsRelativeSizesAsShown();
-  void numberedListsKeepTheirNumbers();
-  void leavesOutImages();
+  void numberedListsStayLists();
+  void pastedImagesBecomePngPictures();
   void fillingIsNotUndoable();
   void typingInThePaneContinuesThePageFormat();
 };
@@ -152,6 +153,91 @@ void TRichTextDocumentTest::roundTripsModel_data() {
        Para({}), Para({}), Para({{"after the gap", kCourier}}), Para({})}};
   QTest::newRow("only an empty line that is centred")
       << TRichText{{Para({}, {.alignment = TAlignment::Centre})}};
+  TCharFormat sup = kPlain, sub = kPlain, caps = kArial, hidden = kPlain, link = kPlain;
+  sup.vertical = TVerticalPosition::Superscript;
+  sub.vertical = TVerticalPosition::Subscript;
+  caps.smallCaps = true;
+  TCharFormat allCaps = kPlain;
+  allCaps.allCaps = true;
+  hidden.hidden = true;
+  TCharFormat hiddenRed = With(kPlain, false, false, false, false, red);
+  hiddenRed.hidden = true;
+  TCharFormat highlight = kPlain;
+  highlight.background = TColour{255, 255, 0};
+  link.field = R"(HYPERLINK "https://example.com/a?b=1")";
+  link.underline = true;
+  TCharFormat date = kPlain;
+  date.field = R"(DATE \@ "d MMMM")";
+  QTest::newRow("character attributes and fields") << TRichText{{Para({{"x", kPlain},
+                                                                       {"2", sup},
+                                                                       {"H", kPlain},
+                                                                       {"2", sub},
+                                                                       {"small", caps},
+                                                                       {"all", allCaps},
+                                                                       {"secret", hidden},
+                                                                       {"red secret", hiddenRed},
+                                                                       {"marked", highlight},
+                                                                       {"site", link},
+                                                                       {" ", kPlain},
+                                                                       {"22 December", date}})}};
+  QTest::newRow("lists with levels, glyphs and numbers") << TRichText{
+      {Para({{"top", kPlain}}, {.leftIndent = 720, .firstLineIndent = -360, .bullet = true}),
+       Para({{"sub", kPlain}}, {.leftIndent = 1440,
+                                .firstLineIndent = -360,
+                                .bullet = true,
+                                .listLevel = 1,
+                                .bulletGlyph = "o"}),
+       Para({{"one", kPlain}},
+            {.leftIndent = 720, .firstLineIndent = -360, .numbering = TNumbering::Decimal}),
+       Para({{"a", kPlain}}, {.leftIndent = 1440,
+                              .firstLineIndent = -360,
+                              .numbering = TNumbering::LowerLetter,
+                              .listLevel = 1}),
+       Para({{"two", kPlain}},
+            {.leftIndent = 720, .firstLineIndent = -360, .numbering = TNumbering::Decimal}),
+       Para({{"IV", kPlain}}, {.numbering = TNumbering::UpperRoman})}};
+  const TParagraphFormat cell{.inTable = true};
+  const auto cellEnd = [&](std::string text, std::vector<int> rowEdges = {}) {
+    TParagraph para = text.empty() ? Para({}, cell) : Para({{std::move(text), kPlain}}, cell);
+    para.tableEnd.cell = true;
+    para.tableEnd.row = !rowEdges.empty();
+    para.tableEnd.cellEdges = std::move(rowEdges);
+    return para;
+  };
+  QTest::newRow("a table between paragraphs")
+      << TRichText{{Para({{"before", kPlain}}), cellEnd("a"), Para({{"b1", kPlain}}, cell),
+                    cellEnd("b2", {1500, 4500}), cellEnd("c"), cellEnd("", {1500, 4500}),
+                    Para({{"after", kPlain}})}};
+  QTest::newRow("a table alone, rows of their own widths")
+      << TRichText{{cellEnd("x", {1000}), cellEnd("y"), cellEnd("z", {2000, 3000})}};
+  QImage red4x3(4, 3, QImage::Format_RGB32);
+  red4x3.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  red4x3.save(&buffer, "PNG");
+  const auto object = [](TObject o) { return std::make_shared<const TObject>(std::move(o)); };
+  TRun picture{{},
+               kPlain,
+               object({.kind = "pict",
+                       .picture = TPicture{.format = TPictureFormat::Png,
+                                           .data = png.toStdString(),
+                                           .pixelWidth = 4,
+                                           .pixelHeight = 3,
+                                           .goalWidth = 600,
+                                           .goalHeight = 450,
+                                           .scaleX = 50}})};
+  TRun metafile{
+      {},
+      kPlain,
+      object({.rtf = "{\\pict\\wmetafile8\\picw2540\\pich1270 0100}",
+              .kind = "pict",
+              .picture = TPicture{
+                  .format = TPictureFormat::Other, .pixelWidth = 2540, .pixelHeight = 1270}})};
+  TRun footnote{{}, kArial, object({.rtf = "{\\*\\footnote note}", .kind = "footnote"})};
+  QTest::newRow("pictures and kept objects")
+      << TRichText{{Para({{"a", kPlain}, picture, {"b", kPlain}, metafile, footnote, footnote}),
+                    Para({picture})}};
   QTest::newRow("characters beyond Windows-1252") << TRichText{{Para(
       {{"\xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1 \xe2\x98\x83 \xe6\x97\xa5\xe6\x9c\xac", kArial},
        {" \xf0\x9f\x98\x80\xf0\x9d\x84\x9e \xe2\x82\xac\xc3\xa9", kPlain}})}};
@@ -164,14 +250,23 @@ void TRichTextDocumentTest::roundTripsModel() {
   COMPARE_TEXT(DocumentToRichText(doc), text);
 }
 
+// Text without a face of its own is written in the pane's default face, which other readers
+// then show (an empty face name they show as a face of its own).
 void TRichTextDocumentTest::roundTripsThroughRtf() {
   QFETCH(TRichText, text);
   QTextDocument doc;
+  doc.setDefaultFont(QFont("DejaVu Sans", 12));
   FillDocumentFromPage(doc, WriteRtf(text) + "\r\n");
   const std::string rtf = DocumentToRtf(doc);
   const std::optional<TRichText> back = ReadRtf(rtf);
   QVERIFY(back.has_value());
-  COMPARE_TEXT(*back, text);
+  TRichText expected = text;
+  for (TParagraph& para : expected.paragraphs) {
+    for (TRun& run : para.runs) {
+      if (run.format.fontName.empty()) run.format.fontName = "DejaVu Sans";
+    }
+  }
+  COMPARE_TEXT(*back, testing::Normalized(expected));
 }
 
 void TRichTextDocumentTest::showsFormattingInQt() {
@@ -351,8 +446,8 @@ void TRichTextDocumentTest::readsFormattingMadeInQt() {
   QCOMPARE(px.sizeHalfPoints, 24);  // 16 pixels at 96 per inch
 }
 
-// Pasted numbered lists keep their numbers, as text: the model's lists have bullets only.
-void TRichTextDocumentTest::numberedListsKeepTheirNumbers() {
+// Pasted numbered lists stay numbered lists, their numbers no part of the text.
+void TRichTextDocumentTest::numberedListsStayLists() {
   QTextDocument doc;
   doc.setHtml(
       "<ol><li><b>one</b></li><li>two</li></ol><ol type=a><li>x</li></ol>"
@@ -365,12 +460,12 @@ void TRichTextDocumentTest::numberedListsKeepTheirNumbers() {
   cursor.createList(roman);  // an empty item
   const TRichText back = DocumentToRichText(doc);
   QCOMPARE(testing::Markup(back),
-           std::string("[li=800 fi=-200]<b>1.\tone</>\n[li=800 fi=-200]2.\ttwo\n"
-                       "[li=800 fi=-200]a.\tx\n[* li=800 fi=-200]dot\n[li=800 fi=-200]I.\t"));
-  // Stable from then on.
+           std::string("[1 li=800 fi=-200]<b>one</>\n[1 li=800 fi=-200]two\n"
+                       "[a li=800 fi=-200]x\n[* li=800 fi=-200]dot\n[I li=800 fi=-200]"));
+  // Stable from then on (with the pane's face written for text without one).
   QTextDocument again;
   FillDocumentFromPage(again, DocumentToRtf(doc));
-  COMPARE_TEXT(DocumentToRichText(again), back);
+  QCOMPARE(testing::Markup(DocumentToRichText(again)), testing::Markup(back));
 }
 
 // Pasted HTML gives headings and <font size> a size relative to the document's font, which the
@@ -405,7 +500,7 @@ void TRichTextDocumentTest::readsRelativeSizesAsShown() {
   QCOMPARE(DocumentToRichText(doc).paragraphs.at(0).runs.at(0).format.sizeHalfPoints, 48);
 }
 
-void TRichTextDocumentTest::leavesOutImages() {
+void TRichTextDocumentTest::pastedImagesBecomePngPictures() {
   QTextDocument doc;
   doc.setDefaultFont(QFont("DejaVu Sans", 12));
   doc.addResource(QTextDocument::ImageResource, QUrl("img"), QImage(4, 4, QImage::Format_RGB32));
@@ -415,7 +510,15 @@ void TRichTextDocumentTest::leavesOutImages() {
   image.setName("img");
   cursor.insertImage(image);
   cursor.insertText("after");
-  COMPARE_TEXT(DocumentToRichText(doc), (TRichText{{Para({{"beforeafter", kPlain}})}}));
+  const TRichText back = DocumentToRichText(doc);
+  QCOMPARE(testing::Markup(back), std::string("before{png 60x60}after"));
+  const TPicture& picture = *back.paragraphs.at(0).runs.at(1).object->picture;
+  QCOMPARE(picture.pixelWidth, 4);
+  QVERIFY(picture.data.starts_with("\x89PNG"));
+  QCOMPARE(QImage::fromData(reinterpret_cast<const uchar*>(picture.data.data()),
+                            static_cast<int>(picture.data.size()))
+               .size(),
+           QSize(4, 4));
 }
 
 void TRichTextDocumentTest::fillingIsNotUndoable() {
