@@ -101,7 +101,9 @@ TEST_F(StrongOpen, RefusalsCancelAndDamageReadNothing) {
     EXPECT_NE(r.message.find(c.says), std::string::npos) << c.what << ": " << r.message;
     EXPECT_EQ(tree.Count(), 0) << c.what;
     EXPECT_FALSE(key) << c.what;
-    if (c.status != TOpenStatus::Cancelled) EXPECT_TRUE(encryption.fPassword.empty()) << c.what;
+    if (c.status != TOpenStatus::Cancelled) {
+      EXPECT_TRUE(encryption.fPassword.empty()) << c.what;
+    }
   }
 }
 
