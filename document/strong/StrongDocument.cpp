@@ -128,9 +128,16 @@ TStrongOpenResult Refused(std::string message) {
 }  // namespace
 
 bool IsStrongRoot(const StoragePtr& root) {
-  StreamPtr stream;
-  return root && Succeeded(root->OpenStream(Utf8ToUtf16(kStrongHeaderStream),
-                                            TStructuredStorage::ModeOpenElementRead, &stream));
+  // Either stream tells: a file that lost one of them is a damaged strong document, not a
+  // legacy one whose check value no pass phrase matches.
+  for (const char* name : {kStrongHeaderStream, kSealedStream}) {
+    StreamPtr stream;
+    if (root && Succeeded(root->OpenStream(Utf8ToUtf16(name),
+                                           TStructuredStorage::ModeOpenElementRead, &stream))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool IsStrongDocument(const std::string& path) { return IsStrongRoot(OpenRoot(path)); }

@@ -23,7 +23,7 @@ class TSummaryInformation;
 inline constexpr char kStrongHeaderStream[] = "STRONG";
 inline constexpr char kSealedStream[] = "SEALED";
 
-// True when `path` is a compound file whose root holds the STRONG stream.
+// True when `path` is a compound file whose root holds the STRONG or the SEALED stream.
 bool IsStrongDocument(const std::string& path);
 bool IsStrongRoot(const StoragePtr& root);
 

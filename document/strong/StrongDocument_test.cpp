@@ -255,6 +255,25 @@ TEST(StrongDocument, WrongPassPhraseAndDamageAreToldApart) {
   EXPECT_EQ(f.Read("Tarrowby secret?", read, summary).kind, TStrongOpen::WrongPassPhrase);
 }
 
+TEST(StrongDocument, AFileThatLostEitherStrongStreamIsADamagedStrongDocument) {
+  for (const char* lost : {kStrongHeaderStream, kSealedStream}) {
+    TStrongFixture f;
+    ASSERT_EQ(f.Write(), "");
+    {
+      StoragePtr root;
+      ASSERT_EQ(StgOpenStorage(kFile, STGM_SHARE_EXCLUSIVE | STGM_READWRITE, &root), S_OK);
+      ASSERT_EQ(root->DestroyElement(Utf8ToUtf16(lost)), S_OK);
+      ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    }
+    EXPECT_TRUE(IsStrongDocument(kFile)) << lost;
+    TDocTree read;
+    TSummaryInformation summary;
+    const TStrongOpenResult result = f.Read(kPassPhrase, read, summary);
+    EXPECT_EQ(result.kind, TStrongOpen::Refused) << lost;
+    EXPECT_NE(result.message.find("damaged"), std::string::npos) << lost << ": " << result.message;
+  }
+}
+
 TEST(StrongDocument, KeyBlocksOfNewerVersionsOrExcessiveCostsAreRefusedWithoutDerivation) {
   TStrongFixture f;
   ASSERT_EQ(f.Write(), "");
