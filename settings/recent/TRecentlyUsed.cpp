@@ -123,7 +123,8 @@ bool SaveList(const std::string& path, const pugi::xml_document& doc, std::strin
     }
   } writer;
   doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration);
-  return ReplaceFile(path, writer.bytes + "\n", error);
+  return MakePrivateFolders(fs::FolderOfPath(path), error) &&
+         ReplaceFile(path, writer.bytes + "\n", error);
 }
 
 }  // namespace

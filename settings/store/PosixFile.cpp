@@ -1,6 +1,5 @@
 #include "settings/store/PosixFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +9,8 @@
 namespace nv {
 namespace {
 
-std::string Failure(const std::string& what, const std::string& path) {
-  return what + " " + path + ": " + std::strerror(errno);
+std::string Failure(const std::string& what, const std::string& path, int error) {
+  return what + " " + path + ": " + std::strerror(error);
 }
 
 std::string Parent(const std::string& path) {
@@ -20,87 +19,100 @@ std::string Parent(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Creates `folder` and the folders above it that are missing, readable by the user only.
-bool MakeFolders(const std::string& folder) {
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) == 0) {
-    if (!S_ISDIR(info.st_mode)) errno = ENOTDIR;
-    return S_ISDIR(info.st_mode);
-  }
-  const std::string parent = Parent(folder);
-  if (parent != folder && !MakeFolders(parent)) return false;
-  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
+int FromResult(HRESULT result) { return Failed(result) ? EIO : 0; }
 
 }  // namespace
 
-std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxSize,
-                                         std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno != ENOENT) *error = Failure("cannot open", path);
-    return std::nullopt;
-  }
-  std::string bytes;
+bool MakePrivateFolders(const std::string& folder, std::string* error) {
   struct stat info {};
-  bool ok = ::fstat(fd, &info) == 0;
-  if (ok && static_cast<size_t>(info.st_size) > maxSize) {
-    *error = path + " is too large";
-    ::close(fd);
-    return std::nullopt;
+  if (::stat(folder.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return true;
+    *error = Failure("cannot create the folder", folder, ENOTDIR);
+    return false;
   }
-  char buffer[65536];
-  while (ok) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || bytes.size() + static_cast<size_t>(n) > maxSize) {
-      ok = n == 0;
-      break;
-    }
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-  if (!ok) *error = Failure("cannot read", path);
-  ::close(fd);
-  return ok ? std::optional(std::move(bytes)) : std::nullopt;
+  const std::string parent = Parent(folder);
+  if (parent != folder && !MakePrivateFolders(parent, error)) return false;
+  if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) return true;
+  *error = Failure("cannot create the folder", folder, errno);
+  return false;
 }
 
-bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* error) {
+std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxSize,
+                                         std::string* error, fs::TFileSystem& files) {
+  fs::TFileInfo info;
+  if (const int failure = files.Stat(path, &info)) {
+    *error = Failure("cannot examine", path, failure);
+    return std::nullopt;
+  }
+  if (info.kind == fs::TFileKind::Missing) return std::nullopt;
+  if (info.kind != fs::TFileKind::File) {
+    *error = path + " is not a regular file";
+    return std::nullopt;
+  }
+  if (info.size > maxSize) {
+    *error = path + " is too large";
+    return std::nullopt;
+  }
+  std::shared_ptr<cfb::TByteStore> store;
+  uint64_t size = 0;
+  if (Failed(files.OpenStore(path, cfb::TStoreMode::OpenRead, false, &store)) ||
+      Failed(store->GetSize(&size)) || size > maxSize) {
+    *error = "cannot read " + path;
+    return std::nullopt;
+  }
+  std::string bytes(size, '\0');
+  size_t got = 0;
+  if (Failed(store->ReadAt(0, bytes.data(), bytes.size(), &got))) {
+    *error = "cannot read " + path;
+    return std::nullopt;
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* error,
+                 fs::TFileSystem& files) {
   const std::string folder = Parent(path);
-  if (!MakeFolders(folder)) {
-    *error = Failure("cannot create the folder", folder);
+  fs::TFileInfo old;
+  if (const int failure = files.Stat(path, &old)) {
+    *error = Failure("cannot examine", path, failure);
     return false;
   }
-  std::string temporary = path + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) {
-    *error = Failure("cannot create a file beside", path);
+  if (old.kind != fs::TFileKind::File && old.kind != fs::TFileKind::Missing) {
+    *error = "cannot replace " + path + ": it is not a regular file";
     return false;
   }
-  const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  if (!written) *error = Failure("cannot write", temporary);
-  const bool closed = ::close(fd) == 0;
-  if (written && !closed) *error = Failure("cannot write", temporary);
-  if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    if (written && closed) *error = Failure("cannot replace", path);
-    ::unlink(temporary.c_str());
+  // A new file is the user's own and private.
+  fs::TFileInfo fresh;
+  fresh.kind = fs::TFileKind::File;
+  fresh.permissions = 0600;
+  fresh.owner = ::getuid();
+  fresh.group = ::getgid();
+  std::unique_ptr<fs::TTemporaryFile> temp;
+  if (const int failure =
+          files.CreateTemporary(path, old.kind == fs::TFileKind::File ? &old : &fresh, &temp)) {
+    *error = Failure("cannot create a file beside", path, failure);
     return false;
   }
-  // The rename itself lasts once the folder is on disk.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+  std::shared_ptr<cfb::TByteStore> store;
+  int failure =
+      FromResult(files.OpenStore(temp->OpenName(), cfb::TStoreMode::OpenReadWrite, false, &store));
+  if (!failure) failure = FromResult(store->WriteAt(0, bytes.data(), bytes.size()));
+  if (!failure) failure = FromResult(store->Flush());
+  store.reset();
+  if (!failure) failure = temp->Flush();
+  if (failure) {
+    *error = Failure("cannot write the new", path, failure);
+    return false;
   }
+  if ((failure = temp->Publish()) || (failure = files.Rename(temp->RestingName(), path))) {
+    *error = Failure("cannot replace", path, failure);
+    return false;
+  }
+  temp->Release();
+  temp.reset();
+  fs::RemoveStaleTemporaries(files, path);
+  files.FlushFolder(folder);  // the rename is done; this only makes it durable sooner
   return true;
 }
 

@@ -14,7 +14,7 @@ std::optional<std::string> TPosixSettingsFile::Read(std::string* error) {
 }
 
 bool TPosixSettingsFile::Replace(std::string_view bytes, std::string* error) {
-  return ReplaceFile(fPath, bytes, error);
+  return MakePrivateFolders(fs::FolderOfPath(fPath), error) && ReplaceFile(fPath, bytes, error);
 }
 
 void TPosixSettingsFile::KeepDamaged(std::string_view bytes) {

@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/fs/FaultyFileSystem.h"
+#include "platform/fs/MemoryFileSystem.h"
+#include "settings/store/PosixFile.h"
+
 namespace nv {
 namespace {
 
@@ -56,14 +60,33 @@ TEST_F(SettingsFile, FailedReplaceLeavesTheOldFileAndNothingBesideIt) {
   const fs::path path = fDir / "Norvane.conf";
   std::ofstream(path) << "old\n";
   fs::create_directory(fDir / "blocker");
-  std::ofstream(fDir / "blocker" / "x") << "";
-  // A rename onto a folder that is not empty fails after the temporary file was written.
   TPosixSettingsFile file(fDir / "blocker");
   std::string error;
   EXPECT_FALSE(file.Replace("new\n", &error));
   EXPECT_NE(error.find("cannot replace"), std::string::npos) << error;
   EXPECT_EQ(Entries(fDir), (std::vector<std::string>{"Norvane.conf", "blocker"}));
   EXPECT_EQ(TPosixSettingsFile(path).Read(&error), "old\n");
+}
+
+TEST_F(SettingsFile, FailuresOfTheFileSystemLeaveTheOldFile) {
+  auto memory = std::make_shared<nv::fs::TInMemoryFileSystem>();
+  std::string error;
+  ASSERT_TRUE(ReplaceFile("/cfg/Norvane.conf", "old\n", &error, *memory)) << error;
+  int failed = 0, replacedCount = 0;
+  for (int step = 1; step <= 12; ++step) {
+    nv::fs::TFsFaultPlan plan;
+    plan.stopAfterSteps = step;
+    nv::fs::TFaultyFileSystem faulty(memory, plan);
+    const bool replaced = ReplaceFile("/cfg/Norvane.conf", "new\n", &error, faulty);
+    const auto now = ReadWholeFile("/cfg/Norvane.conf", 100, &error, *memory);
+    ASSERT_TRUE(now) << step;
+    EXPECT_EQ(*now, replaced ? "new\n" : "old\n") << step;
+    if (!replaced) EXPECT_FALSE(error.empty());
+    ++(replaced ? replacedCount : failed);
+    ASSERT_TRUE(ReplaceFile("/cfg/Norvane.conf", "old\n", &error, *memory));
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_GT(replacedCount, 0);
 }
 
 TEST_F(SettingsFile, FileInPlaceOfTheFolderIsReported) {
