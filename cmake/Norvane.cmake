@@ -5,10 +5,10 @@
 #   nv_test(NAME SOURCES ... [DEPS ...])           GoogleTest executable run by CTest
 #   nv_gui_test(NAME SOURCES ... [DEPS ...])       Qt Test executable, offscreen platform
 #
-# Include roots keep the layers apart (docs/architecture.md): core code sees one root that
-# holds every folder but the GUI ones (app/ and every gui/ or widgets/ folder); a GUI library's
-# root holds only the headers listed in its SOURCES. A header is found only through a library
-# that the including target links, so an include against the layers fails to compile.
+# Include roots keep the layers apart (docs/architecture.md): no target sees the top of the
+# repository. A core library's root links to the folders of its sources, a GUI library's root to
+# the headers listed in its SOURCES; a header is found only through a library that the including
+# target links, so an include against the layers fails to compile.
 #   nv_fuzz(NAME SOURCES ... [DEPS ...] CORPUS dir) libFuzzer target; replay test without NV_FUZZ
 #   nv_bench(NAME SOURCES ... [DEPS ...])          Google Benchmark executable, never a test
 
@@ -28,55 +28,38 @@ set(NV_TEST_ENV "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
                 "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
                 "NV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 
-set(NV_CORE_INCLUDE ${CMAKE_BINARY_DIR}/include/core)
-
-function(nv_is_gui_folder rel out)
-  set(${out} FALSE PARENT_SCOPE)
-  if(rel STREQUAL "app" OR rel MATCHES "/(gui|widgets)$")
-    set(${out} TRUE PARENT_SCOPE)
+# Makes the include root of `name` hold a link to each folder that holds one of `sources`.
+function(nv_export_folders name)
+  set(root ${CMAKE_BINARY_DIR}/include/${name})
+  file(REMOVE_RECURSE ${root})
+  set(dirs "")
+  foreach(source ${ARGN})
+    get_filename_component(path ${source} ABSOLUTE)
+    get_filename_component(dir ${path} DIRECTORY)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
+    list(APPEND dirs ${rel})
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  list(SORT dirs)  # a folder before the folders inside it
+  foreach(rel ${dirs})
+    if(NOT EXISTS ${root}/${rel})
+      get_filename_component(parent ${root}/${rel} DIRECTORY)
+      file(MAKE_DIRECTORY ${parent})
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${rel} ${root}/${rel} SYMBOLIC)
+    endif()
+  endforeach()
+  get_target_property(type ${name} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${name} INTERFACE ${root})
+  else()
+    target_include_directories(${name} PUBLIC ${root})
   endif()
 endfunction()
-
-# The core root: a link to every top folder, or to each entry of a folder that holds GUI ones.
-function(nv_make_core_include_root)
-  file(REMOVE_RECURSE ${NV_CORE_INCLUDE})
-  file(MAKE_DIRECTORY ${NV_CORE_INCLUDE})
-  file(GLOB tops LIST_DIRECTORIES true RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/*)
-  foreach(top ${tops})
-    if(NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${top} OR top MATCHES "^(\\.|build)")
-      continue()
-    endif()
-    nv_is_gui_folder(${top} gui)
-    if(gui)
-      continue()
-    endif()
-    file(GLOB entries LIST_DIRECTORIES true RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/${top}/*)
-    set(mixed FALSE)
-    foreach(entry ${entries})
-      nv_is_gui_folder(${entry} gui)
-      if(gui)
-        set(mixed TRUE)
-      endif()
-    endforeach()
-    if(NOT mixed)
-      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${top} ${NV_CORE_INCLUDE}/${top} SYMBOLIC)
-      continue()
-    endif()
-    file(MAKE_DIRECTORY ${NV_CORE_INCLUDE}/${top})
-    foreach(entry ${entries})
-      nv_is_gui_folder(${entry} gui)
-      if(NOT gui)
-        file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${entry} ${NV_CORE_INCLUDE}/${entry} SYMBOLIC)
-      endif()
-    endforeach()
-  endforeach()
-endfunction()
-nv_make_core_include_root()
 
 function(nv_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
-  target_include_directories(${name} PUBLIC ${NV_CORE_INCLUDE})
+  nv_export_folders(${name} ${A_SOURCES})
   target_link_libraries(${name} PUBLIC ${A_DEPS})
 endfunction()
 
