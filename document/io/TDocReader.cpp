@@ -210,7 +210,7 @@ bool TDocReader::ReadProject(int32_t index, std::vector<TProjectRead>& read) {
     if (ReadStream(storage, layout::kData, bytes)) {
       TValueCursor values(bytes);
       result = ReadText(values, caption);
-      if (result) caption = Decipher(caption);
+      if (result) caption = Decipher(std::move(caption));
       if (result) result = values.Integer(children) == TValueCursor::TRead::Ok;
       if (result) {
         CheckFullyRead(values);
@@ -306,7 +306,7 @@ void TDocReader::ReadPage(TValueCursor& values, int32_t strings, std::unique_ptr
       ++failed;
       continue;
     }
-    texts.push_back(Decipher(text));
+    texts.push_back(Decipher(std::move(text)));
   }
   if (failed > 0) {
     Problem(std::to_string(failed) + " of " + std::to_string(strings) +
@@ -336,7 +336,7 @@ bool TDocReader::ReadText(TValueCursor& values, std::string& text) {
   return read == TValueCursor::TRead::Ok;
 }
 
-std::string TDocReader::Decipher(const std::string& text) {
+std::string TDocReader::Decipher(std::string text) {
   if (!fContext.encryption.chkEncrypt) return text;
   return DecryptString(fContext.fBlowfish, fContext.encryption, *fTee, text);
 }

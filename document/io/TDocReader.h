@@ -64,7 +64,7 @@ class TDocReader {
   void ReadPage(TValueCursor& values, int32_t strings, std::unique_ptr<TPage>& page, bool& result);
   bool ReadStream(const StoragePtr& parent, const char* name, std::string& bytes);
   bool ReadText(TValueCursor& values, std::string& text);
-  std::string Decipher(const std::string& text);
+  std::string Decipher(std::string text);
   void NoteUnreached(const StoragePtr& storage, int32_t children);
   void NoteUnknown(const STATSTG& element);
   void CheckFullyRead(const TValueCursor& values);
