@@ -152,6 +152,14 @@ int TFaultyFileSystem::FlushFolder(const std::string& folder) {
   return fInner->FlushFolder(folder);
 }
 
+int TFaultyFileSystem::ReadFile(const std::string& path, uint64_t limit, std::string* bytes) {
+  bytes->clear();
+  if (fStopped) return EIO;
+  const auto planned = fPlan.failRead.find(path);
+  if (planned != fPlan.failRead.end()) return planned->second;
+  return fInner->ReadFile(path, limit, bytes);
+}
+
 int TFaultyFileSystem::List(const std::string& folder, std::vector<std::string>* names) {
   if (fStopped) return EIO;
   return fInner->List(folder, names);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 
 #include "platform/fs/FileSystem.h"
 
@@ -19,6 +20,8 @@ struct TFsFaultPlan {
   int failRemove = 0;
   int failFolderFlush = 0;
   int failFileFlush = 0;  // TTemporaryFile::Flush
+  // ReadFile of these paths fails with the errno given.
+  std::map<std::string, int> failRead;
   // Steps: a store opened to create or replace, a store write, resize or flush, a temporary
   // created, flushed or published, a rename, link, remove or folder flush. After this many the
   // file system stops. 0: never.
@@ -52,6 +55,7 @@ class TFaultyFileSystem final : public TFileSystem {
   int Remove(const std::string& path) override;
   int CreateFolder(const std::string& folder) override;
   int FlushFolder(const std::string& folder) override;
+  int ReadFile(const std::string& path, uint64_t limit, std::string* bytes) override;
   int List(const std::string& folder, std::vector<std::string>* names) override;
   bool ProcessAlive(int64_t pid) override { return fInner->ProcessAlive(pid); }
   int64_t ProcessId() override { return fInner->ProcessId(); }

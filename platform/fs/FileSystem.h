@@ -71,6 +71,9 @@ class TFileSystem {
   virtual int CreateFolder(const std::string& folder) = 0;
   // Makes the names in `folder` durable.
   virtual int FlushFolder(const std::string& folder) = 0;
+  // Reads the regular file `path` whole without following a link at its end: EINVAL for
+  // another kind of file, EFBIG (with nothing read) when it holds more than `limit` bytes.
+  virtual int ReadFile(const std::string& path, uint64_t limit, std::string* bytes) = 0;
   // The names directly in `folder`, without "." and "..".
   virtual int List(const std::string& folder, std::vector<std::string>* names) = 0;
   // Bytes free for this user in `folder`; ENOSYS where that is not known.

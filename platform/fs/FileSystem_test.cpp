@@ -116,6 +116,14 @@ TEST_F(PosixFolder, StatListLinkAndRemoveUseTheBytesOfTheName) {
   EXPECT_EQ(info.kind, TFileKind::File);
   EXPECT_EQ(info.size, 1u);
   EXPECT_EQ(Names(), std::vector<std::string>{"caf\xE9.nvd"});
+  std::string bytes;
+  EXPECT_EQ(fSystem.ReadFile(latin1, 1, &bytes), 0);
+  EXPECT_EQ(bytes, "x");
+  EXPECT_EQ(fSystem.ReadFile(latin1, 0, &bytes), EFBIG);
+  EXPECT_EQ(fSystem.ReadFile(fDir, 10, &bytes), EINVAL);
+  std::filesystem::create_symlink(latin1, fDir + "/link");
+  EXPECT_EQ(fSystem.ReadFile(fDir + "/link", 10, &bytes), EINVAL);  // a link is not followed
+  std::filesystem::remove(fDir + "/link");
   EXPECT_EQ(fSystem.Link(latin1, fDir + "/b"), 0);
   EXPECT_EQ(fSystem.Link(latin1, fDir + "/b"), EEXIST);
   EXPECT_EQ(fSystem.Remove(latin1), 0);

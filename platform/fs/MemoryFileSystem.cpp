@@ -64,6 +64,15 @@ int TInMemoryFileSystem::Stat(const std::string& path, TFileInfo* info) {
   return 0;
 }
 
+int TInMemoryFileSystem::ReadFile(const std::string& path, uint64_t limit, std::string* bytes) {
+  bytes->clear();
+  if (!fFiles->Exists(path)) return fFiles->List(path).empty() ? ENOENT : EINVAL;
+  const std::vector<uint8_t> contents = fFiles->Contents(path);
+  if (contents.size() > limit) return EFBIG;
+  bytes->assign(contents.begin(), contents.end());
+  return 0;
+}
+
 int TInMemoryFileSystem::CreateTemporary(const std::string& target, const TFileInfo* existing,
                                          std::unique_ptr<TTemporaryFile>* out) {
   const uint32_t permissions = existing ? existing->permissions : 0666;

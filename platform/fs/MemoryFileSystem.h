@@ -36,6 +36,7 @@ class TInMemoryFileSystem final : public TFileSystem {
     fFiles->FlushFolder(folder);
     return 0;
   }
+  int ReadFile(const std::string& path, uint64_t limit, std::string* bytes) override;
   int List(const std::string& folder, std::vector<std::string>* names) override {
     *names = fFiles->List(folder);
     return 0;

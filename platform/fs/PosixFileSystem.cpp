@@ -182,6 +182,43 @@ int TPosixFileSystem::FlushFolder(const std::string& folder) {
   return result;
 }
 
+int TPosixFileSystem::ReadFile(const std::string& path, uint64_t limit, std::string* bytes) {
+  bytes->clear();
+  // O_NONBLOCK: a pipe put in the file's place must not stop the read; it is refused below.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ELOOP ? EINVAL : errno;
+  int result = 0;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    result = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    result = EINVAL;
+  } else if (static_cast<uint64_t>(st.st_size) > limit) {
+    result = EFBIG;
+  } else {
+    bytes->resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    for (;;) {
+      if (done == bytes->size()) bytes->resize(done + 4096);  // the file may have grown
+      const ssize_t n = ::read(fd, bytes->data() + done, bytes->size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        result = errno;
+        break;
+      }
+      if (n == 0) break;
+      done += static_cast<size_t>(n);
+      if (done > limit) {
+        result = EFBIG;
+        break;
+      }
+    }
+    bytes->resize(result == 0 ? done : 0);
+  }
+  ::close(fd);
+  return result;
+}
+
 int TPosixFileSystem::List(const std::string& folder, std::vector<std::string>* names) {
   names->clear();
   DIR* dir = ::opendir(folder.c_str());

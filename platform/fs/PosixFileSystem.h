@@ -22,6 +22,7 @@ class TPosixFileSystem final : public TFileSystem {
   int Remove(const std::string& path) override;
   int CreateFolder(const std::string& folder) override;
   int FlushFolder(const std::string& folder) override;
+  int ReadFile(const std::string& path, uint64_t limit, std::string* bytes) override;
   int List(const std::string& folder, std::vector<std::string>* names) override;
   bool ProcessAlive(int64_t pid) override;
   int64_t ProcessId() override;

@@ -32,8 +32,8 @@ struct TEntry {
 
 class TImporter {
  public:
-  TImporter(std::string root, TDocTree& tree, std::ostream& warnings)
-      : fRoot(std::move(root)), fTree(tree), fWarnings(warnings) {}
+  TImporter(std::string root, TDocTree& tree, std::ostream& warnings, fs::TFileSystem& files)
+      : fRoot(std::move(root)), fTree(tree), fWarnings(warnings), fFiles(files) {}
 
   bool Run(std::string& error);
 
@@ -57,6 +57,7 @@ class TImporter {
   std::string fCanonicalRoot;
   TDocTree& fTree;
   std::ostream& fWarnings;
+  fs::TFileSystem& fFiles;  // reads the pages
   std::string fError;
 };
 
@@ -183,30 +184,11 @@ bool TImporter::AddChildren(const std::string& folder, TDocNode* parent, int lev
 
 bool TImporter::AddFile(const TEntry& entry, const std::string& path, TDocNode* parent) {
   // No link is followed here: a link was resolved to its target inside the folder already.
-  const int fd = open(entry.file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return Fail("cannot read " + FileError(path, errno));
-  std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* f) {
-    close(*f);
-    delete f;
-  });
-  struct stat st;
-  if (fstat(fd, &st) != 0) return Fail("cannot read " + FileError(path, errno));
-  if (!S_ISREG(st.st_mode)) return Fail(OneLine(path) + ": changed while it was read");
-  if (static_cast<uint64_t>(st.st_size) > kMaxPageBytes) {
-    return Fail(OneLine(path) + ": too large for a page (at most 2 GiB)");
-  }
-  std::string bytes(static_cast<size_t>(st.st_size), '\0');
-  size_t done = 0;
-  for (;;) {
-    if (done == bytes.size()) bytes.resize(done + 4096);  // the file may have grown
-    const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Fail("cannot read " + FileError(path, errno));
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-    if (done > kMaxPageBytes) return Fail(OneLine(path) + ": too large for a page (at most 2 GiB)");
-  }
-  bytes.resize(done);
+  std::string bytes;
+  const int error = fFiles.ReadFile(entry.file, kMaxPageBytes, &bytes);
+  if (error == EINVAL) return Fail(OneLine(path) + ": changed while it was read");
+  if (error == EFBIG) return Fail(OneLine(path) + ": too large for a page (at most 2 GiB)");
+  if (error) return Fail("cannot read " + FileError(path, error));
   std::vector<std::string> lines;
   lines.push_back(std::move(bytes));
   fTree.AddItemNode(ArgumentToAnsi(FileCaption(entry.name)), parent,
@@ -217,8 +199,8 @@ bool TImporter::AddFile(const TEntry& entry, const std::string& path, TDocNode* 
 }  // namespace
 
 bool ImportFolder(const std::string& dir, TDocTree& tree, std::ostream& warnings,
-                  std::string& error) {
-  return TImporter(dir, tree, warnings).Run(error);
+                  std::string& error, fs::TFileSystem& files) {
+  return TImporter(dir, tree, warnings, files).Run(error);
 }
 
 }  // namespace nv::nvd

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/model/TDocTree.h"
+#include "platform/fs/FileSystem.h"
 
 namespace nv::nvd {
 
@@ -21,7 +22,8 @@ namespace nv::nvd {
 // out of `dir` or nowhere, and special files are left out with a warning on `warnings`.
 // Returns false with a one-line reason in `error` when a file or folder cannot be read, a
 // file is too large for a page, or the folders are nested deeper than a document may be.
+// Each file's bytes are read through `files`.
 bool ImportFolder(const std::string& dir, TDocTree& tree, std::ostream& warnings,
-                  std::string& error);
+                  std::string& error, fs::TFileSystem& files = fs::SystemFileSystem());
 
 }  // namespace nv::nvd

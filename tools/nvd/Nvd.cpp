@@ -438,7 +438,7 @@ int Import(const TArguments& a, TNvdIo& io) {
   }
   TDocTree tree;
   std::string error;
-  if (!ImportFolder(dir, tree, io.err, error)) {
+  if (!ImportFolder(dir, tree, io.err, error, io.files ? *io.files : fs::SystemFileSystem())) {
     PrintError(io, error + "; nothing was written");
     return kExitFailed;
   }

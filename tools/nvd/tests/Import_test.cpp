@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "document/save/Backups.h"
-#include "platform/fs/MemoryFileSystem.h"
+#include "platform/fs/FaultyFileSystem.h"
 #include "tools/nvd/tests/NvdTestSupport.h"
 
 namespace nv::nvd {
@@ -181,12 +181,16 @@ TEST_F(ImportTest, AFailedImportWritesNothing) {
   EXPECT_EQ(names, (std::vector<std::string>{"notes", "notes.nvd"}));
 }
 
+// On the seam, where a file that refuses reading refuses root as well.
 TEST_F(ImportTest, AFileThatCannotBeReadStopsTheImport) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads unreadable files";
   const std::string locked = scratch.Write("notes/Work/locked.txt", "x");
-  chmod(locked.c_str(), 0);
+  nv::fs::TFsFaultPlan plan;
+  plan.failRead[locked] = EACCES;
+  nv::fs::TFaultyFileSystem files(
+      std::shared_ptr<nv::fs::TFileSystem>(&nv::fs::SystemFileSystem(), [](auto*) {}), plan);
+  TScriptedTerminal none;
 
-  const auto r = RunIn({"import", dir, doc});
+  const auto r = RunIn({"import", dir, doc}, none, &files);
 
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("cannot read " + locked + ": Permission denied; nothing was written"),
@@ -195,34 +199,35 @@ TEST_F(ImportTest, AFileThatCannotBeReadStopsTheImport) {
   EXPECT_FALSE(std::filesystem::exists(doc));
 }
 
-// On the seam, where a folder that refuses writing refuses root as well.
+// On the seam, where a folder that refuses new files refuses root as well.
 TEST_F(ImportTest, TheTargetFolderMustBeWritable) {
-  nv::fs::TInMemoryFileSystem files;
-  files.Files().SetFolderWritable("/ro", false);
+  const std::string ro = scratch.MakeDir("ro");
+  nv::fs::TFsFaultPlan plan;
+  plan.failTemporary = EACCES;
+  nv::fs::TFaultyFileSystem files(
+      std::shared_ptr<nv::fs::TFileSystem>(&nv::fs::SystemFileSystem(), [](auto*) {}), plan);
   TScriptedTerminal none;
-  const auto r = RunIn({"import", dir, "/ro/n.nvd"}, none, &files);
+  const auto r = RunIn({"import", dir, ro + "/n.nvd"}, none, &files);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("cannot create a file in /ro: Permission denied"), std::string::npos)
+  EXPECT_NE(r.err.find("cannot create a file in " + ro + ": Permission denied"), std::string::npos)
       << r.err;
-  EXPECT_TRUE(files.Files().List("/ro").empty());
+  EXPECT_TRUE(std::filesystem::is_empty(ro));
 }
 
 // --force keeps the document it replaces as a backup, as a save in the window does.
 TEST_F(ImportTest, ForceKeepsTheReplacedDocumentAsABackup) {
-  nv::fs::TInMemoryFileSystem files;
-  TScriptedTerminal none;
-  ASSERT_EQ(RunIn({"import", dir, "/docs/n.nvd"}, none, &files).status, 0);
-  const std::vector<uint8_t> first = files.Files().Contents("/docs/n.nvd");
+  ASSERT_EQ(RunIn({"import", dir, doc}).status, 0);
+  const std::string first = ReadFile(doc);
   scratch.Write("notes/Work/new.txt", "new");
   for (int run = 1; run <= kDefaultBackupCount + 2; ++run) {
-    ASSERT_EQ(RunIn({"import", "--force", dir, "/docs/n.nvd"}, none, &files).status, 0);
-    const std::vector<TBackup> backups = ListBackups(files, "/docs/n.nvd");
+    ASSERT_EQ(RunIn({"import", "--force", dir, doc}).status, 0);
+    const std::vector<TBackup> backups = ListBackups(nv::fs::SystemFileSystem(), doc);
     ASSERT_EQ(backups.size(), static_cast<size_t>(std::min(run, kDefaultBackupCount)));
     if (run == 1) {
-      EXPECT_EQ(files.Files().Contents(backups[0].path), first);
+      EXPECT_EQ(ReadFile(backups[0].path), first);
     }
   }
-  EXPECT_NE(files.Files().Contents("/docs/n.nvd"), first);
+  EXPECT_NE(ReadFile(doc), first);
 }
 
 TEST_F(ImportTest, BadFoldersAreErrors) {
