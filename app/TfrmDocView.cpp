@@ -34,6 +34,7 @@
 #include "editor/gui/TPaneBinding.h"
 #include "editor/gui/TTreeEditing.h"
 #include "platform/text/QtText.h"
+#include "platform/widgets/CommandKeys.h"
 #include "search/gui/TSearchCommands.h"
 #include "settings/gui/SettingsIo.h"
 #include "settings/gui/SettingsRules.h"
@@ -159,6 +160,7 @@ void TfrmDocView::CreateControls() {
   CreateTreePopup();
   CreateStatusBar();
   CreateFileDialogs();
+  AssignCommandKeys();
 }
 
 void TfrmDocView::CreateFileDialogs() {
@@ -417,6 +419,26 @@ void TfrmDocView::CreateTreeToolBar() {
   a.btnExit = NewToolButton(
       "btnExit", QStringLiteral("Exit"),
       QIcon::fromTheme("application-exit", s->standardIcon(QStyle::SP_DialogCloseButton)));
+}
+
+// The keys of the window's own commands, each named in the hints of its tool buttons.
+void TfrmDocView::AssignCommandKeys() {
+  const TDocViewActions& a = fActions;
+  using K = QKeySequence;
+  SetCommandKeys(*a.mnuNew, StandardKeys(K::New), {a.btnNew});
+  SetCommandKeys(*a.mnuOpen, StandardKeys(K::Open), {a.btnOpen});
+  SetCommandKeys(*a.mnuSave, StandardKeys(K::Save), {a.btnSave});
+  SetCommandKeys(*a.mnuSaveAs, StandardKeys(K::SaveAs, K(Qt::CTRL | Qt::SHIFT | Qt::Key_S)));
+  SetCommandKeys(*a.mnuHideText, {K(Qt::CTRL | Qt::SHIFT | Qt::Key_H)});
+  SetCommandKeys(*a.Exit1, StandardKeys(K::Quit, K(Qt::CTRL | Qt::Key_Q)), {a.btnExit});
+  SetCommandKeys(*a.mnuNewProject, {K(Qt::CTRL | Qt::SHIFT | Qt::Key_P)}, {a.btnNewProject});
+  SetCommandKeys(*a.mnuNewItem, {K(Qt::CTRL | Qt::SHIFT | Qt::Key_N)}, {a.btnNewItem});
+  SetCommandKeys(*a.mnuRenameNode, {K(Qt::Key_F2)}, {a.btnRenameNode});
+  SetCommandKeys(*a.mnuDelItem, {K(Qt::Key_Delete)}, {a.btnDelItem});
+  BindKeysTo(*a.mnuDelItem, *TV1);
+  SetCommandKeys(*a.mnuDocumentProperties, {K(Qt::ALT | Qt::Key_Return)});
+  SetCommandKeys(*a.mnuOptions, StandardKeys(K::Preferences, K(Qt::CTRL | Qt::Key_Comma)));
+  SetCommandKeys(*a.mnuHelpIndex, StandardKeys(K::HelpContents));
 }
 
 void TfrmDocView::CreateTreePopup() {

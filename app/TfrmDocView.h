@@ -92,6 +92,7 @@ class TfrmDocView : public QMainWindow {
   void CreateTreePopup();
   void CreateStatusBar();
   void CreateFileDialogs();
+  void AssignCommandKeys();
   void CreateSubsystems();
   void ConnectCommands();
   QAction* NewAction(const char* name, const QString& text, QMenu* menu);

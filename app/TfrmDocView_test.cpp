@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSpinBox>
@@ -13,6 +14,7 @@
 #include "app/TGuardedApplication.h"
 #include "app/gui/THelpWindow.h"
 #include "app/testing/TMainWindowHarness.h"
+#include "platform/widgets/testing/ShortcutClashes.h"
 
 using namespace nv;
 using nv::testing::TMainWindowHarness;
@@ -124,8 +126,73 @@ class TfrmDocViewTest : public QObject {
     for (QAction* a : bar->actions()) {
       if (!a->isSeparator()) hints << a->toolTip();
     }
-    QCOMPARE(hints, (QStringList{"New document", "Open", "Save", "New Project", "New Item",
-                                 "Rename selected node.", "Delete Project/Item", "Exit"}));
+    QCOMPARE(hints, (QStringList{"New document (Ctrl+N)", "Open (Ctrl+O)", "Save (Ctrl+S)",
+                                 "New Project (Ctrl+Shift+P)", "New Item (Ctrl+Shift+N)",
+                                 "Rename selected node. (F2)", "Delete Project/Item (Del)",
+                                 "Exit (Ctrl+Q)"}));
+  }
+
+  // Each key, pressed where the focus is in the tree, gives its command once.
+  void keysReachTheirCommands() {
+    using K = QKeySequence;
+    const std::pair<const char*, K> keys[] = {
+        {"mnuNew", K(K::New)},
+        {"mnuOpen", K(K::Open)},
+        {"mnuSave", K(K::Save)},
+        {"mnuSaveAs", K(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+        {"mnuHideText", K(Qt::CTRL | Qt::SHIFT | Qt::Key_H)},
+        {"Exit1", K(Qt::CTRL | Qt::Key_Q)},
+        {"mnuNewProject", K(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
+        {"mnuNewItem", K(Qt::CTRL | Qt::SHIFT | Qt::Key_N)},
+        {"mnuRenameNode", K(Qt::Key_F2)},
+        {"mnuDelItem", K(Qt::Key_Delete)},
+        {"mnuDocumentProperties", K(Qt::ALT | Qt::Key_Return)},
+        {"mnuOptions", K(Qt::CTRL | Qt::Key_Comma)},
+        {"mnuHelpIndex", K(K::HelpContents)},
+    };
+    for (const auto& [name, key] : keys) {
+      TMainWindowHarness h;
+      h.Window().SetDocumentName(QStringLiteral("/nowhere/notes.nvd"));
+      h.Window().Tree().Select(h.Window().Tree().AddProjectNode("P"));
+      auto* tree = h.Control<QTreeView>("TV1");
+      tree->setFocus();
+      QSignalSpy given(h.Control<QAction>(name), &QAction::triggered);
+      QVERIFY2(h.Control<QAction>(name)->shortcuts().contains(key), name);
+      QTest::keySequence(tree, key);
+      QVERIFY2(given.count() == 1, name);
+    }
+  }
+
+  // The tree's keys act on the tree only: Delete in the pane edits the text.
+  void treeKeysActWhereTheyBelong() {
+    TMainWindowHarness h;
+    TDocTree& tree = h.Window().Tree();
+    TDocNode* item = tree.AddItemNode("I", tree.AddProjectNode("P"), std::make_unique<TPage>());
+    tree.Select(item);
+    auto* memo = h.Control<QTextEdit>("Memo1");
+    memo->setFocus();
+    QSignalSpy deleted(h.Control<QAction>("mnuDelItem"), &QAction::triggered);
+    QTest::keyClick(memo, Qt::Key_Delete);
+    QCOMPARE(deleted.count(), 0);
+    auto* view = h.Control<QTreeView>("TV1");
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F2);
+    // The caption's editor is open in the tree.
+    QVERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+    QVERIFY(view->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(QApplication::focusWidget(), view);
+    h.Runner().ThenAnswer(QMessageBox::Ok);
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(h.Runner().Messages().size(), 1);
+    QCOMPARE(tree.TotalCount(), 1);
+  }
+
+  // Qt fires neither of two actions that share a key.
+  void noKeyIsTakenTwice() {
+    TMainWindowHarness h;
+    const QStringList clashes = nv::testing::ShortcutClashes(h.Window());
+    QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QStringLiteral("; "))));
   }
 
   void exitClosesTheWindow() {
