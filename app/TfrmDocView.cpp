@@ -36,8 +36,10 @@
 #include "platform/text/QtText.h"
 #include "platform/widgets/CommandKeys.h"
 #include "search/gui/TSearchCommands.h"
+#include "settings/gui/RegionalSettings.h"
 #include "settings/gui/SettingsIo.h"
 #include "settings/gui/SettingsRules.h"
+#include "settings/gui/TDateStamp.h"
 #include "settings/gui/TSettingsCommands.h"
 #include "storage/gui/TDocPropertiesCommand.h"
 
@@ -89,6 +91,7 @@ TfrmDocView::~TfrmDocView() {
   // window's child objects do.
   fSearch.reset();
   fDocProperties.reset();
+  fDateStamp.reset();
   fSettings.reset();
   fCommands.reset();
   fPassPhrases.reset();
@@ -267,6 +270,12 @@ void TfrmDocView::CreateSubsystems() {
                      .mnuFile = *mnuFile,
                      .toolBars = {TVToolbar, fPaneTools.RTFTBar, fPaneTools.MemoFormatBar},
                      .openDocument = [this](const QString& path) { fCommands->MRU1Click(path); }});
+  fDateStamp = std::make_unique<TDateStamp>(
+      TDateStampParts{.Memo1 = *Memo1,
+                      .settings = fState.settings,
+                      .markModified = markModified,
+                      .commitPage = [this] { fPaneBinding->CommitPage(); }},
+      FormatSettingsOf());
 
   fSearch = std::make_unique<search::TSearchCommands>(
       search::TSearchParts{.document = {.tree = doc.fTree,
@@ -307,6 +316,8 @@ void TfrmDocView::ConnectCommands() {
   r.Route(a.mnuHelpIndex, [this] { HelpWindow().ShowContents(); });
   r.Route(a.mnuClearDocs, [this] { fSettings->ClearRecentDocumentsMenu1Click(); });
   r.Route(a.mnuOptions, [this] { fSettings->mnuOptionsClick(); });
+  for (QAction* action : {a.mnuDateTimeStamp, fPaneHost->findChild<QAction*>("btnDateStamp")})
+    r.Route(action, [this] { fDateStamp->btnDateStampClick(); });
   r.Route(a.mnuAbout, [this] { fSettings->mnuAboutClick(); });
 }
 

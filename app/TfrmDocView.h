@@ -38,6 +38,7 @@ class TDocumentSafety;
 class THelpWindow;
 class TPaneBinding;
 class TPassPhraseHandling;
+class TDateStamp;
 class TSettingsCommands;
 class TTreeEditing;
 namespace search {
@@ -143,6 +144,7 @@ class TfrmDocView : public QMainWindow {
   std::unique_ptr<TDocumentCommands> fCommands;
   std::unique_ptr<TDocPropertiesCommand> fDocProperties;
   std::unique_ptr<TSettingsCommands> fSettings;
+  std::unique_ptr<TDateStamp> fDateStamp;
   std::unique_ptr<search::TSearchCommands> fSearch;
 };
 

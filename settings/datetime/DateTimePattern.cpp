@@ -197,6 +197,20 @@ const std::vector<std::string>& TimeFormats() {
   return formats;
 }
 
+std::optional<std::string> StampPattern(int option, const std::string& dateFormat,
+                                        const std::string& timeFormat) {
+  switch (option) {
+    case 0:
+      return dateFormat;
+    case 1:
+      return timeFormat;
+    case 2:
+      return dateFormat + ' ' + timeFormat;
+    default:
+      return std::nullopt;
+  }
+}
+
 std::string PatternFromUnicodeFormat(std::string_view format) {
   std::string pattern;
   for (size_t i = 0; i < format.size();) {

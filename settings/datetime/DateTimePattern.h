@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,11 @@ std::vector<std::string> SplitQuotedList(std::string_view text);
 // The stamp patterns offered to the user, in the order in which they are listed.
 const std::vector<std::string>& DateFormats();  // ten date patterns
 const std::vector<std::string>& TimeFormats();  // five time patterns
+
+// The pattern of a stamp: the date pattern (option 0), the time pattern (1), or both joined
+// by one blank (2); none for any other option.
+std::optional<std::string> StampPattern(int option, const std::string& dateFormat,
+                                        const std::string& timeFormat);
 
 // The pattern of this language that formats as a Unicode (CLDR, Qt) date-time format does:
 // M is the month, m the minute, H the hour, quotes keep their text; the am/pm marker has no

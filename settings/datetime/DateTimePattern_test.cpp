@@ -101,6 +101,21 @@ TEST(DateTimePatternLists, WeekdaysOfTheGregorianCalendar) {
   EXPECT_EQ(DayOfWeek(2024, 12, 31), 2);
 }
 
+TEST(DateTimeStamp, PatternOfEachOption) {
+  const TFormatSettings s = English();
+  auto stamp = [&](int option, const char* date, const char* time) -> std::string {
+    const auto pattern = StampPattern(option, date, time);
+    return pattern ? FormatDateTime(*pattern, kSaturday, s) : "<none>";
+  };
+  EXPECT_EQ(stamp(0, "dd-mmm-yy", "hh:nn:ss"), "07-Mar-26");
+  EXPECT_EQ(stamp(1, "dd-mmm-yy", "hh:nn:ss"), "09:05:04");
+  EXPECT_EQ(stamp(2, "dd-mmm-yy", "hh:nn:ss"), "07-Mar-26 09:05:04");
+  EXPECT_EQ(stamp(0, "", "hh:nn"), "07/03/2026 09:05:04");  // an empty pattern is c
+  EXPECT_EQ(stamp(2, "", ""), " ");
+  EXPECT_EQ(stamp(3, "dd", "hh"), "<none>");
+  EXPECT_EQ(stamp(-1, "dd", "hh"), "<none>");
+}
+
 struct UnicodeCase {
   const char* format;
   const char* formatted;  // at kSaturday with English names

@@ -10,12 +10,14 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
 
 #include "platform/widgets/TDialogHost.h"
 #include "platform/widgets/testing/TScriptedRunner.h"
+#include "settings/gui/TDateStamp.h"
 #include "settings/gui/TFolderDialog.h"
 #include "settings/gui/TfrmAbout.h"
 #include "settings/gui/TfrmOptions.h"
@@ -440,6 +442,70 @@ class SettingsDialogsTest : public QObject {
              QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     QCOMPARE(RootFolderPath(TShellFolder::sfoMyComputer), QDir::rootPath());
     QCOMPARE(RootFolderPath(TShellFolder::sfoPrinters), QString());
+  }
+
+  void stampReplacesTheSelectionOnlyWhenThePaneHasTheFocus_data() {
+    QTest::addColumn<int>("option");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("date") << 0 << "dd-mmm-yy"
+                          << "hh:nn:ss"
+                          << "a 07-Mar-26 c";
+    QTest::newRow("time") << 1 << "dd-mmm-yy"
+                          << "hh:nn:ss"
+                          << "a 09:05:04 c";
+    QTest::newRow("both") << 2 << "dd-mmm-yy"
+                          << "hh:nn:ss"
+                          << "a 07-Mar-26 09:05:04 c";
+    QTest::newRow("empty date is c") << 0 << ""
+                                     << ""
+                                     << "a 07/03/2026 09:05:04 c";
+    QTest::newRow("both empty is a blank") << 2 << ""
+                                           << ""
+                                           << "a   c";
+    QTest::newRow("option out of range keeps the selection") << 5 << "dd"
+                                                             << "hh"
+                                                             << "a b c";
+  }
+
+  void stampReplacesTheSelectionOnlyWhenThePaneHasTheFocus() {
+    QFETCH(int, option);
+    QFETCH(QString, date);
+    QFETCH(QString, time);
+    QFETCH(QString, result);
+    QWidget window;
+    auto* memo = new QTextEdit(&window);
+    auto* other = new QLineEdit(&window);
+    other->move(0, 200);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    memo->setPlainText(QStringLiteral("a b c"));
+    QTextCursor cursor = memo->textCursor();
+    cursor.setPosition(2);
+    cursor.setPosition(3, QTextCursor::KeepAnchor);  // "b" selected
+    memo->setTextCursor(cursor);
+    TViewSettings s;
+    s.fDateTimeOption = option;
+    s.fDateFormat = date;
+    s.fTimeFormat = time;
+    int modified = 0, commits = 0;
+    TDateStamp stamp({.Memo1 = *memo,
+                      .settings = s,
+                      .markModified = [&] { ++modified; },
+                      .commitPage = [&] { ++commits; }},
+                     English());
+    other->setFocus();
+    stamp.btnDateStampClick(kSaturday);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("a b c"));
+    QCOMPARE(modified + commits, 0);
+    memo->setFocus();
+    QVERIFY(memo->hasFocus());
+    stamp.btnDateStampClick(kSaturday);
+    QCOMPARE(memo->toPlainText(), result);
+    QCOMPARE(modified, 1);
+    QCOMPARE(commits, 1);
   }
 
   void aboutShowsTheVersionFromTheTableAndOpensItsLinks() {

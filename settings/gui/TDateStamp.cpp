@@ -1,0 +1,30 @@
+#include "settings/gui/TDateStamp.h"
+
+#include <QDateTime>
+#include <QTextEdit>
+
+#include "settings/gui/RegionalSettings.h"
+#include "settings/gui/SettingsIo.h"
+
+namespace nv {
+
+TDateStamp::TDateStamp(TDateStampParts parts, TFormatSettings regional)
+    : fParts(std::move(parts)), fRegional(std::move(regional)) {}
+
+void TDateStamp::btnDateStampClick() {
+  btnDateStampClick(DateTimeOf(QDateTime::currentDateTime()));
+}
+
+void TDateStamp::btnDateStampClick(const TDateTime& now) {
+  if (!fParts.Memo1.hasFocus()) return;
+  const TViewSettings& s = fParts.settings;
+  const auto pattern =
+      StampPattern(s.fDateTimeOption, TextToStore(s.fDateFormat), TextToStore(s.fTimeFormat));
+  if (pattern) {
+    fParts.Memo1.insertPlainText(QString::fromStdString(FormatDateTime(*pattern, now, fRegional)));
+  }
+  fParts.markModified();
+  fParts.commitPage();
+}
+
+}  // namespace nv
