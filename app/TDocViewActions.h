@@ -26,6 +26,8 @@ struct TDocViewActions {
   QAction* mnuFindNext = nullptr;
   QAction* mnuFindPrevious = nullptr;
   QAction* mnuFindInDocument = nullptr;
+  QAction* mnuUndoTree = nullptr;
+  QAction* mnuRedoTree = nullptr;
   // Tools menu
   QAction* mnuNewProject = nullptr;
   QAction* mnuNewItem = nullptr;

@@ -291,7 +291,9 @@ void TfrmDocView::CreateSubsystems() {
                            .actions = {.mnuFind = a.mnuFind,
                                        .mnuFindNext = a.mnuFindNext,
                                        .mnuFindPrevious = a.mnuFindPrevious,
-                                       .mnuFindInDocument = a.mnuFindInDocument}},
+                                       .mnuFindInDocument = a.mnuFindInDocument,
+                                       .mnuUndoTree = a.mnuUndoTree,
+                                       .mnuRedoTree = a.mnuRedoTree}},
       *fRouter);
 }
 
@@ -362,6 +364,9 @@ void TfrmDocView::CreateMenus() {
   a.mnuFindNext = NewAction("mnuFindNext", QStringLiteral("Find &Next"), edit);
   a.mnuFindPrevious = NewAction("mnuFindPrevious", QStringLiteral("Find Pre&vious"), edit);
   a.mnuFindInDocument = NewAction("mnuFindInDocument", QStringLiteral("Find in &Document…"), edit);
+  edit->addSeparator();
+  a.mnuUndoTree = NewAction("mnuUndoTree", QStringLiteral("Undo Tree Change"), edit);
+  a.mnuRedoTree = NewAction("mnuRedoTree", QStringLiteral("Redo Tree Change"), edit);
 
   QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
   tools->setObjectName(QStringLiteral("mnuTools"));

@@ -87,7 +87,7 @@ class TfrmDocViewTest : public QObject {
     QCOMPARE(EntriesOf(h.Control<QMenu>("mnuEdit")),
              (QStringList{"&Undo  Ctrl-Z", "&Cut     Ctrl-X", "Co&py   Ctrl-C", "&Paste  Ctrl-V",
                           "&Font", "-", "F&ind\u2026", "Find &Next", "Find Pre&vious",
-                          "Find in &Document\u2026"}));
+                          "Find in &Document\u2026", "-", "Undo Tree Change", "Redo Tree Change"}));
     QCOMPARE(EntriesOf(h.Control<QMenu>("mnuTools")),
              (QStringList{"New &Project", "New &Item", "&Delete Item", "&Rename", "-", "&Sorted",
                           "Unsorted", "&Encrypt", "&Change Password", "E&ncryption",

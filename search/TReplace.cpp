@@ -125,7 +125,7 @@ TReplaceAllResult ReplaceAll(TDocTree& tree, const TSearchQuery& query,
       }
     }
     if (query.pages && !node->IsProject() && node->Page()) {
-      std::vector<std::string> before = node->Page()->Lines();
+      TPage before = *node->Page();
       if (const int count = ReplaceInPage(*node->Page(), matcher, replacement); count > 0) {
         change.pageChanged = true;
         change.pageBefore = std::move(before);

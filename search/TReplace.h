@@ -31,7 +31,7 @@ struct TReplacedNode {
   bool captionChanged = false;
   std::string captionBefore;
   bool pageChanged = false;
-  std::vector<std::string> pageBefore;  // the page's lines
+  TPage pageBefore;  // as it was, stored form included
 };
 
 struct TReplaceAllResult {

@@ -101,14 +101,16 @@ class ReplaceAllTest : public ::testing::Test {
     notes = tree.AddItemNode("Caf\xE9 notes", work, Page("{\\rtf1 no{\\b tes} and notes\\par}"));
     tree.AddItemNode("Other", notes, Page("nothing here"));
     TDocNode* home = tree.AddProjectNode("Home");
-    tree.AddItemNode("List", home, Page("shopping notes"));
+    // As the reader leaves a page: its stored string kept for the next save.
+    tree.AddItemNode("List", home,
+                     std::make_unique<TPage>(TPage::FromStored({"shopping notes\r\n"})));
   }
   std::string Dump() const {
     std::string out;
     for (const TDocNode* node : tree.TreeOrder()) {
       out += node->Caption() + "=";
       if (node->Page()) {
-        for (const std::string& line : node->Page()->Lines()) out += line + "|";
+        for (const std::string& line : node->Page()->StoredStrings()) out += line + "|";
       }
       out += "\n";
     }
@@ -124,7 +126,8 @@ TEST_F(ReplaceAllTest, ReplacesInCaptionsAndPagesWithACount) {
   EXPECT_EQ(tree.Child(0)->Caption(), "Work jottings");
   EXPECT_EQ(notes->Caption(), "Caf\xE9 jottings");  // still Windows-1252
   EXPECT_EQ(PagePlainText(*notes->Page()), "jottings and jottings\n");
-  EXPECT_EQ(PagePlainText(*tree.Child(1)->Child(0)->Page()), "shopping jottings\n");
+  // A page as read keeps the empty line of its stored line end.
+  EXPECT_EQ(PagePlainText(*tree.Child(1)->Child(0)->Page()), "shopping jottings\n\n");
   EXPECT_EQ(notes->Child(0)->Page()->Lines(), std::vector<std::string>{"nothing here"});
   ASSERT_EQ(result.changed.size(), 3u);
   EXPECT_TRUE(result.changed[0].captionChanged);
@@ -138,7 +141,7 @@ TEST_F(ReplaceAllTest, WhatItChangedIsEnoughToPutTheDocumentBack) {
   ASSERT_NE(Dump(), before);
   for (const TReplacedNode& change : result.changed) {
     if (change.captionChanged) tree.SetCaption(change.node, change.captionBefore);
-    if (change.pageChanged) *change.node->Page() = TPage(change.pageBefore);
+    if (change.pageChanged) *change.node->Page() = change.pageBefore;
   }
   EXPECT_EQ(Dump(), before);
 }

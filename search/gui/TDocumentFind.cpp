@@ -19,6 +19,7 @@
 #include "platform/text/AnsiText.h"
 #include "search/TReplace.h"
 #include "search/TWorkerPool.h"
+#include "search/gui/TDocumentUndo.h"
 #include "search/gui/TSearchResultModel.h"
 
 namespace nv::search {
@@ -44,8 +45,10 @@ std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
 }  // namespace
 
-TDocumentFind::TDocumentFind(TDocumentFindParts parts, QWidget* parent)
-    : QDockWidget(QStringLiteral("Find in Document"), parent), fParts(std::move(parts)) {
+TDocumentFind::TDocumentFind(TDocumentFindParts parts, TDocumentUndo& undo, QWidget* parent)
+    : QDockWidget(QStringLiteral("Find in Document"), parent),
+      fParts(std::move(parts)),
+      fUndo(undo) {
   setObjectName(QStringLiteral("DocumentFind"));
   setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
               QDockWidget::DockWidgetFloatable);
@@ -226,8 +229,9 @@ int TDocumentFind::ReplaceAll() {
     return 0;
   }
   fParts.takeInPane();
-  const TReplaceAllResult result =
-      search::ReplaceAll(fParts.tree, Query(), Utf8(fReplacement->text()));
+  const TReplaceAllResult result = fUndo.ReplaceAll(fPattern->text(), [this] {
+    return search::ReplaceAll(fParts.tree, Query(), Utf8(fReplacement->text()));
+  });
   fResults->Clear();
   if (result.count > 0) {
     fParts.refreshPane();

@@ -29,6 +29,7 @@ class TDocTreeModel;
 namespace nv::search {
 
 class TDocumentSearch;
+class TDocumentUndo;
 class TSearchResultModel;
 class TWorkerPool;
 struct TSearchQuery;
@@ -50,7 +51,8 @@ class TDocumentFind final : public QDockWidget {
   Q_OBJECT
 
  public:
-  explicit TDocumentFind(TDocumentFindParts parts, QWidget* parent = nullptr);
+  // Replace All is recorded in `undo` as one step.
+  TDocumentFind(TDocumentFindParts parts, TDocumentUndo& undo, QWidget* parent = nullptr);
   ~TDocumentFind() override;
 
   // Shows the panel with the focus in the pattern, which takes the pane's selection if it is
@@ -77,6 +79,7 @@ class TDocumentFind final : public QDockWidget {
   void Finish(const QString& status);
 
   TDocumentFindParts fParts;
+  TDocumentUndo& fUndo;
   QLineEdit* fPattern;
   QCheckBox* fMatchCase;
   QCheckBox* fWholeWord;

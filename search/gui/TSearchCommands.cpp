@@ -6,8 +6,12 @@
 namespace nv::search {
 
 TSearchCommands::TSearchCommands(TSearchParts parts, const TCommandRouter& router)
-    : fFindBar(new TFindBar(parts.document.Memo1)),
-      fDocumentFind(new TDocumentFind(std::move(parts.document))) {
+    : fUndo(std::make_unique<TDocumentUndo>(TDocumentUndoParts{
+          parts.document.tree, parts.document.messages, parts.document.takeInPane,
+          parts.document.refreshPane, parts.document.markModified, parts.actions.mnuUndoTree,
+          parts.actions.mnuRedoTree})),
+      fFindBar(new TFindBar(parts.document.Memo1)),
+      fDocumentFind(new TDocumentFind(std::move(parts.document), *fUndo)) {
   parts.paneHost.addToolBar(Qt::BottomToolBarArea, fFindBar);
   fFindBar->hide();
   parts.window.addDockWidget(Qt::LeftDockWidgetArea, fDocumentFind);
@@ -22,6 +26,8 @@ TSearchCommands::TSearchCommands(TSearchParts parts, const TCommandRouter& route
   router.Route(a.mnuFindNext, [this] { fFindBar->FindNext(); });
   router.Route(a.mnuFindPrevious, [this] { fFindBar->FindPrevious(); });
   router.Route(a.mnuFindInDocument, [this] { fDocumentFind->Open(); });
+  router.Route(a.mnuUndoTree, [this] { fUndo->Stack().undo(); });
+  router.Route(a.mnuRedoTree, [this] { fUndo->Stack().redo(); });
 }
 
 TSearchCommands::~TSearchCommands() {

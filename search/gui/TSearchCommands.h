@@ -1,12 +1,15 @@
 // The search commands of the main window: Find (Ctrl+F) opens the find bar under the page
 // pane, Find Next (F3) and Find Previous (Shift+F3) move through the pane's matches, and Find
-// in Document (Ctrl+Shift+F) opens the panel beside the tree. Gives the actions their keys.
+// in Document (Ctrl+Shift+F) opens the panel beside the tree; Undo and Redo of tree changes
+// take back a Replace All in the document as one step. Gives the actions their keys.
 #pragma once
 
 #include <QPointer>
+#include <memory>
 
 #include "platform/widgets/TCommandRouter.h"
 #include "search/gui/TDocumentFind.h"
+#include "search/gui/TDocumentUndo.h"
 #include "search/gui/TFindBar.h"
 
 class QAction;
@@ -19,6 +22,8 @@ struct TSearchActions {
   QAction* mnuFindNext = nullptr;
   QAction* mnuFindPrevious = nullptr;
   QAction* mnuFindInDocument = nullptr;
+  QAction* mnuUndoTree = nullptr;
+  QAction* mnuRedoTree = nullptr;
 };
 
 struct TSearchParts {
@@ -40,8 +45,10 @@ class TSearchCommands {
 
   TFindBar& FindBar() { return *fFindBar; }
   TDocumentFind& DocumentFind() { return *fDocumentFind; }
+  TDocumentUndo& Undo() { return *fUndo; }
 
  private:
+  std::unique_ptr<TDocumentUndo> fUndo;
   QPointer<TFindBar> fFindBar;            // a child of the pane's host
   QPointer<TDocumentFind> fDocumentFind;  // docked in the window
 };

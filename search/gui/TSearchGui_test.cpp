@@ -29,7 +29,8 @@ class TSearchHarness {
   TSearchHarness() {
     auto* memo = h.Control<QTextEdit>("Memo1");
     auto* paneHost = qobject_cast<QMainWindow*>(memo->parentWidget());
-    for (const char* name : {"mnuFind", "mnuFindNext", "mnuFindPrevious", "mnuFindInDocument"}) {
+    for (const char* name : {"mnuFind", "mnuFindNext", "mnuFindPrevious", "mnuFindInDocument",
+                             "mnuUndoTree", "mnuRedoTree"}) {
       auto* action = new QAction(QString::fromLatin1(name), &h.Window());
       action->setObjectName(QString::fromLatin1(name));
       h.Window().addAction(action);
@@ -42,7 +43,8 @@ class TSearchHarness {
             *paneHost, h.Window(),
             TSearchActions{h.Control<QAction>("mnuFind"), h.Control<QAction>("mnuFindNext"),
                            h.Control<QAction>("mnuFindPrevious"),
-                           h.Control<QAction>("mnuFindInDocument")}},
+                           h.Control<QAction>("mnuFindInDocument"),
+                           h.Control<QAction>("mnuUndoTree"), h.Control<QAction>("mnuRedoTree")}},
         router);
   }
   QTextEdit* Memo() { return h.Control<QTextEdit>("Memo1"); }
@@ -81,7 +83,51 @@ class TSearchGuiTest : public QObject {
   void manyHitsKeepTheWindowResponsive();
   void hitsOfDeletedItemsLeaveTheList();
   void replaceAllInTheDocumentAsksAndRefreshesThePane();
+  void replaceAllIsOneStepToUndoAndRedo();
+  void undoNeverOverwritesALaterEditOrAChangedTree();
 };
+
+namespace {
+
+// What the document file holds of the tree: every caption and every page's stored strings.
+std::string Stored(const TDocTree& tree) {
+  std::string out;
+  for (const TDocNode* node : tree.TreeOrder()) {
+    out += std::to_string(node->Level()) + " " + node->Caption() + " [";
+    if (node->Page()) {
+      for (const std::string& line : node->Page()->StoredStrings()) out += line + "|";
+    }
+    out += "]\n";
+  }
+  return out;
+}
+
+// A tree of pages read from a file, with a Replace All of "old" by "new" done in the panel.
+struct TReplaced {
+  TDocNode* a;
+  std::string before;
+  std::string after;
+};
+TReplaced ReplaceOldByNew(TSearchHarness& s) {
+  TDocTree& tree = s.h.Tree();
+  TDocNode* p = tree.AddProjectNode("old project");
+  TDocNode* a =
+      tree.AddItemNode("a", p, std::make_unique<TPage>(TPage::FromStored({"old text\r\n"})));
+  tree.AddItemNode("b", a, std::make_unique<TPage>(TPage::FromStored({"{\\rtf1 more {\\b old}}"})));
+  tree.AddItemNode("c", p, PageOf({"nothing"}));
+  s.Select(a);
+  s.h.SetModified(false);
+  TReplaced r{a, Stored(tree), {}};
+  s.commands->DocumentFind().Open();
+  s.h.Control<QLineEdit>("edtFindInDocument")->setText(QStringLiteral("old"));
+  s.h.Control<QLineEdit>("edtReplaceInDocument")->setText(QStringLiteral("new"));
+  s.messages.Answer(TMsgResult::Yes);
+  s.commands->DocumentFind().ReplaceAll();
+  r.after = Stored(tree);
+  return r;
+}
+
+}  // namespace
 
 void TSearchGuiTest::findBarKeys() {
   TSearchHarness s;
@@ -271,6 +317,56 @@ void TSearchGuiTest::replaceAllInTheDocumentAsksAndRefreshesThePane() {
   QCOMPARE(PagePlainText(*b->Page()), std::string("more new\n"));
   QCOMPARE(s.Memo()->toPlainText(), QStringLiteral("new text"));  // the pane shows the change
   QVERIFY(s.h.Modified());
+}
+
+void TSearchGuiTest::replaceAllIsOneStepToUndoAndRedo() {
+  TSearchHarness s;
+  const TReplaced r = ReplaceOldByNew(s);
+  QVERIFY(r.after != r.before);
+  auto* undo = s.h.Control<QAction>("mnuUndoTree");
+  auto* redo = s.h.Control<QAction>("mnuRedoTree");
+  QCOMPARE(undo->text(), QStringLiteral("Undo Replace All 'old'"));
+  QVERIFY(!redo->isEnabled());
+
+  s.h.SetModified(false);
+  QVERIFY(s.h.Trigger("mnuUndoTree"));
+  QCOMPARE(Stored(s.h.Tree()), r.before);  // stored strings as read, captions as they were
+  QCOMPARE(s.Memo()->toPlainText(), QStringLiteral("old text\n"));  // with the reader's line end
+  QVERIFY(s.h.Modified());
+  QVERIFY(!undo->isEnabled());
+  QCOMPARE(redo->text(), QStringLiteral("Redo Replace All 'old'"));
+
+  s.h.SetModified(false);
+  QVERIFY(s.h.Trigger("mnuRedoTree"));
+  QCOMPARE(Stored(s.h.Tree()), r.after);
+  QCOMPARE(s.Memo()->toPlainText(), QStringLiteral("new text\n"));
+  QVERIFY(s.h.Modified());
+}
+
+void TSearchGuiTest::undoNeverOverwritesALaterEditOrAChangedTree() {
+  {
+    TSearchHarness s;
+    const TReplaced r = ReplaceOldByNew(s);
+    // Typed into the pane after the Replace All: that page is not taken back.
+    s.Memo()->setFocus();
+    QTest::keyClicks(s.Memo(), "typed ");
+    s.messages.Answer(TMsgResult::Ok);
+    QVERIFY(s.h.Trigger("mnuUndoTree"));
+    QCOMPARE(s.messages.texts().back(),
+             std::string("A page was changed after this Replace All, so it can no longer be "
+                         "undone or redone."));
+    QVERIFY(Stored(s.h.Tree()) != r.before);
+    const std::string kept = PagePlainText(*r.a->Page());
+    QVERIFY(kept.find("typed") != std::string::npos && kept.find("new text") != std::string::npos);
+    QTRY_VERIFY(!s.h.Control<QAction>("mnuUndoTree")->isEnabled());
+  }
+  {
+    TSearchHarness s;
+    ReplaceOldByNew(s);
+    QVERIFY(s.h.Control<QAction>("mnuUndoTree")->isEnabled());
+    s.h.Tree().AddItemNode("new item", s.h.Tree().Child(0), PageOf({""}));
+    QVERIFY(!s.h.Control<QAction>("mnuUndoTree")->isEnabled());
+  }
 }
 
 QTEST_MAIN(TSearchGuiTest)
