@@ -53,7 +53,7 @@ const Case kCases[] = {
      "\na **bold** *it* ~~gone~~\n"},
     {"SuperSubAndHighlight",
      R"({\rtf1\ansi{\colortbl;\red255\green255\blue0;}x{\super 2} H{\sub 2}O {\highlight1 hl}\par})",
-     R"(<div class="page"><p>x<sup>2</sup> H<sub>2</sub>O <span style="background-color:#ffff00;">hl</span></p></div>)",
+     R"(<div class="page"><p>x<sup>2</sup> H<sub>2</sub>O <span style="background-color:#ffff00">hl</span></p></div>)",
      "\nx<sup>2</sup> H<sub>2</sub>O <mark>hl</mark>\n"},
     {"Link",
      R"({\rtf1\ansi see {\field{\*\fldinst HYPERLINK "https://example.com/a b?c=<d>"}{\fldrslt the site}}.\par})",
@@ -73,7 +73,8 @@ const Case kCases[] = {
     {"PictureAndNote",
      R"({\rtf1\ansi a{\pict\pngblip\picw2\pich1\picwgoal300\pichgoal150 89504e47}b{\super\chftn}{\*\footnote\pard{\super\chftn} the {\b note}}\par})",
      R"(<div class="page"><p>a<img src="data:image/png;base64,iVBORw==" width="20" height="10" alt="">b<sup class="note"><a id="note-ref-1" href="#note-1">1</a></sup></p><ol class="notes"><li id="note-1" value="1">the note <a href="#note-ref-1">)"
-     "\u21A9" R"(</a></li></ol></div>)",
+     "\u21A9"
+     R"(</a></li></ol></div>)",
      "\na![](<p/1.png>)b[^1]\n\n[^1]: the note\n"},
     {"HiddenTextAndOtherObjects",
      R"({\rtf1\ansi a{\v secret}b{\pict\wmetafile8\picw2540\pich2540 01}{\*\bkmkstart x}\par})",

@@ -117,7 +117,7 @@ class THtmlWriter {
     if (!lists.empty() && lists.back().level == level && lists.back().tag != tag)
       CloseLists(lists, level - 1);
     if (!lists.empty() && lists.back().level == level) {
-      fOut += "</li>";
+      fOut += "</li>\n";
     } else {
       fOut += '<' + tag + '>';
       lists.push_back({level, tag});
@@ -131,7 +131,7 @@ class THtmlWriter {
   // Closes the lists deeper than `level`, each with its open item.
   void CloseLists(std::vector<TOpenList>& lists, int level) {
     while (!lists.empty() && lists.back().level > level) {
-      fOut += "</li></";
+      fOut += "</li>\n</";
       fOut += lists.back().tag.substr(0, 2);
       fOut += '>';
       lists.pop_back();
@@ -211,10 +211,14 @@ class THtmlWriter {
   void Run(const TRun& run) {
     const rtf::TCharFormat& f = run.format;
     std::string style;
-    if (f.colour) style += "color:" + Hex(*f.colour) + ";";
-    if (f.background) style += "background-color:" + Hex(*f.background) + ";";
-    if (f.smallCaps) style += "font-variant:small-caps;";
-    if (f.allCaps) style += "text-transform:uppercase;";
+    const auto add = [&](std::string_view property) {
+      if (!style.empty()) style += ';';
+      style += property;
+    };
+    if (f.colour) add("color:" + Hex(*f.colour));
+    if (f.background) add("background-color:" + Hex(*f.background));
+    if (f.smallCaps) add("font-variant:small-caps");
+    if (f.allCaps) add("text-transform:uppercase");
     std::vector<std::string> tags;
     if (f.hidden) {
       fOut += "<span hidden>";
@@ -224,7 +228,9 @@ class THtmlWriter {
       fOut += "<span style=\"" + style + "\">";
       tags.push_back("span");
     }
-    for (const auto& [on, tag] : {std::pair{f.bold, "b"}, {f.italic, "i"}, {f.underline, "u"},
+    for (const auto& [on, tag] : {std::pair{f.bold, "b"},
+                                  {f.italic, "i"},
+                                  {f.underline, "u"},
                                   {f.strikeOut, "s"},
                                   {f.vertical == rtf::TVerticalPosition::Superscript, "sup"},
                                   {f.vertical == rtf::TVerticalPosition::Subscript, "sub"}}) {
@@ -241,8 +247,9 @@ class THtmlWriter {
       const int width = static_cast<int>(picture->ShownWidth() / kTwipsPerPixel);
       const int height = static_cast<int>(picture->ShownHeight() / kTwipsPerPixel);
       if (picture->format == rtf::TPictureFormat::Other) {
-        fOut += "<span class=\"picture\" style=\"display:inline-block;border:1px dashed gray;width:" +
-                std::to_string(width) + "px;height:" + std::to_string(height) + "px\"></span>";
+        fOut +=
+            "<span class=\"picture\" style=\"display:inline-block;border:1px dashed gray;width:" +
+            std::to_string(width) + "px;height:" + std::to_string(height) + "px\"></span>";
         return;
       }
       fOut += picture->format == rtf::TPictureFormat::Png ? "<img src=\"data:image/png;base64,"

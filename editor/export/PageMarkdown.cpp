@@ -133,7 +133,11 @@ class TMarkdownWriter {
       }
       if (run.format.hidden) continue;
       const rtf::TCharFormat& f = run.format;
-      TSpanKind kind{f.bold, f.italic, f.strikeOut, f.vertical, f.background.has_value(),
+      TSpanKind kind{f.bold,
+                     f.italic,
+                     f.strikeOut,
+                     f.vertical,
+                     f.background.has_value(),
                      SafeLinkAddress(rtf::LinkAddress(f.field))};
       if (!spans.empty() && spans.back().first == kind) {
         spans.back().second += run.text;
@@ -172,8 +176,8 @@ class TMarkdownWriter {
 
   static void Emphasised(const TSpanKind& kind, std::string_view body, std::string& out,
                          bool& lineStart) {
-    const std::string marks = std::string(kind.strike ? "~~" : "") + (kind.bold ? "**" : "") +
-                              (kind.italic ? "*" : "");
+    const std::string marks =
+        std::string(kind.strike ? "~~" : "") + (kind.bold ? "**" : "") + (kind.italic ? "*" : "");
     const size_t first = body.find_first_not_of(" \t");
     if (marks.empty() || first == std::string_view::npos ||
         body.find(kBreak) != std::string_view::npos) {
@@ -209,8 +213,8 @@ class TMarkdownWriter {
 
   void Object(const rtf::TObject& object, std::string& out) {
     if (const auto& picture = object.picture) {
-      const std::string address =
-          picture->format == rtf::TPictureFormat::Other ? std::string() : fPictures(*picture);
+      const bool shown = picture->format != rtf::TPictureFormat::Other && fPictures;
+      const std::string address = shown ? fPictures(*picture) : std::string();
       out += address.empty() ? "\\[picture\\]" : "![](<" + LinkTarget(address) + ">)";
       return;
     }

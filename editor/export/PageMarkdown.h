@@ -17,7 +17,8 @@ namespace nv::exporting {
 void AppendMarkdownEscaped(std::string& out, std::string_view utf8, bool& lineStart);
 
 // Takes a picture of PNG or JPEG data and returns the address under which the Markdown
-// shows it (the file the caller writes it to); empty to show no picture.
+// shows it (the file the caller writes it to); empty to show no picture. With no sink, no
+// picture is shown.
 using TPictureSink = std::function<std::string(const rtf::TPicture&)>;
 
 // Appends `page`, each block preceded by a blank line. Notes are numbered from `nextNote`,

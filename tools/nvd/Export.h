@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document/model/TDocTree.h"
+#include "editor/export/PageMarkdown.h"
 
 namespace nv::nvd {
 
@@ -19,11 +20,14 @@ void ExportText(const TDocTree& tree, std::ostream& out);
 
 // HTML: one page titled `title` (UTF-8), a heading per node (h1 for projects, one level deeper
 // per level down to h6), each item's page below its heading with its bold, italic, underline,
-// strike-out, colours, alignment and bullets. Every text is escaped.
+// strike-out, colours, alignment, lists, tables, links and pictures (editor/export). Every
+// text is escaped.
 void ExportHtml(const TDocTree& tree, const std::string& title, std::ostream& out);
 
 // Markdown: a heading per node by depth (# for projects, at most ######), the pages as
-// paragraphs with bold, italic and strike-out, bullets as lists; every text is escaped.
-void ExportMarkdown(const TDocTree& tree, std::ostream& out);
+// editor/export writes them, each picture given to `pictures` for its address (none: no
+// pictures are shown); every text is escaped.
+void ExportMarkdown(const TDocTree& tree, std::ostream& out,
+                    const exporting::TPictureSink& pictures = {});
 
 }  // namespace nv::nvd

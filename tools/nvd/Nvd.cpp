@@ -357,6 +357,43 @@ bool WriteOutput(const std::string& out, const std::function<void(std::ostream&)
   return true;
 }
 
+// The pictures of a Markdown export, written beside it in the folder "<name>-pictures".
+class TPictureFiles {
+ public:
+  explicit TPictureFiles(const std::string& markdown) {
+    const std::filesystem::path path(markdown);
+    fLinkFolder = path.stem().string() + "-pictures";
+    fFolder = (path.parent_path() / fLinkFolder).string();
+  }
+
+  exporting::TPictureSink Sink() {
+    return [this](const rtf::TPicture& picture) {
+      const std::string name = "picture-" + std::to_string(fPictures.size() + 1) +
+                               (picture.format == rtf::TPictureFormat::Jpeg ? ".jpg" : ".png");
+      fPictures.emplace_back(name, picture.data);  // the page is gone when the file is written
+      return fLinkFolder + "/" + name;
+    };
+  }
+
+  bool Write(bool privateFiles, TNvdIo& io) const {
+    if (fPictures.empty()) return true;
+    if (mkdir(fFolder.c_str(), privateFiles ? 0700 : 0777) != 0 && errno != EEXIST) {
+      PrintError(io, "cannot create " + FileError(fFolder, errno));
+      return false;
+    }
+    for (const auto& [name, data] : fPictures) {
+      const auto write = [&data](std::ostream& stream) { stream << data; };
+      if (!WriteOutput(fFolder + "/" + name, write, privateFiles, io)) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::string fFolder;
+  std::string fLinkFolder;                                     // as the Markdown links it
+  std::vector<std::pair<std::string, std::string>> fPictures;  // file names and their bytes
+};
+
 int Export(const TArguments& a, TNvdIo& io) {
   const std::string& path = a.positionals[0];
   const std::string& out = a.positionals[1];
@@ -393,6 +430,7 @@ int Export(const TArguments& a, TNvdIo& io) {
     title = text::AnsiToUtf8(doc.summary.Title());
     if (title.empty()) title = text::AnsiToUtf8(std::filesystem::path(path).stem().string());
   }
+  TPictureFiles pictures(out);
   const bool written = WriteOutput(
       out,
       [&](std::ostream& stream) {
@@ -404,13 +442,13 @@ int Export(const TArguments& a, TNvdIo& io) {
             ExportHtml(doc.tree, title, stream);
             break;
           case TExportFormat::Markdown:
-            ExportMarkdown(doc.tree, stream);
+            ExportMarkdown(doc.tree, stream, pictures.Sink());
             break;
         }
       },
       // The clear text of an encrypted document is not left readable by others.
       doc.encryption.chkEncrypt, io);
-  if (!written) return kExitFailed;
+  if (!written || !pictures.Write(doc.encryption.chkEncrypt, io)) return kExitFailed;
   return Finish(io, path, doc);
 }
 
