@@ -1,10 +1,12 @@
 #include <QComboBox>
+#include <QDir>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTreeView>
@@ -218,6 +220,23 @@ class TfrmDocViewTest : public QObject {
     auto* help = h.Window().findChild<THelpWindow*>();
     QVERIFY(help);
     QVERIFY(help->isVisible());
+  }
+
+  // The help file beside the program in the build tree, in <prefix>/share/norvane when installed.
+  void helpFileIsFoundInTheBuildTreeAndInThePrefix() {
+    QTemporaryDir top;
+    QVERIFY(QDir(top.path()).mkpath("build") && QDir(top.path()).mkpath("usr/bin") &&
+            QDir(top.path()).mkpath("usr/share/norvane") && QDir(top.path()).mkpath("bare/bin"));
+    for (const char* file : {"build/Norvane.html", "usr/share/norvane/Norvane.html"}) {
+      QFile help(top.filePath(file));
+      QVERIFY(help.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(THelpWindow::HelpFilePath(top.filePath("build")), top.filePath("build/Norvane.html"));
+    QCOMPARE(THelpWindow::HelpFilePath(top.filePath("usr/bin")),
+             top.filePath("usr/share/norvane/Norvane.html"));
+    // Where there is none, the message names where it belongs.
+    QCOMPARE(THelpWindow::HelpFilePath(top.filePath("bare/bin")),
+             top.filePath("bare/share/norvane/Norvane.html"));
   }
 
   // Every panel's longest text fits in the platform's font.

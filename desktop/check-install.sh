@@ -10,12 +10,11 @@ fail() { echo "check-install: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-for f in bin/norvane bin/nvd share/applications/norvane.desktop \
+for f in bin/norvane bin/nvd share/norvane/Norvane.html share/applications/norvane.desktop \
          share/icons/hicolor/scalable/apps/norvane.svg share/mime/packages/norvane.xml; do
   [[ -f "$prefix/$f" ]] || fail "missing $f"
 done
-compgen -G "$prefix/*/*/Norvane.html" >/dev/null || compgen -G "$prefix/*/Norvane.html" >/dev/null ||
-  fail "missing the help file"
+[[ ! -e "$prefix/bin/Norvane.html" ]] || fail "the help file is in bin/, not in share/norvane"
 "$prefix/bin/nvd" --version >/dev/null || fail "the installed nvd does not run"
 
 # The Debian package holds what the install put in place, under /usr.

@@ -1,6 +1,7 @@
 #include "app/gui/THelpWindow.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTextBrowser>
 #include <QUrl>
@@ -20,9 +21,14 @@ THelpWindow::THelpWindow(QWidget* parent) : QDialog(parent), fBrowser(new QTextB
   layout->addWidget(fBrowser);
 }
 
-QString THelpWindow::HelpFilePath() {
-  return QCoreApplication::applicationDirPath() + QStringLiteral("/Norvane.html");
+QString THelpWindow::HelpFilePath(const QString& programDir) {
+  const QString name = QStringLiteral("/Norvane.html");
+  const QString beside = programDir + name;
+  if (QFileInfo::exists(beside)) return beside;
+  return QDir::cleanPath(programDir + QStringLiteral("/" NV_HELP_DIR_FROM_PROGRAM) + name);
 }
+
+QString THelpWindow::HelpFilePath() { return HelpFilePath(QCoreApplication::applicationDirPath()); }
 
 bool THelpWindow::Load() {
   const QString path = HelpFilePath();

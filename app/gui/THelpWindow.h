@@ -1,4 +1,4 @@
-// The help window: the HTML help file installed beside the program; a help context
+// The help window: the HTML help file of the program; a help context
 // number is an anchor of that file ("context-N"). Opened over a modal dialog it is that
 // dialog's child, so the user can read and scroll it while the dialog is open.
 #pragma once
@@ -21,7 +21,11 @@ class THelpWindow final : public QDialog {
  public:
   explicit THelpWindow(QWidget* parent);
 
-  // The help file beside the program's executable.
+  // The help file of the program in `programDir`: beside it (the build tree), else in the
+  // data folder of the prefix it is installed in (<prefix>/share/norvane). When there is
+  // none, the installed place, to be named in the message.
+  static QString HelpFilePath(const QString& programDir);
+  // The help file of the running program.
   static QString HelpFilePath();
 
   void ShowContents();
