@@ -53,7 +53,7 @@ int64_t Milliseconds(std::chrono::system_clock::time_point when) {
 
 std::string NameAt(const std::string& document, int64_t ms) {
   const auto [stem, extension] = SplitExtension(fs::NameOfPath(document));
-  return fs::FolderOfPath(document) + "/" + stem + kMark + Stamp(ms) + extension;
+  return fs::PathInFolder(fs::FolderOfPath(document), stem + kMark + Stamp(ms) + extension);
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ std::vector<TBackup> ListBackups(fs::TFileSystem& files, const std::string& docu
   for (const std::string& entry : names) {
     TBackup backup;
     if (!IsBackupName(entry, name, &backup.replacedMs)) continue;
-    backup.path = folder + "/" + entry;
+    backup.path = fs::PathInFolder(folder, entry);
     fs::TFileInfo info;
     if (files.Stat(backup.path, &info) != 0 || info.kind != fs::TFileKind::File) continue;
     backup.size = info.size;

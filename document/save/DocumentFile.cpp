@@ -10,6 +10,7 @@
 #include "document/save/Backups.h"
 #include "document/strong/StrongDocument.h"
 #include "platform/fs/MemoryFileSystem.h"
+#include "platform/text/ByteSize.h"
 #include "storage/summary/TSummaryInformation.h"
 
 namespace nv {
@@ -33,12 +34,6 @@ std::string StoreError(HRESULT hr) {
 }
 
 bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
-
-std::string Size(uint64_t bytes) {
-  if (bytes < 10 * 1024) return std::to_string(bytes) + " bytes";
-  if (bytes < 10 * 1024 * 1024) return std::to_string((bytes + 1023) / 1024) + " KB";
-  return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB";
-}
 
 // The writers' messages, held back: on a failure of the disk they would only repeat it, and
 // warn of damage to a file that is discarded.
@@ -169,9 +164,10 @@ std::string DiskFullText(const TSaveRequest& request, fs::TFileSystem& files,
                          const std::string& folder) {
   std::string text = "the disk is full";
   if (const uint64_t needed = MeasuredSize(request)) {
-    text += "; the document needs " + Size(needed);
+    text += "; the document needs " + text::ByteSizeText(needed);
     uint64_t free = 0;
-    if (files.FreeSpace(folder, &free) == 0) text += " and " + Size(free) + " are free";
+    if (files.FreeSpace(folder, &free) == 0)
+      text += " and " + text::ByteSizeText(free) + " are free";
   }
   return text + ".";
 }

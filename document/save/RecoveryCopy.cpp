@@ -40,7 +40,7 @@ std::string RecoveryFolder() {
 std::string TRecoveryCopies::CopyPath(const std::string& document) {
   const std::string name =
       document.empty() ? "unnamed-" + std::to_string(fFiles.ProcessId()) : Key(document);
-  return fFolder + "/" + name + kCopyExtension;
+  return fs::PathInFolder(fFolder, name + kCopyExtension);
 }
 
 int TRecoveryCopies::WriteOrigin(const std::string& copy, const std::string& document) {
@@ -120,7 +120,7 @@ std::vector<TRecoveryCopy> TRecoveryCopies::List() {
   for (const std::string& name : names) {
     if (!EndsWith(name, kCopyExtension) || name[0] == '.') continue;
     TRecoveryCopy copy;
-    copy.path = fFolder + "/" + name;
+    copy.path = fs::PathInFolder(fFolder, name);
     fs::TFileInfo info;
     if (fFiles.Stat(copy.path, &info) != 0 || info.kind != fs::TFileKind::File) continue;
     copy.size = info.size;

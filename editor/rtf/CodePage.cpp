@@ -12,6 +12,8 @@ namespace {
 
 constexpr int kCp1252 = 1252;
 constexpr int kUtf8 = 65001;
+// iconv_open's failure value.
+const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
 
 // The name by which glibc's iconv knows a Windows code page.
 std::string IconvName(int codePage) {
@@ -53,9 +55,8 @@ std::string IconvName(int codePage) {
 int CodePageOfCharset(int charset, int documentCodePage) {
   switch (charset) {
     case 0:
+    case 2:  // symbol fonts: their bytes are kept as Windows-1252 characters
       return kCp1252;
-    case 2:
-      return kCp1252;  // symbol fonts: their bytes are kept as Windows-1252 characters
     case 77:
       return 10000;
     case 78:
@@ -116,15 +117,15 @@ bool IsCp1252Charset(int charset) { return charset == 0 || charset == 1 || chars
 
 TCodePageDecoder::~TCodePageDecoder() {
   for (const auto& [codePage, cd] : fDescriptors) {
-    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    if (cd != kNoDescriptor) iconv_close(cd);
   }
 }
 
 iconv_t TCodePageDecoder::Descriptor(int codePage) {
   // Numbers that name no code page are not remembered, so hostile input cannot grow the map
   // beyond the code pages there are.
-  if (codePage <= 0 || codePage >= 100000) return reinterpret_cast<iconv_t>(-1);
-  const auto [it, added] = fDescriptors.try_emplace(codePage, reinterpret_cast<iconv_t>(-1));
+  if (codePage <= 0 || codePage >= 100000) return kNoDescriptor;
+  const auto [it, added] = fDescriptors.try_emplace(codePage, kNoDescriptor);
   if (added) it->second = iconv_open("UTF-8", IconvName(codePage).c_str());
   return it->second;
 }
@@ -132,11 +133,11 @@ iconv_t TCodePageDecoder::Descriptor(int codePage) {
 size_t TCodePageDecoder::Decode(int codePage, std::string_view bytes, std::string& out) {
   if (codePage == kUtf8) return text::AppendDecodedUtf8(out, bytes);
   iconv_t cd = Descriptor(codePage);
-  if (cd == reinterpret_cast<iconv_t>(-1) && codePage != kCp1252) {
+  if (cd == kNoDescriptor && codePage != kCp1252) {
     codePage = kCp1252;
     cd = Descriptor(codePage);
   }
-  if (cd == reinterpret_cast<iconv_t>(-1)) {  // no iconv converters at all
+  if (cd == kNoDescriptor) {  // no iconv converters at all
     for (char c : bytes)
       text::AppendUtf8(out, text::Cp1252ToUnicode(static_cast<unsigned char>(c)));
     return 0;

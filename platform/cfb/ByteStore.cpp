@@ -220,6 +220,13 @@ std::string NameOfPath(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string PathInFolder(const std::string& folder, const std::string& name) {
+  std::string path = folder;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
 struct TMemoryFileSystem::File {
   std::shared_ptr<TMemoryByteStore> bytes = std::make_shared<TMemoryByteStore>();
   std::vector<uint8_t> durable;

@@ -121,6 +121,8 @@ class TMemoryFileSystem final : public TByteStoreFactory {
 // The folder of a path ("." when it has none, "/" for a name at the root) and its last part.
 std::string FolderOfPath(const std::string& path);
 std::string NameOfPath(const std::string& path);
+// `name` inside `folder`, with one slash between them.
+std::string PathInFolder(const std::string& folder, const std::string& name);
 
 // What a fault-injecting store does wrong. Counts run over every store of one factory.
 struct TFaultPlan {

@@ -88,7 +88,7 @@ class TFaultyTemporaryFile final : public TTemporaryFile {
 }  // namespace
 
 TFaultyFileSystem::TFaultyFileSystem(std::shared_ptr<TFileSystem> inner, TFsFaultPlan plan)
-    : fInner(std::move(inner)), fPlan(plan) {
+    : fInner(std::move(inner)), fPlan(std::move(plan)) {
   fStores = std::make_shared<TSteppedFactory>(
       std::make_shared<cfb::TFaultyFileFactory>(fInner->Stores(), fPlan.stores), *this);
 }

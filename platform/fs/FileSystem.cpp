@@ -62,7 +62,7 @@ void RemoveStaleTemporaries(TFileSystem& files, const std::string& target) {
   for (const std::string& entry : names) {
     int64_t pid = 0;
     if (IsTemporaryName(entry, NameOfPath(target), &pid) && !files.ProcessAlive(pid))
-      files.Remove(folder + "/" + entry);
+      files.Remove(PathInFolder(folder, entry));
   }
 }
 

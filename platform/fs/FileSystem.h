@@ -95,6 +95,7 @@ TFileSystem& SystemFileSystem();
 
 using cfb::FolderOfPath;
 using cfb::NameOfPath;
+using cfb::PathInFolder;
 
 // The resting name of a temporary file for `target`: ".<name>.<pid>.<token>.tmp" beside it.
 std::string TemporaryName(const std::string& target, int64_t pid, const std::string& token);

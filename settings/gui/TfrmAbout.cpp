@@ -82,7 +82,7 @@ QPixmap DrawProductPicture(QSize size) {
   return picture;
 }
 
-TfrmAbout::TfrmAbout(QWidget* owner, TMessageBox& messages, TLinkLabel::Opener open)
+TfrmAbout::TfrmAbout(QWidget* owner, TMessageBox& messages, const TLinkLabel::Opener& open)
     : QDialog(owner) {
   setObjectName(QStringLiteral("frmAbout"));
   setAttribute(Qt::WA_DeleteOnClose);  // the dialog goes when it has closed

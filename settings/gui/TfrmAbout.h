@@ -49,7 +49,7 @@ class TfrmAbout : public QDialog {
  public:
   // `open` opens a link (the browser when none is given); `messages` reports a version
   // resource that cannot be read.
-  TfrmAbout(QWidget* owner, TMessageBox& messages, TLinkLabel::Opener open = {});
+  TfrmAbout(QWidget* owner, TMessageBox& messages, const TLinkLabel::Opener& open = {});
 
   QLabel* ProgramIcon = nullptr;
   QLabel* ProductName = nullptr;

@@ -42,7 +42,7 @@ void ExportText(const TDocTree& tree, std::ostream& out) {
   for (const TDocNode* node : tree.TreeOrder()) {
     if (node->IsProject() || !node->Page()) continue;
     const std::string body = PagePlainText(*node->Page());
-    if (body.find_first_not_of("\n") == std::string::npos) continue;
+    if (body.find_first_not_of('\n') == std::string::npos) continue;
     out << "\n== " << OneLine(CaptionPath(*node)) << " ==\n" << body;
   }
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "document/io/TDocIoContext.h"
+#include "platform/fs/FileSystem.h"
 #include "tools/nvd/NvdDocument.h"
 #include "tools/nvd/NvdText.h"
 
@@ -61,10 +62,6 @@ class TImporter {
   std::string fError;
 };
 
-std::string Join(const std::string& folder, const std::string& name) {
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
 std::string FileCaption(const std::string& name) {
   const size_t dot = name.rfind('.');
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
@@ -98,7 +95,7 @@ bool TImporter::Run(std::string& error) {
       if (name.empty()) name = "/";
       loose = fTree.AddProjectNode(ArgumentToAnsi(name));
     }
-    if (!AddFile(entry, Join(fRoot, entry.name), loose)) {
+    if (!AddFile(entry, fs::PathInFolder(fRoot, entry.name), loose)) {
       error = fError;
       return false;
     }
@@ -106,7 +103,7 @@ bool TImporter::Run(std::string& error) {
   for (const TEntry& entry : entries) {
     if (!entry.folder) continue;
     TDocNode* project = fTree.AddProjectNode(ArgumentToAnsi(entry.name));
-    if (!AddChildren(Join(fRoot, entry.name), project, 1)) {
+    if (!AddChildren(fs::PathInFolder(fRoot, entry.name), project, 1)) {
       error = fError;
       return false;
     }
@@ -130,7 +127,7 @@ bool TImporter::List(const std::string& folder, std::vector<TEntry>& entries) {
   while (const dirent* d = readdir(dir)) {
     const std::string name = d->d_name;
     if (name == "." || name == "..") continue;
-    const std::string path = Join(folder, name);
+    const std::string path = fs::PathInFolder(folder, name);
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return Fail("cannot examine " + FileError(path, errno));
     if (S_ISDIR(st.st_mode)) {
@@ -166,7 +163,7 @@ bool TImporter::AddChildren(const std::string& folder, TDocNode* parent, int lev
   std::vector<TEntry> entries;
   if (!List(folder, entries)) return false;
   for (const TEntry& entry : entries) {
-    const std::string path = Join(folder, entry.name);
+    const std::string path = fs::PathInFolder(folder, entry.name);
     if (level > kMaxNodeLevel) {
       return Fail(OneLine(path) + ": folders nested deeper than " + std::to_string(kMaxNodeLevel) +
                   " levels cannot be stored in a document");

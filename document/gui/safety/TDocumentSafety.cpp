@@ -8,18 +8,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/text/ByteSize.h"
 #include "platform/text/QtText.h"
 
 namespace nv {
 namespace {
 
 QString Shown(const std::string& path) { return text::FromAnsi(path); }
-
-QString SizeText(uint64_t bytes) {
-  if (bytes < 10 * 1024) return QStringLiteral("%1 bytes").arg(bytes);
-  if (bytes < 10 * 1024 * 1024) return QStringLiteral("%1 KB").arg((bytes + 1023) / 1024);
-  return QStringLiteral("%1 MB").arg((bytes + (1 << 20) - 1) >> 20);
-}
 
 QString TimeText(int64_t ms) {
   return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -154,8 +149,9 @@ std::optional<std::string> TDocumentSafety::ChooseBackup(const std::string& docu
   auto* list = new QListWidget(&dialog);
   list->setObjectName(QStringLiteral("lstBackups"));
   for (const TBackup& backup : backups) {
-    list->addItem(
-        QStringLiteral("%1    %2").arg(TimeText(backup.replacedMs), SizeText(backup.size)));
+    list->addItem(QStringLiteral("%1    %2")
+                      .arg(TimeText(backup.replacedMs),
+                           QString::fromStdString(text::ByteSizeText(backup.size))));
   }
   list->setCurrentRow(0);
   layout->addWidget(list);
