@@ -10,6 +10,8 @@ test_packages=(clang libclang-rt-14-dev clang-format clang-tidy python3 python3-
 # Search: Unicode case folding; ripgrep is the yardstick of its benchmark.
 build_packages+=(libicu-dev)
 test_packages+=(ripgrep)
+# The reference reader and writer of RTF for the interop test of pages.
+test_packages+=(libreoffice-writer-nogui)
 
 packages=("${build_packages[@]}")
 if [[ "${1:-}" == "test" ]]; then
