@@ -270,8 +270,7 @@ void TDocumentCommands::mnuRestoreBackupClick() {
     WipeSecret(fDoc.fPassword);
     ReadDocument(*backup, true);
     // An unnamed document, so that only a deliberate save replaces a file with it.
-    ForgetFileName();
-    fParts.safety->Forget();
+    Unname();
     fParts.setModified(true);
   });
 }
@@ -324,8 +323,7 @@ void TDocumentCommands::OfferRecovery() {
       if (fDoc.fFileName.empty()) return;  // not read completely: unnamed, as any such read
       // The recovered changes belong to their document; only a save replaces it.
       if (copy.document.empty()) {
-        ForgetFileName();
-        fParts.safety->Forget();
+        Unname();
       } else {
         SetDocumentName(copy.document);
         fParts.safety->Opened(copy.document);
@@ -354,7 +352,8 @@ void TDocumentCommands::OpenPath(const std::string& path) {
       Messages().Show(TMsgKind::Error, path + " does not exist!", TMsgButtons::Ok);
       return;
     }
-    if (!SaveBeforeReplacing()) return;
+    const TOpenAs as = AskHowToOpen(path);
+    if (as == TOpenAs::Not || !SaveBeforeReplacing()) return;
     fDoc.fTree.ClearTree();
     fParts.chkEncrypt.setChecked(false);
     fParts.setModified(false);
@@ -362,14 +361,38 @@ void TDocumentCommands::OpenPath(const std::string& path) {
     SetFileName(path);
     if (fParts.addRecentFile) fParts.addRecentFile(path);
     ReadDocument(path, true);
+    if (as == TOpenAs::Unnamed) Unname();
     RestartTimeOut(fParts.Timer1, fParts.settings.fTimeOutSetting);
     fParts.setModified(false);
   });
 }
 
 void TDocumentCommands::OpenFromCommandLine(const std::string& path) {
-  SetFileName(path);
-  Guarded([&] { ReadDocument(path, false); });
+  Guarded([&] {
+    const TOpenAs as = AskHowToOpen(path);
+    if (as == TOpenAs::Not) return;
+    SetFileName(path);
+    ReadDocument(path, false);
+    if (as == TOpenAs::Unnamed) Unname();
+  });
+}
+
+TDocumentCommands::TOpenAs TDocumentCommands::AskHowToOpen(const std::string& path) {
+  if (!fParts.safety) return TOpenAs::Named;
+  switch (fParts.safety->AskIfOpenElsewhere(path)) {
+    case TDocumentSafety::TOpenChoice::Open:
+      return TOpenAs::Named;
+    case TDocumentSafety::TOpenChoice::OpenUnnamed:
+      return TOpenAs::Unnamed;
+    case TDocumentSafety::TOpenChoice::Cancel:
+      break;
+  }
+  return TOpenAs::Not;
+}
+
+void TDocumentCommands::Unname() {
+  ForgetFileName();
+  if (fParts.safety) fParts.safety->Forget();
 }
 
 void TDocumentCommands::ReadDocument(const std::string& path, bool bracket) {
@@ -403,8 +426,7 @@ void TDocumentCommands::ReadDocument(const std::string& path, bool bracket) {
     SetDocumentName(path);
     if (fParts.safety) fParts.safety->Opened(path);
   } else {
-    ForgetFileName();
-    if (fParts.safety) fParts.safety->Forget();
+    Unname();
   }
 }
 

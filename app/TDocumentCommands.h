@@ -103,6 +103,11 @@ class TDocumentCommands {
   void ReadDocument(const std::string& path, bool bracket);
   // The document is unnamed again, so that no save replaces the unread file.
   void ForgetFileName();
+  // ForgetFileName, and the file is no longer this window's document (no identity, no lock).
+  void Unname();
+  enum class TOpenAs { Named, Unnamed, Not };
+  // How `path` may be opened: unnamed, or not at all, when another Norvane has it open.
+  TOpenAs AskHowToOpen(const std::string& path);
   // The key that the next save of a strong document seals under, wrapped under fPassword;
   // null, with a message, when it cannot be derived.
   const TStrongKey* StrongKeyForSave();

@@ -326,6 +326,7 @@ class TDocumentCommandsTest : public QObject {
     h.Runner().Then(EnterNewPassPhrase("Other", "Other"));
     QVERIFY(h.Trigger("mnuSaveAs"));
     QVERIFY(h.Runner().Done());
+    QVERIFY(h.Trigger("mnuNew"));  // the document is no longer open there
     TMainWindowHarness reader;
     reader.Runner().Then(EnterPassPhrase("Other"));
     reader.Window().Commands().OpenDocument(Path("copy.nvd"));
@@ -532,6 +533,7 @@ class TDocumentCommandsTest : public QObject {
     QVERIFY(!h.Window().Modified());
     QCOMPARE(nv::testing::StreamBytes(Path("secret.nvd").toStdString(), "ENCRYPTED"),
              nv::testing::Txt("TRUE"));
+    QVERIFY(h.Trigger("mnuNew"));  // the document is no longer open there
     TMainWindowHarness reader;
     reader.Runner().Then(EnterPassPhrase("Old"));
     reader.Window().Commands().OpenDocument(Path("secret.nvd"));
@@ -585,6 +587,7 @@ class TDocumentCommandsTest : public QObject {
     h.Runner().Then(ChooseFile(Path("typed.nvd")));
     QVERIFY(h.Trigger("btnSave"));
     QVERIFY(!h.Window().Modified());
+    QVERIFY(h.Trigger("mnuNew"));  // the document is no longer open there
 
     TMainWindowHarness reader;
     reader.Window().Commands().OpenDocument(Path("typed.nvd"));

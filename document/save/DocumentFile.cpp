@@ -243,12 +243,16 @@ TSaveResult SaveDocumentFile(const TSaveRequest& request) {
     if (const int error = KeepBackup(files, target, &backup, &backupRenamed))
       return fail(SystemError("the backup of the old file could not be made", error));
   }
+  // Locked before it has the name, so that no second program finds the document unlocked.
+  std::unique_ptr<fs::TFileLock> lock;
+  if (request.lock) files.LockFile(temp->OpenName(), &lock);
   if (const int error = files.Rename(temp->RestingName(), target)) {
     if (backupRenamed) files.Rename(backup, target);  // the old file back under its name
     return fail(SystemError("the new file could not replace the old one", error));
   }
   temp->Release();
   temp.reset();
+  if (request.lock) *request.lock = std::move(lock);
   if (existed && request.keepBackups > 0) PruneBackups(files, target, request.keepBackups);
   fs::RemoveStaleTemporaries(files, target);
   // The rename is done; a folder that cannot be flushed only weakens durability.

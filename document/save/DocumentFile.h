@@ -7,6 +7,7 @@
 // Every file-system call goes through the seam it is given.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "document/io/TDocIoContext.h"
@@ -45,6 +46,9 @@ struct TSaveRequest {
   int keepBackups = 0;
   // When set, the save is refused (changedElsewhere) if the file on disk is no longer this.
   const TFileIdentity* expected = nullptr;
+  // When set, the new file is locked as the open document (see fs::TFileLock) before it takes
+  // the name, and that lock replaces *lock once the file is in place.
+  std::unique_ptr<fs::TFileLock>* lock = nullptr;
   // When set, the document is written as a strong document sealed under this key (see
   // document/strong); `encryption` is then left alone.
   const TStrongKey* strong = nullptr;

@@ -192,6 +192,28 @@ TEST_F(DocumentFileTest, TheNamedFallbackLeavesNothingEither) {
   EXPECT_TRUE(Leftovers("notes.nvd").empty());
 }
 
+// The document's lock moves to each new file before it takes the name; the file it replaces,
+// kept as a backup, is no longer locked.
+TEST_F(DocumentFileTest, TheDocumentLockMovesToTheNewFile) {
+  const fs::path file = fDir / "notes.nvd";
+  nv::fs::TFileSystem& files = nv::fs::SystemFileSystem();
+  std::unique_ptr<nv::fs::TFileLock> lock;
+  TDocIoContext io{fTree, fState, fBlowfish, fMessages, fProgress, {}};
+  for (int save = 0; save < 2; ++save) {
+    TSaveRequest request{file.string(), io, fState, nullptr, &files, 1};
+    request.lock = &lock;
+    ASSERT_TRUE(SaveDocumentFile(request).saved);
+    ASSERT_TRUE(lock);
+    EXPECT_TRUE(files.LockedElsewhere(file.string(), nullptr));
+    EXPECT_FALSE(files.LockedElsewhere(file.string(), lock.get()));
+  }
+  const std::vector<TBackup> backups = ListBackups(files, file.string());
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_FALSE(files.LockedElsewhere(backups[0].path, nullptr));
+  lock.reset();
+  EXPECT_FALSE(files.LockedElsewhere(file.string(), nullptr));
+}
+
 // --- On the in-memory seam ------------------------------------------------------------------
 
 class SaveOnTheSeam : public ::testing::Test {

@@ -57,6 +57,12 @@ class TFaultyFileSystem final : public TFileSystem {
   int FlushFolder(const std::string& folder) override;
   int ReadFile(const std::string& path, uint64_t limit, std::string* bytes) override;
   int List(const std::string& folder, std::vector<std::string>* names) override;
+  int LockFile(const std::string& path, std::unique_ptr<TFileLock>* out) override {
+    return fInner->LockFile(path, out);
+  }
+  bool LockedElsewhere(const std::string& path, const TFileLock* own) override {
+    return fInner->LockedElsewhere(path, own);
+  }
   bool ProcessAlive(int64_t pid) override { return fInner->ProcessAlive(pid); }
   int64_t ProcessId() override { return fInner->ProcessId(); }
 

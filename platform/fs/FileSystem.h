@@ -48,6 +48,14 @@ class TTemporaryFile {
   virtual void Release() = 0;
 };
 
+// An advisory lock that marks a file as the open document of a program. It stays on the file
+// it was taken on, not on the name (a save that replaces the file takes a new one), and goes
+// with the object or with the process. Several may hold it on one file at once.
+class TFileLock {
+ public:
+  virtual ~TFileLock() = default;
+};
+
 class TFileSystem {
  public:
   virtual ~TFileSystem() = default;
@@ -78,6 +86,11 @@ class TFileSystem {
   virtual int List(const std::string& folder, std::vector<std::string>* names) = 0;
   // Bytes free for this user in `folder`; ENOSYS where that is not known.
   virtual int FreeSpace(const std::string& folder, uint64_t* bytes) = 0;
+  // Takes the lock on the file at `path` (a temporary file's OpenName too).
+  virtual int LockFile(const std::string& path, std::unique_ptr<TFileLock>* out) = 0;
+  // True when a lock other than `own` (which may be null) is held on the file at `path`;
+  // false when there is no such file or it cannot be asked.
+  virtual bool LockedElsewhere(const std::string& path, const TFileLock* own) = 0;
   // Whether a process of this id may still be writing a temporary file.
   virtual bool ProcessAlive(int64_t pid) = 0;
   // This process's id as the temporary names carry it.

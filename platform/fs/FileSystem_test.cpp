@@ -1,6 +1,8 @@
 #include "platform/fs/FileSystem.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -191,6 +193,52 @@ TEST(MemoryFiles, PermissionsBindEvenWhereRootWouldPass) {
   EXPECT_EQ(memory.CreateTemporary("/ro/x.nvd", nullptr, &temp), EACCES);
   EXPECT_EQ(memory.OpenStore("/ro/x.nvd", cfb::TStoreMode::Create, true, &store),
             STG_E_ACCESSDENIED);
+}
+
+// The document lock as a second program sees it: held by another holder or process, not by
+// the asker's own lock, gone with its process, and left behind on the old file by a rename.
+TEST_F(PosixFolder, ADocumentLockIsSeenElsewhereUntilItsHolderGoes) {
+  const std::string doc = fDir + "/notes.nvd";
+  Write(fSystem, doc, "v1", true);
+  EXPECT_FALSE(fSystem.LockedElsewhere(doc, nullptr));
+  std::unique_ptr<TFileLock> mine;
+  ASSERT_EQ(fSystem.LockFile(doc, &mine), 0);
+  EXPECT_FALSE(fSystem.LockedElsewhere(doc, mine.get()));
+  EXPECT_TRUE(fSystem.LockedElsewhere(doc, nullptr));
+  // The engine's own locks of a reader or a writer are not a document lock, nor in its way.
+  {
+    std::shared_ptr<cfb::TByteStore> store;
+    ASSERT_EQ(fSystem.OpenStore(doc, cfb::TStoreMode::OpenReadWrite, true, &store), S_OK);
+    EXPECT_FALSE(fSystem.LockedElsewhere(doc, mine.get()));
+  }
+
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    std::unique_ptr<TFileLock> theirs;
+    const char ok = fSystem.LockFile(doc, &theirs) == 0 ? 'y' : 'n';
+    (void)!write(ready[1], &ok, 1);
+    pause();
+    _exit(0);
+  }
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  EXPECT_EQ(ok, 'y');
+  EXPECT_TRUE(fSystem.LockedElsewhere(doc, mine.get()));
+  kill(other, SIGKILL);
+  waitpid(other, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_FALSE(fSystem.LockedElsewhere(doc, mine.get()));
+
+  Write(fSystem, fDir + "/new", "v2", true);
+  ASSERT_EQ(fSystem.Rename(fDir + "/new", doc), 0);
+  EXPECT_FALSE(fSystem.LockedElsewhere(doc, nullptr));
+  EXPECT_FALSE(fSystem.LockedElsewhere(fDir + "/missing", nullptr));
+  EXPECT_EQ(fSystem.LockFile(fDir + "/missing", &mine), ENOENT);
+  EXPECT_EQ(fSystem.LockFile(fDir, &mine), EINVAL);
 }
 
 TEST(FaultyFiles, FailsAsPlannedAndStopsAfterItsSteps) {

@@ -73,6 +73,13 @@ int TInMemoryFileSystem::ReadFile(const std::string& path, uint64_t limit, std::
   return 0;
 }
 
+int TInMemoryFileSystem::LockFile(const std::string& path, std::unique_ptr<TFileLock>* out) {
+  out->reset();
+  if (!fFiles->Exists(path)) return ENOENT;
+  *out = std::make_unique<TFileLock>();
+  return 0;
+}
+
 int TInMemoryFileSystem::CreateTemporary(const std::string& target, const TFileInfo* existing,
                                          std::unique_ptr<TTemporaryFile>* out) {
   const uint32_t permissions = existing ? existing->permissions : 0666;

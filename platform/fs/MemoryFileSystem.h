@@ -41,6 +41,9 @@ class TInMemoryFileSystem final : public TFileSystem {
     *names = fFiles->List(folder);
     return 0;
   }
+  // Locks are taken, but no other process holds one.
+  int LockFile(const std::string& path, std::unique_ptr<TFileLock>* out) override;
+  bool LockedElsewhere(const std::string&, const TFileLock*) override { return false; }
   // Only this "process" is alive; Restart ends it and starts another.
   bool ProcessAlive(int64_t pid) override { return pid == fProcessId; }
   int64_t ProcessId() override { return fProcessId; }

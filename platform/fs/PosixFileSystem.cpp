@@ -74,6 +74,45 @@ uint32_t NewFilePermissions() {
   return 0666 & ~mask;
 }
 
+// A read lock on one byte far beyond any document's end, through a lock of the open file
+// description: it neither meets the engine's whole-file locks nor goes when another
+// descriptor of the file is closed.
+constexpr off_t kLockOffset = static_cast<off_t>(1) << 62;
+
+struct flock LockRange(short type) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = kLockOffset;
+  range.l_len = 1;
+  return range;
+}
+
+class TPosixFileLock final : public TFileLock {
+ public:
+  TPosixFileLock(int fd, const struct stat& st) : fFd(fd), fDevice(st.st_dev), fNode(st.st_ino) {}
+  ~TPosixFileLock() override { ::close(fFd); }
+  int Fd() const { return fFd; }
+  bool Holds(const struct stat& st) const { return st.st_dev == fDevice && st.st_ino == fNode; }
+
+ private:
+  int fFd;
+  dev_t fDevice;
+  ino_t fNode;
+};
+
+// A descriptor for reading the regular file `path`, or -1 with errno set.
+int OpenForLock(const std::string& path, struct stat* st) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 std::shared_ptr<cfb::TByteStoreFactory> TPosixFileSystem::Stores() {
@@ -229,6 +268,35 @@ int TPosixFileSystem::List(const std::string& folder, std::vector<std::string>* 
   }
   ::closedir(dir);
   return 0;
+}
+
+int TPosixFileSystem::LockFile(const std::string& path, std::unique_ptr<TFileLock>* out) {
+  out->reset();
+  struct stat st;
+  const int fd = OpenForLock(path, &st);
+  if (fd < 0) return errno;
+  struct flock range = LockRange(F_RDLCK);
+  while (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
+    if (errno == EINTR) continue;
+    const int error = errno;
+    ::close(fd);
+    return error;
+  }
+  *out = std::make_unique<TPosixFileLock>(fd, st);
+  return 0;
+}
+
+bool TPosixFileSystem::LockedElsewhere(const std::string& path, const TFileLock* own) {
+  struct stat st;
+  const int fd = OpenForLock(path, &st);
+  if (fd < 0) return false;
+  // Asked through the own lock's description, its own lock is not in the way.
+  const auto* mine = dynamic_cast<const TPosixFileLock*>(own);
+  const int asking = mine && mine->Holds(st) ? mine->Fd() : fd;
+  struct flock range = LockRange(F_WRLCK);
+  const bool locked = ::fcntl(asking, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+  ::close(fd);
+  return locked;
 }
 
 bool TPosixFileSystem::ProcessAlive(int64_t pid) {

@@ -24,6 +24,8 @@ class TPosixFileSystem final : public TFileSystem {
   int FlushFolder(const std::string& folder) override;
   int ReadFile(const std::string& path, uint64_t limit, std::string* bytes) override;
   int List(const std::string& folder, std::vector<std::string>* names) override;
+  int LockFile(const std::string& path, std::unique_ptr<TFileLock>* out) override;
+  bool LockedElsewhere(const std::string& path, const TFileLock* own) override;
   bool ProcessAlive(int64_t pid) override;
   int64_t ProcessId() override;
 

@@ -29,20 +29,40 @@ TDocumentSafety::TDocumentSafety(TParts parts)
   connect(&fRecoveryTimer, &QTimer::timeout, this, [this] { WriteRecoveryNow(); });
 }
 
-void TDocumentSafety::Prepare(TSaveRequest& request) const {
+void TDocumentSafety::Prepare(TSaveRequest& request) {
   request.files = &fParts.files;
   request.keepBackups = fParts.keepBackups;
   request.expected = fKnownValid && fKnownPath == request.path ? &fKnown : nullptr;
+  request.lock = &fLock;
 }
 
 void TDocumentSafety::Opened(const std::string& path) {
   fKnownPath = path;
   fKnownValid = ReadFileIdentity(fParts.files, path, &fKnown);
+  // Advisory: a file system without locks leaves the document unlocked.
+  fParts.files.LockFile(path, &fLock);
 }
 
 void TDocumentSafety::Forget() {
   fKnownPath.clear();
   fKnownValid = false;
+  fLock.reset();
+}
+
+TDocumentSafety::TOpenChoice TDocumentSafety::AskIfOpenElsewhere(const std::string& path) {
+  if (!fParts.files.LockedElsewhere(path, fLock.get())) return TOpenChoice::Open;
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Norvane"),
+                  QStringLiteral("%1 is open in another Norvane window. Open a copy of it as an "
+                                 "unnamed document? The copy is saved only under a name you "
+                                 "give it, so the other window's document is not replaced.")
+                      .arg(Shown(path)),
+                  QMessageBox::NoButton, &fParts.dialogs.Owner());
+  QPushButton* unnamed = box.addButton(QStringLiteral("Open &Unnamed"), QMessageBox::AcceptRole);
+  box.setDefaultButton(box.addButton(QMessageBox::Cancel));
+  box.setEscapeButton(QMessageBox::Cancel);
+  box.setObjectName(QStringLiteral("OpenElsewhere"));
+  fParts.dialogs.Run(box);
+  return box.clickedButton() == unnamed ? TOpenChoice::OpenUnnamed : TOpenChoice::Cancel;
 }
 
 void TDocumentSafety::Saved(const std::string& path, const TSaveResult& result) {
@@ -115,6 +135,9 @@ std::vector<TRecoveryCopy> TDocumentSafety::Recoverable() {
   const std::string ownUnnamed = fRecovery.CopyPath({});
   for (TRecoveryCopy& copy : fRecovery.List()) {
     if (copy.path == ownUnnamed) continue;
+    // A document that another Norvane has open: the copy is that window's, still in use.
+    if (!copy.document.empty() && fParts.files.LockedElsewhere(copy.document, fLock.get()))
+      continue;
     // An unnamed document's copy of a process that still runs is that process's.
     const std::string name = fs::NameOfPath(copy.path);
     if (name.rfind("unnamed-", 0) == 0 && fParts.files.ProcessAlive(std::atoll(name.c_str() + 8)))

@@ -2,12 +2,14 @@
 // the file each save replaces, a recovery copy while there are unsaved changes (written after
 // every minute of changes, removed after a save or a clean exit, offered at the next start),
 // and a document changed on disk by another program noticed before a save replaces it and
-// when the window is activated again.
+// when the window is activated again. While a document is open under its name its file holds
+// a lock (fs::TFileLock), so that a second Norvane is told it is open elsewhere.
 #pragma once
 
 #include <QObject>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,10 +45,16 @@ class TDocumentSafety : public QObject {
   TRecoveryCopies& Recovery() { return fRecovery; }
 
   // Fills in the seam, the backups and the identity the file must still have.
-  void Prepare(TSaveRequest& request) const;
-  // A document was read from `path` completely (its identity is kept), or there is none.
+  void Prepare(TSaveRequest& request);
+  // A document was read from `path` completely (its identity is kept and its file locked),
+  // or there is none.
   void Opened(const std::string& path);
   void Forget();
+
+  enum class TOpenChoice { Open, OpenUnnamed, Cancel };
+  // Before `path` is opened: Open when no other program holds it as its open document, else
+  // what the user chose.
+  TOpenChoice AskIfOpenElsewhere(const std::string& path);
   // A save of `path` reached the file: its identity is kept and the recovery copy goes.
   void Saved(const std::string& path, const TSaveResult& result);
 
@@ -79,6 +87,7 @@ class TDocumentSafety : public QObject {
   std::string fKnownPath;
   TFileIdentity fKnown;
   bool fKnownValid = false;
+  std::unique_ptr<fs::TFileLock> fLock;
 };
 
 }  // namespace nv

@@ -8,6 +8,7 @@
 #include "app/TDocumentCommands.h"
 #include "app/testing/TMainWindowHarness.h"
 #include "document/io/DocIoTestSupport.h"
+#include "document/io/TDocReader.h"
 #include "document/save/Backups.h"
 #include "document/save/DocumentFile.h"
 #include "document/save/RecoveryCopy.h"
@@ -31,6 +32,18 @@ void WriteDocument(const std::string& path, const std::string& project) {
   TNoProgress progress;
   TDocIoContext io{tree, state, blowfish, box, progress, {}};
   SaveDocumentFile({path, io, state});
+}
+
+// The first project of the document at `path`, read as another program would.
+std::string FirstProjectOnDisk(const std::string& path) {
+  TDocTree tree;
+  TEncryptionState state;
+  TBlowfish blowfish;
+  TScriptedMessageBox box;
+  TNoProgress progress;
+  TDocIoContext io{tree, state, blowfish, box, progress, {}};
+  LoadResources(io, path);
+  return tree.Count() ? tree.Child(0)->Caption() : "";
 }
 
 std::string FirstProject(TMainWindowHarness& h) {
@@ -113,18 +126,12 @@ class TDocumentSafetyTest : public QObject {
     h.Runner().Then(Press(QStringLiteral("&Cancel")));
     QVERIFY(h.Trigger("mnuSave"));
     QVERIFY(h.Window().Modified());
-    {
-      TMainWindowHarness reader(std::vector<std::string>{"norvane", doc});
-      QCOMPARE(FirstProject(reader), std::string("Theirs"));
-    }
+    QCOMPARE(FirstProjectOnDisk(doc), std::string("Theirs"));
     // Save Anyway replaces it.
     h.Runner().Then(Press(QStringLiteral("Save &Anyway")));
     QVERIFY(h.Trigger("mnuSave"));
     QVERIFY(!h.Window().Modified());
-    {
-      TMainWindowHarness reader(std::vector<std::string>{"norvane", doc});
-      QCOMPARE(FirstProject(reader), std::string("Mine again"));
-    }
+    QCOMPARE(FirstProjectOnDisk(doc), std::string("Mine again"));
     // Reload reads theirs instead.
     WriteDocument(doc, "Theirs later");
     h.Window().SetModified(true);
@@ -152,6 +159,37 @@ class TDocumentSafetyTest : public QObject {
     QVERIFY(h.Runner().Messages().first().contains("was changed by another program"));
   }
 
+  void aDocumentOpenInAnotherWindowOpensOnlyUnnamed() {
+    const std::string doc = Path("notes.nvd");
+    WriteDocument(doc, "Mine");
+    auto first = std::make_unique<TMainWindowHarness>(std::vector<std::string>{"norvane", doc});
+    QCOMPARE(first->Window().FileName().toStdString(), doc);
+    // The lock follows the first window's save to the new file.
+    first->Window().SetModified(true);
+    QVERIFY(first->Trigger("mnuSave"));
+
+    // Named on the command line: told, and Cancel opens nothing.
+    TMainWindowHarness second(std::vector<std::string>{"norvane", doc});
+    QCOMPARE(second.Runner().Unexpected().size(), 1);
+    QVERIFY(second.Runner().Unexpected().first().contains("is open in another Norvane window"));
+    QVERIFY(second.Window().FileName().isEmpty());
+    QCOMPARE(second.Window().Tree().Count(), 0);
+    // Open Unnamed reads it without its name, so no save of this window replaces it.
+    second.Runner().Then(Press(QStringLiteral("Open &Unnamed")));
+    second.Window().Commands().OpenPath(doc);
+    QVERIFY(second.Runner().Done());
+    QCOMPARE(FirstProject(second), std::string("Mine"));
+    QVERIFY(second.Window().FileName().isEmpty());
+    QVERIFY(!second.Window().Modified());
+
+    // Once the first window has gone, it opens under its name without a question.
+    first.reset();
+    second.Window().Commands().OpenPath(doc);
+    QCOMPARE(second.Window().FileName().toStdString(), doc);
+    QCOMPARE(second.Runner().Unexpected().size(), 1);
+    QVERIFY(second.Runner().Messages().isEmpty());
+  }
+
   void unsavedChangesAreRecoveredAtTheNextStart() {
     const std::string doc = Path("notes.nvd");
     WriteDocument(doc, "Saved");
@@ -162,6 +200,13 @@ class TDocumentSafetyTest : public QObject {
       h.Window().Commands().WriteRecoveryCopy();
       // The window goes without a clean exit (as when the program is killed).
       QVERIFY(!TRecoveryCopies(fs::SystemFileSystem(), RecoveryFolder()).List().empty());
+      // Not offered to a second window while the first still has the document open.
+      {
+        TMainWindowHarness second;
+        second.Window().Commands().OfferRecovery();
+        QVERIFY(second.Runner().Messages().isEmpty());
+        QVERIFY(second.Runner().Unexpected().isEmpty());
+      }
       h.Runner().AnswerRemainingMessages(QMessageBox::No);
       h.Window().hide();
     }
@@ -171,10 +216,7 @@ class TDocumentSafetyTest : public QObject {
     QCOMPARE(FirstProject(next), std::string("Unsaved"));
     QVERIFY(next.Window().Modified());
     QCOMPARE(next.Window().FileName().toStdString(), doc);
-    {
-      TMainWindowHarness reader(std::vector<std::string>{"norvane", doc});
-      QCOMPARE(FirstProject(reader), std::string("Saved"));  // nothing overwritten yet
-    }
+    QCOMPARE(FirstProjectOnDisk(doc), std::string("Saved"));  // nothing overwritten yet
     QVERIFY(next.Trigger("mnuSave"));
     QVERIFY(TRecoveryCopies(fs::SystemFileSystem(), RecoveryFolder()).List().empty());
   }
