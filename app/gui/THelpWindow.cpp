@@ -23,7 +23,7 @@ THelpWindow::THelpWindow(QWidget* parent) : QDialog(parent), fBrowser(new QTextB
 
 QString THelpWindow::HelpFilePath(const QString& programDir) {
   const QString name = QStringLiteral("/Norvane.html");
-  const QString beside = programDir + name;
+  QString beside = programDir + name;
   if (QFileInfo::exists(beside)) return beside;
   return QDir::cleanPath(programDir + QStringLiteral("/" NV_HELP_DIR_FROM_PROGRAM) + name);
 }

@@ -72,7 +72,9 @@ class THtmlWriter {
       fOut += "<ol class=\"notes\">";
       for (const auto& [number, text] : fNotes) {
         const std::string n = std::to_string(number);
-        fOut += "<li id=\"note-" + n + "\" value=\"" + n + "\">";
+        fOut += "<li id=\"note-";
+        fOut += n + "\" value=\"";
+        fOut += n + "\">";
         AppendHtmlEscaped(fOut, text);
         fOut += " <a href=\"#note-ref-" + n + "\">\u21A9</a></li>";
       }

@@ -381,9 +381,9 @@ class TPictureFiles {
       PrintError(io, "cannot create " + FileError(fFolder, errno));
       return false;
     }
-    for (const auto& [name, data] : fPictures) {
-      const auto write = [&data](std::ostream& stream) { stream << data; };
-      if (!WriteOutput(fFolder + "/" + name, write, privateFiles, io)) return false;
+    for (const auto& picture : fPictures) {
+      const auto write = [&picture](std::ostream& stream) { stream << picture.second; };
+      if (!WriteOutput(fFolder + "/" + picture.first, write, privateFiles, io)) return false;
     }
     return true;
   }
