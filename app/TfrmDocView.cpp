@@ -32,6 +32,7 @@
 #include "document/gui/TDocTreeModel.h"
 #include "document/gui/safety/TDocumentSafety.h"
 #include "editor/gui/TPaneBinding.h"
+#include "editor/gui/TPaneEdit.h"
 #include "editor/gui/TTreeEditing.h"
 #include "platform/text/QtText.h"
 #include "platform/widgets/CommandKeys.h"
@@ -138,7 +139,7 @@ void TfrmDocView::CreateControls() {
   panelLayout->addWidget(TV1, 1);
   panelLayout->addLayout(bottomRow);
 
-  Memo1 = new QTextEdit;
+  Memo1 = new TPaneEdit;
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->setAcceptRichText(true);
   fPaneHost = new QMainWindow;

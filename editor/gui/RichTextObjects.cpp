@@ -108,6 +108,11 @@ TObjectRef ObjectOfImage(const QTextDocument& doc, const QTextImageFormat& image
   if (picture.isNull() && resource.typeId() == QMetaType::QByteArray)
     picture = QImage::fromData(resource.toByteArray());
   if (picture.isNull()) return nullptr;
+  return PngPicture(picture, image.width() > 0 ? image.width() : picture.width(),
+                    image.height() > 0 ? image.height() : picture.height());
+}
+
+TObjectRef PngPicture(const QImage& picture, double width, double height) {
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
@@ -116,8 +121,6 @@ TObjectRef ObjectOfImage(const QTextDocument& doc, const QTextImageFormat& image
                       .data = std::string(png.constData(), static_cast<size_t>(png.size())),
                       .pixelWidth = picture.width(),
                       .pixelHeight = picture.height()};
-  const double width = image.width() > 0 ? image.width() : picture.width();
-  const double height = image.height() > 0 ? image.height() : picture.height();
   model.goalWidth = static_cast<int>(std::lround(width * kTwipsPerPixel));
   model.goalHeight = static_cast<int>(std::lround(height * kTwipsPerPixel));
   return std::make_shared<const rtf::TObject>(

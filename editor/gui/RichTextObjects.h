@@ -8,6 +8,7 @@
 
 #include "editor/rtf/RichText.h"
 
+class QImage;
 class QTextDocument;
 
 namespace nv::editor {
@@ -25,6 +26,9 @@ QTextImageFormat ObjectImageFormat(QTextDocument& doc, const TObjectRef& object)
 // The object that `image` stands for: the one it was filled from, or a PNG picture of the
 // document's image of that name at the size shown; none when the document has no such image.
 TObjectRef ObjectOfImage(const QTextDocument& doc, const QTextImageFormat& image);
+
+// A PNG picture of `picture`, shown at `width` by `height` pixels (at 96 dpi).
+TObjectRef PngPicture(const QImage& picture, double width, double height);
 
 }  // namespace nv::editor
 

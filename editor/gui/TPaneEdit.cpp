@@ -1,0 +1,124 @@
+#include "editor/gui/TPaneEdit.h"
+
+#include <QDesktopServices>
+#include <QImage>
+#include <QImageReader>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QUrl>
+#include <vector>
+
+#include "editor/gui/RichTextObjects.h"
+
+namespace nv {
+namespace {
+
+// The pictures of image files among `source`'s addresses; none when any address is no
+// readable local image, so that other addresses keep their usual meaning (their text).
+std::vector<QImage> DroppedPictures(const QMimeData& source) {
+  std::vector<QImage> pictures;
+  if (!source.hasUrls()) return pictures;
+  for (const QUrl& url : source.urls()) {
+    if (!url.isLocalFile()) return {};
+    QImageReader reader(url.toLocalFile());
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull()) return {};
+    pictures.push_back(std::move(image));
+  }
+  return pictures;
+}
+
+// The cursor's format for text: after a picture, the cursor's format is the picture's, which text
+// must not take (each character would become a copy of the picture).
+QTextCharFormat TextFormat(QTextCharFormat format) {
+  for (const int property :
+       {int(QTextFormat::ObjectType), int(QTextFormat::ImageName), int(QTextFormat::ImageWidth),
+        int(QTextFormat::ImageHeight), int(QTextFormat::ImageQuality), editor::kObjectProperty})
+    format.clearProperty(property);
+  return format;
+}
+
+QImage ClipboardPicture(const QMimeData& source) {
+  if (!source.hasImage()) return {};
+  return qvariant_cast<QImage>(source.imageData());
+}
+
+}  // namespace
+
+TPaneEdit::TPaneEdit(std::function<void(const QUrl&)> openUrl, QWidget* parent)
+    : QTextEdit(parent), fOpenUrl(std::move(openUrl)) {
+  if (!fOpenUrl) fOpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  viewport()->setMouseTracking(true);
+}
+
+bool TPaneEdit::OpensLink(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+                           scheme == QLatin1String("mailto"));
+}
+
+bool TPaneEdit::canInsertFromMimeData(const QMimeData* source) const {
+  return source->hasImage() || !DroppedPictures(*source).empty() ||
+         QTextEdit::canInsertFromMimeData(source);
+}
+
+void TPaneEdit::insertFromMimeData(const QMimeData* source) {
+  // A picture copied from a browser or a viewer comes with HTML that names it by an address
+  // the page cannot keep: the picture itself is taken.
+  if (const QImage picture = ClipboardPicture(*source); !picture.isNull()) {
+    InsertPicture(picture);
+    return;
+  }
+  if (const std::vector<QImage> pictures = DroppedPictures(*source); !pictures.empty()) {
+    for (const QImage& picture : pictures) InsertPicture(picture);
+    return;
+  }
+  setCurrentCharFormat(TextFormat(currentCharFormat()));
+  QTextEdit::insertFromMimeData(source);
+}
+
+void TPaneEdit::InsertPicture(const QImage& image) {
+  double width = image.width();
+  double height = image.height();
+  const double room = viewport()->width() - 2 * document()->documentMargin() -
+                      (verticalScrollBar()->isVisible() ? 0 : 1);
+  if (room > 16 && width > room) {
+    height = height * room / width;
+    width = room;
+  }
+  QTextCursor cursor = textCursor();
+  cursor.insertImage(
+      editor::ObjectImageFormat(*document(), editor::PngPicture(image, width, height)));
+  setTextCursor(cursor);
+}
+
+QUrl TPaneEdit::LinkAt(const QPoint& pos) const {
+  const QString href = anchorAt(pos);
+  if (href.isEmpty()) return {};
+  const QUrl url(href, QUrl::StrictMode);
+  return OpensLink(url) ? url : QUrl();
+}
+
+void TPaneEdit::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)) {
+    if (const QUrl url = LinkAt(event->position().toPoint()); !url.isEmpty()) {
+      fOpenUrl(url);
+      event->accept();
+      return;
+    }
+  }
+  QTextEdit::mousePressEvent(event);
+}
+
+void TPaneEdit::mouseMoveEvent(QMouseEvent* event) {
+  const bool overLink =
+      (event->modifiers() & Qt::ControlModifier) && !LinkAt(event->position().toPoint()).isEmpty();
+  viewport()->setCursor(overLink ? Qt::PointingHandCursor : Qt::IBeamCursor);
+  QTextEdit::mouseMoveEvent(event);
+}
+
+}  // namespace nv
