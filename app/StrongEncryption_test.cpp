@@ -13,19 +13,11 @@
 #include "document/strong/StrongDocument.h"
 
 using namespace nv;
+using nv::testing::ChooseFile;
 using nv::testing::TMainWindowHarness;
 using nv::testing::TScriptedRunner;
 
 namespace {
-
-TScriptedRunner::Step ChooseFile(const QString& path) {
-  return [path](QDialog& dialog) {
-    auto* files = qobject_cast<QFileDialog*>(&dialog);
-    if (!files) return int(QDialog::Rejected);
-    files->selectFile(path);
-    return int(QDialog::Accepted);
-  };
-}
 
 TScriptedRunner::Step EnterPassPhrase(const QString& text) {
   return [text](QDialog& dialog) {

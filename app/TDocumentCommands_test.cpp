@@ -24,6 +24,8 @@
 #include "storage/summary/TSummaryInformation.h"
 
 using namespace nv;
+using nv::testing::Cancel;
+using nv::testing::ChooseFile;
 using nv::testing::TMainWindowHarness;
 using nv::testing::TScriptedRunner;
 namespace stdfs = std::filesystem;
@@ -33,19 +35,6 @@ namespace {
 std::string Slurp(const QString& path) {
   std::ifstream in(path.toStdString(), std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-TScriptedRunner::Step ChooseFile(const QString& path) {
-  return [path](QDialog& dialog) {
-    auto* files = qobject_cast<QFileDialog*>(&dialog);
-    if (!files) return int(QDialog::Rejected);
-    files->selectFile(path);
-    return int(QDialog::Accepted);
-  };
-}
-
-TScriptedRunner::Step Cancel() {
-  return [](QDialog&) { return int(QDialog::Rejected); };
 }
 
 TScriptedRunner::Step EnterPassPhrase(const QString& text) {

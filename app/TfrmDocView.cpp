@@ -31,6 +31,7 @@
 #include "document/gui/NodeImages.h"
 #include "document/gui/TDocTreeModel.h"
 #include "document/gui/safety/TDocumentSafety.h"
+#include "editor/gui/TPageFiles.h"
 #include "editor/gui/TPaneBinding.h"
 #include "editor/gui/TPaneEdit.h"
 #include "editor/gui/TTreeEditing.h"
@@ -92,6 +93,7 @@ TfrmDocView::~TfrmDocView() {
   // window's child objects do.
   fSearch.reset();
   fDocProperties.reset();
+  fPageFiles.reset();
   fDateStamp.reset();
   fSettings.reset();
   fCommands.reset();
@@ -277,6 +279,12 @@ void TfrmDocView::CreateSubsystems() {
                       .markModified = markModified,
                       .commitPage = [this] { fPaneBinding->CommitPage(); }},
       FormatSettingsOf());
+  fPageFiles = std::make_unique<TPageFiles>(
+      TPageFileParts{.dialogs = *fDialogs,
+                     .Memo1 = *Memo1,
+                     .files = fs::SystemFileSystem(),
+                     .markModified = markModified,
+                     .commitPage = [this] { fPaneBinding->CommitPage(); }});
 
   fSearch = std::make_unique<search::TSearchCommands>(
       search::TSearchParts{.document = {.tree = doc.fTree,
@@ -321,6 +329,10 @@ void TfrmDocView::ConnectCommands() {
   r.Route(a.mnuOptions, [this] { fSettings->mnuOptionsClick(); });
   for (QAction* action : {a.mnuDateTimeStamp, fPaneHost->findChild<QAction*>("btnDateStamp")})
     r.Route(action, [this] { fDateStamp->btnDateStampClick(); });
+  r.Route(fPaneHost->findChild<QAction*>("btnOpenMemo"),
+          [this] { fPageFiles->btnOpenMemoClick(); });
+  r.Route(fPaneHost->findChild<QAction*>("btnMemoSave"),
+          [this] { fPageFiles->btnMemoSaveClick(); });
   r.Route(a.mnuAbout, [this] { fSettings->mnuAboutClick(); });
 }
 

@@ -39,6 +39,7 @@ class THelpWindow;
 class TPaneBinding;
 class TPassPhraseHandling;
 class TDateStamp;
+class TPageFiles;
 class TSettingsCommands;
 class TTreeEditing;
 namespace search {
@@ -145,6 +146,7 @@ class TfrmDocView : public QMainWindow {
   std::unique_ptr<TDocPropertiesCommand> fDocProperties;
   std::unique_ptr<TSettingsCommands> fSettings;
   std::unique_ptr<TDateStamp> fDateStamp;
+  std::unique_ptr<TPageFiles> fPageFiles;
   std::unique_ptr<search::TSearchCommands> fSearch;
 };
 

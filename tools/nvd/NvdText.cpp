@@ -1,6 +1,6 @@
 #include "tools/nvd/NvdText.h"
 
-#include "editor/rtf/PlainText.h"
+#include "editor/export/PageFile.h"
 #include "editor/rtf/RtfReader.h"
 #include "platform/text/AnsiText.h"
 
@@ -57,9 +57,7 @@ rtf::TRichText PageRichText(const TPage& page) {
 }
 
 std::string PagePlainText(const TPage& page) {
-  rtf::TPlainTextOptions options;
-  options.bulletPrefix = "\u2022 ";
-  return rtf::PlainText(PageRichText(page), options);
+  return exporting::PagePlainText(PageRichText(page));
 }
 
 }  // namespace nv::nvd

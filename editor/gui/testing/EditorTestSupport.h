@@ -96,6 +96,7 @@ class TEditorHarness {
   QMainWindow& Window() { return fWindow; }
   TDocTree& Tree() { return fTree; }
   TScriptedRunner& Runner() { return fRunner; }
+  const TDialogHost& Dialogs() const { return fDialogs; }
   TPaneBinding& Pane() { return *fPane; }
   TTreeEditing& Editing() { return *fEditing; }
   void SetModified(bool flag) { fModified = flag; }

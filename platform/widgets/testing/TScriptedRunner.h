@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QStringList>
 #include <deque>
@@ -66,5 +67,20 @@ class TScriptedRunner final : public TModalRunner {
   QMessageBox::StandardButton fDefaultAnswer = QMessageBox::NoButton;
   Step fDefaultStep;
 };
+
+// A step that chooses `path` in a file dialog and accepts it.
+inline TScriptedRunner::Step ChooseFile(const QString& path) {
+  return [path](QDialog& dialog) {
+    auto* files = qobject_cast<QFileDialog*>(&dialog);
+    if (!files) return int(QDialog::Rejected);
+    files->selectFile(path);
+    return int(QDialog::Accepted);
+  };
+}
+
+// A step that cancels the dialog.
+inline TScriptedRunner::Step Cancel() {
+  return [](QDialog&) { return int(QDialog::Rejected); };
+}
 
 }  // namespace nv::testing
