@@ -524,6 +524,8 @@ void TfrmDocView::FormCreate() {
   // Until the pane shows a selection, its tool bar shows the default font.
   fPaneTools.cmbFont->setCurrentText(settings.fMemoFontName);
   fPaneTools.ctlFontSize->setValue(settings.fMemoFontSize);
+  // Placed before the window exists, so that the window manager puts the frame where it was.
+  fSettings->ApplyPlacement();
   UpdateActions();
 }
 
@@ -545,7 +547,6 @@ void TfrmDocView::FormShow() {
     if (!path.empty()) fCommands->OpenFromCommandLine(path);
     UpdateActions();
   }
-  fSettings->ApplyPlacement();
 }
 
 void TfrmDocView::showEvent(QShowEvent* event) {

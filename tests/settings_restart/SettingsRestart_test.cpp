@@ -93,6 +93,22 @@ class SettingsRestartTest : public QObject {
     QCOMPARE(h.Window().Tree().Count(), 1);
   }
 
+  // The stored place is the frame's. Given before the window exists, the window manager puts
+  // the frame there; given at the first show, it would put the client area there, and each run
+  // would store a place one title bar higher than the last.
+  void placementIsGivenBeforeTheWindowIsShown() {
+    WriteSettings(
+        "[HKEY_CURRENT_USER\\SOFTWARE\\Tarrowby\\Norvane]\n"
+        "\"Left\"=dword:40\n\"Top\"=dword:50\n\"Form Width\"=dword:600\n"
+        "\"Form Height\"=dword:450\n");
+    nv::testing::TScriptedRunner runner;
+    TfrmDocView window({"norvane"}, &runner);
+    QVERIFY(!window.isVisible());
+    QVERIFY(window.testAttribute(Qt::WA_Moved));
+    QCOMPARE(window.pos(), QPoint(40, 50));
+    QCOMPARE(window.size(), QSize(600, 450));
+  }
+
   void optionsOkStoresTheSettingsAtOnce() {
     TMainWindowHarness h;
     h.Runner().Then([](QDialog& dialog) {
