@@ -7,6 +7,8 @@ build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libssl-d
                 libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev libsodium-dev)
 test_packages=(clang libclang-rt-14-dev clang-format clang-tidy python3 python3-olefile libgsf-bin pandoc
                desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin dpkg-dev libglib2.0-0)
+# pdftotext and pdfimages read the PDF that printing and export write.
+test_packages+=(poppler-utils)
 # Search: Unicode case folding; ripgrep is the yardstick of its benchmark.
 build_packages+=(libicu-dev)
 test_packages+=(ripgrep)

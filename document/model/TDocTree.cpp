@@ -163,10 +163,12 @@ void TDocTree::Select(TDocNode* node) {
   Notify([&](TDocTreeObserver& o) { o.SelectionChanged(node); });
 }
 
-std::vector<TDocNode*> TDocTree::TreeOrder() const {
+std::vector<TDocNode*> TDocTree::TreeOrder() const { return DescendantsInOrder(*fRoot); }
+
+std::vector<TDocNode*> TDocTree::DescendantsInOrder(const TDocNode& top) {
   std::vector<TDocNode*> order;
   std::vector<TDocNode*> stack;
-  for (int i = Count() - 1; i >= 0; --i) stack.push_back(Child(i));
+  for (int i = top.Count() - 1; i >= 0; --i) stack.push_back(top.Child(i));
   while (!stack.empty()) {
     TDocNode* n = stack.back();
     stack.pop_back();

@@ -77,6 +77,8 @@ class TDocTree {
 
   // Every node in tree order: each node followed by all of its descendants.
   std::vector<TDocNode*> TreeOrder() const;
+  // The descendants of `top` in tree order (the same order within its subtree).
+  static std::vector<TDocNode*> DescendantsInOrder(const TDocNode& top);
   // Number of nodes of every kind.
   int TotalCount() const;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "editor/export/PageHtml.h"
 #include "editor/export/PageMarkdown.h"
@@ -17,7 +18,14 @@ namespace {
 using exporting::AppendHtmlEscaped;
 using exporting::AppendMarkdownEscaped;
 
-int HeadingLevel(const TDocNode& node) { return std::min(node.Level() + 1, 6); }
+// h1 for the first node of an export, one level deeper per level below it, at most h6.
+int HeadingLevel(const TDocNode& node, int topLevel) {
+  return std::clamp(node.Level() - topLevel + 1, 1, 6);
+}
+
+int TopLevel(const std::vector<const TDocNode*>& nodes) {
+  return nodes.empty() ? 0 : nodes.front()->Level();
+}
 
 std::string HtmlEscaped(std::string_view utf8) {
   std::string out;
@@ -26,6 +34,16 @@ std::string HtmlEscaped(std::string_view utf8) {
 }
 
 }  // namespace
+
+std::vector<const TDocNode*> NodesInScope(const TDocTree& tree, const TExportScope& scope) {
+  std::vector<const TDocNode*> nodes;
+  if (scope.root) nodes.push_back(scope.root);
+  if (scope.root && !scope.withSubtree) return nodes;
+  for (const TDocNode* node :
+       scope.root ? TDocTree::DescendantsInOrder(*scope.root) : tree.TreeOrder())
+    nodes.push_back(node);
+  return nodes;
+}
 
 void WriteTree(const TDocTree& tree, std::ostream& out) {
   std::string line;
@@ -47,7 +65,8 @@ void ExportText(const TDocTree& tree, std::ostream& out) {
   }
 }
 
-void ExportHtml(const TDocTree& tree, const std::string& title, std::ostream& out) {
+void ExportHtml(const TDocTree& tree, const std::string& title, std::ostream& out,
+                const TExportScope& scope) {
   out << "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" << HtmlEscaped(title)
       << "</title>\n"
       << "<style>\nbody { font-family: sans-serif; }\n"
@@ -57,9 +76,11 @@ void ExportHtml(const TDocTree& tree, const std::string& title, std::ostream& ou
          "</head>\n<body>\n";
   std::string chunk;
   int nextNote = 1;
-  for (const TDocNode* node : tree.TreeOrder()) {
+  const std::vector<const TDocNode*> nodes = NodesInScope(tree, scope);
+  const int top = TopLevel(nodes);
+  for (const TDocNode* node : nodes) {
     chunk.clear();
-    const std::string h = std::to_string(HeadingLevel(*node));
+    const std::string h = std::to_string(HeadingLevel(*node, top));
     chunk += "<h" + h + ">";
     AppendHtmlEscaped(chunk, text::AnsiToUtf8(node->Caption()));
     chunk += "</h" + h + ">\n";
@@ -73,14 +94,16 @@ void ExportHtml(const TDocTree& tree, const std::string& title, std::ostream& ou
 }
 
 void ExportMarkdown(const TDocTree& tree, std::ostream& out,
-                    const exporting::TPictureSink& pictures) {
+                    const exporting::TPictureSink& pictures, const TExportScope& scope) {
   std::string chunk;
   bool firstBlock = true;
   int nextNote = 1;
-  for (const TDocNode* node : tree.TreeOrder()) {
+  const std::vector<const TDocNode*> nodes = NodesInScope(tree, scope);
+  const int top = TopLevel(nodes);
+  for (const TDocNode* node : nodes) {
     chunk.assign(firstBlock ? "" : "\n");
     firstBlock = false;
-    chunk.append(static_cast<size_t>(HeadingLevel(*node)), '#');
+    chunk.append(static_cast<size_t>(HeadingLevel(*node, top)), '#');
     chunk += ' ';
     bool lineStart = false;  // after "# " nothing starts a block
     AppendMarkdownEscaped(chunk, OneLine(node->Caption()), lineStart);
@@ -89,6 +112,22 @@ void ExportMarkdown(const TDocTree& tree, std::ostream& out,
       exporting::AppendPageMarkdown(chunk, PageRichText(*node->Page()), pictures, nextNote);
     out << chunk;
   }
+}
+
+TMarkdownPictures::TMarkdownPictures(const std::string& markdownPath) {
+  const std::filesystem::path path(markdownPath);
+  fLinkFolder = path.stem().string() + "-pictures";
+  fFolder = (path.parent_path() / fLinkFolder).string();
+}
+
+exporting::TPictureSink TMarkdownPictures::Sink() {
+  return [this](const rtf::TPicture& picture) {
+    std::string name = "picture-" + std::to_string(fFiles.size() + 1) +
+                       (picture.format == rtf::TPictureFormat::Jpeg ? ".jpg" : ".png");
+    std::string link = fLinkFolder + "/" + name;
+    fFiles.push_back({std::move(name), picture.data});
+    return link;
+  };
 }
 
 }  // namespace nv::nvd

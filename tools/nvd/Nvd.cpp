@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 
 #include "document/crypt/DocCrypt.h"
 #include "editor/rtf/RtfReader.h"
@@ -41,7 +42,7 @@ constexpr const char* kGeneralHelp =
     "Commands:\n"
     "  tree FILE          the tree of the document, one node a line\n"
     "  show FILE PATH     the page of one item as plain text (--rtf: as stored)\n"
-    "  export FILE OUT    the whole document as one .txt, .html or .md file\n"
+    "  export FILE OUT    the whole document as one .txt, .html, .md or .pdf file\n"
     "  import DIR FILE    a new document from a folder tree\n"
     "  check FILE         every problem of a document file\n"
     "  info FILE          summary information, encryption and size of a document\n"
@@ -104,6 +105,8 @@ const TCommand kCommands[] = {
      "  .html  one page with a heading per node by depth and the pages' formatting (bold,\n"
      "         italic, underline, strike-out, colours, alignment, bullets)\n"
      "  .md    Markdown with a heading per node by depth, emphasis and bullet lists\n"
+     "  .pdf   the .html pages laid out on paper (A4, or Letter where the locale measures\n"
+     "         in inches); no display is needed\n"
      "OUT is replaced if it is a regular file (never FILE itself); it is written completely or\n"
      "not at all. A damaged document, read in part, is exported only with --partial (status 3\n"
      "either way). A new OUT of an encrypted document is readable by its owner only.\n"
@@ -357,42 +360,20 @@ bool WriteOutput(const std::string& out, const std::function<void(std::ostream&)
   return true;
 }
 
-// The pictures of a Markdown export, written beside it in the folder "<name>-pictures".
-class TPictureFiles {
- public:
-  explicit TPictureFiles(const std::string& markdown) {
-    const std::filesystem::path path(markdown);
-    fLinkFolder = path.stem().string() + "-pictures";
-    fFolder = (path.parent_path() / fLinkFolder).string();
+// Writes the pictures of a Markdown export into their folder beside it.
+bool WritePictures(const TMarkdownPictures& pictures, bool privateFiles, TNvdIo& io) {
+  if (pictures.Files().empty()) return true;
+  const std::string& folder = pictures.Folder();
+  if (mkdir(folder.c_str(), privateFiles ? 0700 : 0777) != 0 && errno != EEXIST) {
+    PrintError(io, "cannot create " + FileError(folder, errno));
+    return false;
   }
-
-  exporting::TPictureSink Sink() {
-    return [this](const rtf::TPicture& picture) {
-      const std::string name = "picture-" + std::to_string(fPictures.size() + 1) +
-                               (picture.format == rtf::TPictureFormat::Jpeg ? ".jpg" : ".png");
-      fPictures.emplace_back(name, picture.data);  // the page is gone when the file is written
-      return fLinkFolder + "/" + name;
-    };
+  for (const TMarkdownPictures::TFile& file : pictures.Files()) {
+    const auto write = [&file](std::ostream& stream) { stream << file.bytes; };
+    if (!WriteOutput(folder + "/" + file.name, write, privateFiles, io)) return false;
   }
-
-  bool Write(bool privateFiles, TNvdIo& io) const {
-    if (fPictures.empty()) return true;
-    if (mkdir(fFolder.c_str(), privateFiles ? 0700 : 0777) != 0 && errno != EEXIST) {
-      PrintError(io, "cannot create " + FileError(fFolder, errno));
-      return false;
-    }
-    for (const auto& picture : fPictures) {
-      const auto write = [&picture](std::ostream& stream) { stream << picture.second; };
-      if (!WriteOutput(fFolder + "/" + picture.first, write, privateFiles, io)) return false;
-    }
-    return true;
-  }
-
- private:
-  std::string fFolder;
-  std::string fLinkFolder;                                     // as the Markdown links it
-  std::vector<std::pair<std::string, std::string>> fPictures;  // file names and their bytes
-};
+  return true;
+}
 
 int Export(const TArguments& a, TNvdIo& io) {
   const std::string& path = a.positionals[0];
@@ -406,8 +387,14 @@ int Export(const TArguments& a, TNvdIo& io) {
     format = TExportFormat::Html;
   } else if (ext == ".md") {
     format = TExportFormat::Markdown;
+  } else if (ext == ".pdf") {
+    format = TExportFormat::Pdf;
+    if (!io.renderPdf) {
+      PrintError(io, "this nvd was built without Qt and cannot write PDF");
+      return kExitFailed;
+    }
   } else {
-    return Usage(io, "export", "OUT must end in .txt, .html or .md");
+    return Usage(io, "export", "OUT must end in .txt, .html, .md or .pdf");
   }
   if (SameFile(path, out)) {
     PrintError(io, OneLine(out) + ": is the document itself; it is not overwritten");
@@ -426,11 +413,22 @@ int Export(const TArguments& a, TNvdIo& io) {
     return status;
   }
   std::string title;
-  if (format == TExportFormat::Html) {
+  if (format == TExportFormat::Html || format == TExportFormat::Pdf) {
     title = text::AnsiToUtf8(doc.summary.Title());
     if (title.empty()) title = text::AnsiToUtf8(std::filesystem::path(path).stem().string());
   }
-  TPictureFiles pictures(out);
+  std::string pdf;
+  if (format == TExportFormat::Pdf) {
+    std::ostringstream html;
+    ExportHtml(doc.tree, title, html);
+    std::optional<std::string> rendered = io.renderPdf(html.str(), title);
+    if (!rendered) {
+      PrintError(io, OneLine(out) + ": the pages could not be laid out as PDF");
+      return kExitFailed;
+    }
+    pdf = std::move(*rendered);
+  }
+  TMarkdownPictures pictures(out);
   const bool written = WriteOutput(
       out,
       [&](std::ostream& stream) {
@@ -444,11 +442,14 @@ int Export(const TArguments& a, TNvdIo& io) {
           case TExportFormat::Markdown:
             ExportMarkdown(doc.tree, stream, pictures.Sink());
             break;
+          case TExportFormat::Pdf:
+            stream << pdf;
+            break;
         }
       },
       // The clear text of an encrypted document is not left readable by others.
       doc.encryption.chkEncrypt, io);
-  if (!written || !pictures.Write(doc.encryption.chkEncrypt, io)) return kExitFailed;
+  if (!written || !WritePictures(pictures, doc.encryption.chkEncrypt, io)) return kExitFailed;
   return Finish(io, path, doc);
 }
 

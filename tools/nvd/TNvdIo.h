@@ -2,6 +2,7 @@
 // pass phrase from. main() hands in the process's own; tests hand in string streams.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -33,6 +34,10 @@ struct TNvdIo {
   TPassPhraseSource& terminal;
   // The file system documents are saved through; the real one when null.
   fs::TFileSystem* files = nullptr;
+  // Lays out an HTML export (UTF-8) titled `title` as a PDF file's bytes; none when it
+  // cannot. Null where nvd is built without Qt.
+  std::function<std::optional<std::string>(const std::string& html, const std::string& title)>
+      renderPdf;
 };
 
 }  // namespace nv::nvd

@@ -130,6 +130,35 @@ TEST_F(ExportTest, MarkdownHasHeadingsByDepthEmphasisAndLists) {
             "- second point\n\n### Steps\n\none\n\ntwo\n\n## Notes\n\n# Home\n");
 }
 
+// A node with the nodes below it, or alone; its heading is the first level.
+TEST_F(ExportTest, AScopeExportsOneNodeWithOrWithoutItsSubtree) {
+  TDocNode* plan = sample.Child(0)->Child(0);
+  struct Case {
+    TExportScope scope;
+    const char* markdown;
+  };
+  const Case cases[] = {
+      {{plan, true},
+       "# Plan\n\n**Bold** and *italic*\n\ncentred red\n\n- first point\n- second point\n\n"
+       "## Steps\n\none\n\ntwo\n"},
+      {{plan->Child(0), true}, "# Steps\n\none\n\ntwo\n"},
+      {{plan, false},
+       "# Plan\n\n**Bold** and *italic*\n\ncentred red\n\n- first point\n"
+       "- second point\n"},
+      {{sample.Child(1), true}, "# Home\n"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream markdown;
+    ExportMarkdown(sample, markdown, {}, c.scope);
+    EXPECT_EQ(markdown.str(), c.markdown);
+  }
+  std::ostringstream html;
+  ExportHtml(sample, "t", html, {plan, true});
+  EXPECT_TRUE(Has(html.str(), "<h1>Plan</h1>")) << html.str();
+  EXPECT_TRUE(Has(html.str(), "<h2>Steps</h2>")) << html.str();
+  EXPECT_FALSE(Has(html.str(), "Work")) << html.str();
+}
+
 // Blanks at the edges of an emphasised run stay outside its markers, where Markdown wants them.
 TEST(ExportMarkdown, KeepsBlanksOutsideTheMarkers) {
   rtf::TRichText text;

@@ -206,5 +206,47 @@ TEST_F(NvdProgramTest, ImportThenExportThroughTheProgram) {
             "# P\n\n## a\n\nalpha\n\n## b\n\n**beta**\n");
 }
 
+// The lines of a PDF's text as pdftotext reads it, without blank lines and page numbers, the
+// ligatures of the font spelled out. List bullets are drawn, not text.
+std::vector<std::string> PdfLines(const std::string& pdf) {
+  std::vector<std::string> lines;
+  FILE* text = popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r");
+  if (!text) return lines;
+  char buffer[4096];
+  while (fgets(buffer, sizeof buffer, text)) {
+    std::string line(buffer);
+    line.erase(0, line.find_first_not_of(" \f"));
+    line.erase(line.find_last_not_of(" \n") + 1);
+    for (const auto& [ligature, letters] : {std::pair{"\uFB01", "fi"}, {"\uFB02", "fl"}})
+      for (size_t at; (at = line.find(ligature)) != std::string::npos;)
+        line.replace(at, std::string_view(ligature).size(), letters);
+    if (!line.empty() && line.find_first_not_of("0123456789") != std::string::npos)
+      lines.push_back(line);
+  }
+  pclose(text);
+  return lines;
+}
+
+// PDF is laid out offscreen: no display is needed, also where the environment names one that
+// is not there.
+TEST_F(NvdProgramTest, ExportsPdfWithoutADisplay) {
+  const std::string out = scratch.Path("out.pdf");
+  const char* display = getenv("DISPLAY");
+  const std::string saved = display ? display : "";
+  unsetenv("DISPLAY");
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  const TRunResult r = RunProgram({"export", plain, out});
+  unsetenv("QT_QPA_PLATFORM");
+  if (display) setenv("DISPLAY", saved.c_str(), 1);
+
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(testing::ReadFile(out).substr(0, 5), "%PDF-");
+  const std::vector<std::string> expected = {
+      "Work", "Plan", "Bold and italic", "centred red", "first point", "second point", "Steps",
+      "one",  "two",  "Notes",           "Home"};
+  EXPECT_EQ(PdfLines(out), expected);
+}
+
 }  // namespace
 }  // namespace nv::nvd

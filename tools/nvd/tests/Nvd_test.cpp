@@ -479,7 +479,7 @@ TEST(NvdCommandLine, HelpAndUsage) {
       {{"info", "--pass-phrase-file", "p", "a"}, "info: unknown option --pass-phrase-file"},
       {{"check", "a", "--pass-phrase-file"}, "--pass-phrase-file needs a file name"},
       {{"import", "d", "f", "--pass-phrase-file", "p"}, "--pass-phrase-file is for --encrypt"},
-      {{"export", "a.nvd", "out.pdf"}, "OUT must end in .txt, .html or .md"},
+      {{"export", "a.nvd", "out.docx"}, "OUT must end in .txt, .html, .md or .pdf"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
