@@ -13,6 +13,11 @@ struct TDocViewActions {
   QAction* mnuSave = nullptr;
   QAction* mnuSaveAs = nullptr;
   QAction* mnuRestoreBackup = nullptr;
+  QAction* mnuPrint = nullptr;
+  QAction* mnuPrintPreview = nullptr;
+  QAction* mnuExportPdf = nullptr;
+  QAction* mnuExportHtml = nullptr;
+  QAction* mnuExportMarkdown = nullptr;
   QAction* mnuClose = nullptr;
   QAction* mnuHideText = nullptr;
   QAction* Exit1 = nullptr;

@@ -35,6 +35,7 @@
 #include "editor/gui/TPaneBinding.h"
 #include "editor/gui/TPaneEdit.h"
 #include "editor/gui/TTreeEditing.h"
+#include "editor/print/TPrintCommands.h"
 #include "platform/text/QtText.h"
 #include "platform/widgets/CommandKeys.h"
 #include "search/gui/TSearchCommands.h"
@@ -92,6 +93,7 @@ TfrmDocView::~TfrmDocView() {
   // The subsystems and the model observe the tree, which leaves with the state, before the
   // window's child objects do.
   fSearch.reset();
+  fPrint.reset();
   fDocProperties.reset();
   fPageFiles.reset();
   fDateStamp.reset();
@@ -286,6 +288,20 @@ void TfrmDocView::CreateSubsystems() {
                      .markModified = markModified,
                      .commitPage = [this] { fPaneBinding->CommitPage(); }});
 
+  fPrint = std::make_unique<TPrintCommands>(
+      TPrintParts{.dialogs = *fDialogs,
+                  .tree = doc.fTree,
+                  .fileName = doc.fFileName,
+                  .title = [this] { return fState.document.fSummaryInfo.Title(); },
+                  .encrypted = [this] { return chkEncrypt->isChecked(); },
+                  .takeInPane = [this] { fPaneBinding->TakeInPendingText(); },
+                  .actions = {.mnuPrint = a.mnuPrint,
+                              .mnuPrintPreview = a.mnuPrintPreview,
+                              .mnuExportPdf = a.mnuExportPdf,
+                              .mnuExportHtml = a.mnuExportHtml,
+                              .mnuExportMarkdown = a.mnuExportMarkdown}},
+      *fRouter);
+
   fSearch = std::make_unique<search::TSearchCommands>(
       search::TSearchParts{.document = {.tree = doc.fTree,
                                         .TV1 = *TV1,
@@ -361,6 +377,16 @@ void TfrmDocView::CreateMenus() {
   a.mnuSaveAs = NewAction("mnuSaveAs", QStringLiteral("Save &As"), mnuFile);
   a.mnuRestoreBackup =
       NewAction("mnuRestoreBackup", QStringLiteral("&Restore from Backup..."), mnuFile);
+  mnuFile->addSeparator();
+  a.mnuPrint = NewAction("mnuPrint", QStringLiteral("&Print\u2026"), mnuFile);
+  a.mnuPrintPreview = NewAction("mnuPrintPreview", QStringLiteral("Print Pre&view\u2026"), mnuFile);
+  QMenu* exporting = mnuFile->addMenu(QStringLiteral("Expor&t"));
+  exporting->setObjectName(QStringLiteral("mnuExport"));
+  a.mnuExportPdf = NewAction("mnuExportPdf", QStringLiteral("&PDF\u2026"), exporting);
+  a.mnuExportHtml = NewAction("mnuExportHtml", QStringLiteral("&HTML\u2026"), exporting);
+  a.mnuExportMarkdown =
+      NewAction("mnuExportMarkdown", QStringLiteral("&Markdown\u2026"), exporting);
+  mnuFile->addSeparator();
   a.mnuClose = NewAction("mnuClose", QStringLiteral("&Close"), mnuFile);
   a.mnuHideText = NewAction("mnuHideText", QStringLiteral("&Hide Text"), mnuFile);
   a.Exit1 = NewAction("Exit1", QStringLiteral("E&xit"), mnuFile);
@@ -458,6 +484,7 @@ void TfrmDocView::AssignCommandKeys() {
   SetCommandKeys(*a.mnuOpen, StandardKeys(K::Open), {a.btnOpen});
   SetCommandKeys(*a.mnuSave, StandardKeys(K::Save), {a.btnSave});
   SetCommandKeys(*a.mnuSaveAs, StandardKeys(K::SaveAs, K(Qt::CTRL | Qt::SHIFT | Qt::Key_S)));
+  SetCommandKeys(*a.mnuPrint, StandardKeys(K::Print));
   SetCommandKeys(*a.mnuHideText, {K(Qt::CTRL | Qt::SHIFT | Qt::Key_H)});
   SetCommandKeys(*a.Exit1, StandardKeys(K::Quit, K(Qt::CTRL | Qt::Key_Q)), {a.btnExit});
   SetCommandKeys(*a.mnuNewProject, {K(Qt::CTRL | Qt::SHIFT | Qt::Key_P)}, {a.btnNewProject});

@@ -38,6 +38,7 @@ class TDocumentSafety;
 class THelpWindow;
 class TPaneBinding;
 class TPassPhraseHandling;
+class TPrintCommands;
 class TDateStamp;
 class TPageFiles;
 class TSettingsCommands;
@@ -144,6 +145,7 @@ class TfrmDocView : public QMainWindow {
   std::unique_ptr<TDocumentSafety> fSafety;
   std::unique_ptr<TDocumentCommands> fCommands;
   std::unique_ptr<TDocPropertiesCommand> fDocProperties;
+  std::unique_ptr<TPrintCommands> fPrint;
   std::unique_ptr<TSettingsCommands> fSettings;
   std::unique_ptr<TDateStamp> fDateStamp;
   std::unique_ptr<TPageFiles> fPageFiles;

@@ -84,8 +84,11 @@ class TfrmDocViewTest : public QObject {
     for (QAction* a : h.Window().menuBar()->actions()) tops << a->text();
     QCOMPARE(tops, (QStringList{"&File", "&Edit", "&Tools", "&Help"}));
     QCOMPARE(EntriesOf(h.Control<QMenu>("mnuFile")),
-             (QStringList{"&Open", "&New", "&Save", "Save &As", "&Restore from Backup...", "&Close",
+             (QStringList{"&Open", "&New", "&Save", "Save &As", "&Restore from Backup...", "-",
+                          "&Print\u2026", "Print Pre&view\u2026", "Expor&t", "-", "&Close",
                           "&Hide Text", "E&xit"}));
+    QCOMPARE(EntriesOf(h.Control<QMenu>("mnuExport")),
+             (QStringList{"&PDF\u2026", "&HTML\u2026", "&Markdown\u2026"}));
     QCOMPARE(EntriesOf(h.Control<QMenu>("mnuEdit")),
              (QStringList{"&Undo  Ctrl-Z", "&Cut     Ctrl-X", "Co&py   Ctrl-C", "&Paste  Ctrl-V",
                           "&Font", "-", "F&ind\u2026", "Find &Next", "Find Pre&vious",
@@ -142,6 +145,7 @@ class TfrmDocViewTest : public QObject {
         {"mnuOpen", K(K::Open)},
         {"mnuSave", K(K::Save)},
         {"mnuSaveAs", K(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+        {"mnuPrint", K(K::Print)},
         {"mnuHideText", K(Qt::CTRL | Qt::SHIFT | Qt::Key_H)},
         {"Exit1", K(Qt::CTRL | Qt::Key_Q)},
         {"mnuNewProject", K(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
