@@ -64,7 +64,7 @@ std::optional<nvd::TExportScope> TPrintCommands::AskScope(const QString& caption
 
 QString TPrintCommands::Title(const nvd::TExportScope& scope) const {
   if (scope.root) return text::FromAnsi(scope.root->Caption());
-  const QString title = text::FromAnsi(fParts.title());
+  QString title = text::FromAnsi(fParts.title());
   if (!title.isEmpty()) return title;
   if (fParts.fileName.empty()) return QStringLiteral("Untitled");
   return QFileInfo(DisplayPath(fParts.fileName)).completeBaseName();

@@ -8,7 +8,7 @@ namespace nv {
 
 QString StartFolder(const QString& documentPath, const QString& chosen) {
   if (!documentPath.isEmpty()) {
-    const QString folder = QFileInfo(documentPath).absolutePath();
+    QString folder = QFileInfo(documentPath).absolutePath();
     if (QFileInfo(folder).isDir()) return folder;
   }
   if (!chosen.isEmpty() && QFileInfo(chosen).isDir()) return chosen;
