@@ -13,6 +13,7 @@
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "app/gui/THelpWindow.h"
 #include "app/gui/TfrmChangePassword.h"
@@ -21,6 +22,7 @@
 #include "document/io/DocIoTestSupport.h"
 #include "document/save/Backups.h"
 #include "platform/cfb/ByteStore.h"
+#include "platform/testing/TTempFolder.h"
 #include "storage/summary/TSummaryInformation.h"
 
 using namespace nv;
@@ -64,6 +66,7 @@ class TDocumentCommandsTest : public QObject {
   Q_OBJECT
 
  private:
+  std::optional<nv::testing::TTempFolder> fTemp;
   QString fDir;
   QString Path(const char* name) const { return fDir + "/" + name; }
 
@@ -93,12 +96,12 @@ class TDocumentCommandsTest : public QObject {
   }
 
  private slots:
+  // Removed by its bytes: QDir cannot remove the names that are not UTF-8 that some tests make.
   void init() {
-    fDir = QDir::tempPath() + "/nv_commands_" + QString::number(QCoreApplication::applicationPid());
-    QDir(fDir).removeRecursively();
-    QDir().mkpath(fDir);
+    fTemp.emplace("nv-commands");
+    fDir = QString::fromStdString(fTemp->Path());
   }
-  void cleanup() { QDir(fDir).removeRecursively(); }
+  void cleanup() { fTemp.reset(); }
 
   void saveOfAnUnnamedDocumentAsksForANameAndCancelChangesNothing() {
     TMainWindowHarness h;

@@ -14,6 +14,7 @@
 #include "platform/cfb/ByteStore.h"
 #include "platform/cfb/CompoundFile.h"
 #include "platform/msgbox/TScriptedMessageBox.h"
+#include "platform/testing/TTempFolder.h"
 
 namespace nv {
 namespace {
@@ -59,7 +60,7 @@ std::optional<std::string> RawStream(const std::string& path, const std::string&
 }
 
 // Every test runs on a file system in memory unless it installs another.
-class EncryptionFlagTest : public testing::Test {
+class EncryptionFlagTest : public ::testing::Test {
  protected:
   std::shared_ptr<cfb::TMemoryFileSystem> fFiles = std::make_shared<cfb::TMemoryFileSystem>();
   cfb::TScopedByteStoreFactory fScope{fFiles};
@@ -270,7 +271,7 @@ TEST_F(EncryptionFlagTest, EveryFailedWriteIsReported) {
   for (bool encrypt : {true, false}) {
     int failures = 0;
     for (int n = 1; n <= 40; ++n) {
-      SCOPED_TRACE(testing::Message() << "encrypt " << encrypt << ", write " << n << " fails");
+      SCOPED_TRACE(::testing::Message() << "encrypt " << encrypt << ", write " << n << " fails");
       auto files = std::make_shared<cfb::TMemoryFileSystem>();
       cfb::TFaultPlan plan;
       plan.failWriteNumber = n;
@@ -307,10 +308,8 @@ TEST_F(EncryptionFlagTest, EveryFailedWriteIsReported) {
 
 // On real files, and read back by a compound-file reader we did not write.
 TEST(EncryptionFlagOnDisk, PeerReadsTheStreams) {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("nv-encryption-flag-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string path = (dir / "secret.nvd").string();
+  const testing::TTempFolder dir("nv-encryption-flag");
+  const std::string path = dir.File("secret.nvd");
   TEncryptionState state;
   state.chkEncrypt = true;
   state.fPassword = "Tarrowby secret!";
@@ -320,10 +319,9 @@ TEST(EncryptionFlagOnDisk, PeerReadsTheStreams) {
   const char* python = "/usr/bin/python3";
   if (!std::filesystem::exists(python) ||
       std::system("/usr/bin/python3 -c 'import olefile' 2>/dev/null") != 0) {
-    std::filesystem::remove_all(dir);
     GTEST_SKIP() << "python3-olefile is not installed";
   }
-  const std::string out = (dir / "peer.txt").string();
+  const std::string out = dir.File("peer.txt");
   const std::string command = std::string(python) +
                               " -c \"import olefile,sys; o=olefile.OleFileIO(sys.argv[1]); "
                               "print(o.openstream('ENCRYPTED').read().hex()); "
@@ -342,7 +340,6 @@ TEST(EncryptionFlagOnDisk, PeerReadsTheStreams) {
     digestHex += two;
   }
   EXPECT_EQ(password, "20000000" + digestHex);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

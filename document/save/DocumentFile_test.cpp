@@ -17,6 +17,7 @@
 #include "platform/fs/FaultyFileSystem.h"
 #include "platform/fs/MemoryFileSystem.h"
 #include "platform/fs/PosixFileSystem.h"
+#include "platform/testing/TTempFolder.h"
 #include "storage/summary/TSummaryInformation.h"
 
 namespace nv {
@@ -33,18 +34,12 @@ std::string Slurp(const fs::path& path) {
 class DocumentFileTest : public ::testing::Test {
  protected:
   DocumentFileTest() {
-    fDir = fs::temp_directory_path() /
-           ("nv_docsave_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(fDir);
-    fs::create_directories(fDir);
     TDocNode* work = fTree.AddProjectNode("Work");
     TDocNode* plan =
         fTree.AddItemNode("Plan", work, std::make_unique<TPage>(std::vector<std::string>{"x"}));
     fTree.AddItemNode("Sub", plan,
                       std::make_unique<TPage>(std::vector<std::string>{std::string(3000, 'p')}));
   }
-  ~DocumentFileTest() override { fs::remove_all(fDir); }
 
   TSaveResult Save(const fs::path& path, TSummaryInformation* summary = nullptr) {
     TDocIoContext io{fTree, fState, fBlowfish, fMessages, fProgress, {}};
@@ -67,7 +62,8 @@ class DocumentFileTest : public ::testing::Test {
     return out;
   }
 
-  fs::path fDir;
+  testing::TTempFolder fTemp{"nv-docsave"};
+  const fs::path fDir{fTemp.Path()};
   TDocTree fTree;
   TEncryptionState fState;
   TBlowfish fBlowfish;

@@ -11,6 +11,7 @@
 
 #include "platform/cfb/CompoundFile.h"
 #include "platform/cfb/testing/CfbTesting.h"
+#include "platform/testing/TTempFolder.h"
 
 namespace nv::cfb {
 namespace {
@@ -23,18 +24,7 @@ using testing::kCreate;
 using testing::kOpenRW;
 constexpr uint32_t kOpenRead = STGM_READ | STGM_SHARE_DENY_WRITE;
 
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/nv_cfb_XXXXXX";
-    fPath = ::mkdtemp(pattern);
-  }
-  ~TempDir() { std::filesystem::remove_all(fPath); }
-  std::string File(const char* name) const { return (fPath / name).string(); }
-
- private:
-  std::filesystem::path fPath;
-};
+using nv::testing::TTempFolder;
 
 void WriteSample(const std::string& path, uint8_t seed) {
   StoragePtr root;
@@ -44,7 +34,7 @@ void WriteSample(const std::string& path, uint8_t seed) {
 }
 
 TEST(PosixFiles, ShareModesHoldWithinTheProcess) {
-  TempDir dir;
+  TTempFolder dir;
   const std::string path = dir.File("a.cfb");
   WriteSample(path, 1);
   StoragePtr writer, reader1, reader2;
@@ -62,7 +52,7 @@ TEST(PosixFiles, ShareModesHoldWithinTheProcess) {
 }
 
 TEST(PosixFiles, ShareModesHoldBetweenProcesses) {
-  TempDir dir;
+  TTempFolder dir;
   const std::string path = dir.File("a.cfb");
   WriteSample(path, 1);
   StoragePtr writer;
@@ -80,7 +70,7 @@ TEST(PosixFiles, ShareModesHoldBetweenProcesses) {
 }
 
 TEST(PosixFiles, CreateOpenAndCheckResults) {
-  TempDir dir;
+  TTempFolder dir;
   const std::string path = dir.File("a.cfb");
   const std::string text = dir.File("a.txt");
   std::ofstream(text) << "just some text, not a compound file";
@@ -111,7 +101,7 @@ TEST(PosixFiles, CreateOpenAndCheckResults) {
 // A name that is not a regular file (a named pipe, a folder) fails at once with every entry
 // point; a pipe without a writer must not leave the caller waiting.
 TEST(PosixFiles, OnlyRegularFilesAreOpened) {
-  TempDir dir;
+  TTempFolder dir;
   const std::string pipe = dir.File("pipe");
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   const std::string folder = dir.File("folder");

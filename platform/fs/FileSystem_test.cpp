@@ -13,6 +13,7 @@
 #include "platform/fs/FaultyFileSystem.h"
 #include "platform/fs/MemoryFileSystem.h"
 #include "platform/fs/PosixFileSystem.h"
+#include "platform/testing/TTempFolder.h"
 
 namespace nv::fs {
 namespace {
@@ -41,18 +42,14 @@ std::string Read(TFileSystem& files, const std::string& name) {
 
 class PosixFolder : public ::testing::Test {
  protected:
-  PosixFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "nv_fs_XXXXXX").string();
-    fDir = mkdtemp(pattern.data());
-  }
-  ~PosixFolder() override { std::filesystem::remove_all(fDir); }
   std::vector<std::string> Names() {
     std::vector<std::string> names;
     EXPECT_EQ(fSystem.List(fDir, &names), 0);
     std::sort(names.begin(), names.end());
     return names;
   }
-  std::string fDir;
+  nv::testing::TTempFolder fTemp{"nv-fs"};
+  const std::string fDir = fTemp.Path();
   TPosixFileSystem fSystem;
 };
 

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/testing/TTempFolder.h"
+
 namespace nv {
 namespace {
 
@@ -51,12 +53,6 @@ constexpr const char* kOthers = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 class RecentlyUsed : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/nv_xbel_XXXXXX";
-    fDir = ::mkdtemp(pattern);
-    fPath = fDir / "recently-used.xbel";
-  }
-  void TearDown() override { fs::remove_all(fDir); }
   std::string Contents() const {
     std::ifstream in(fPath);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -76,7 +72,9 @@ class RecentlyUsed : public ::testing::Test {
     if (start == std::string::npos) return {};
     return text.substr(start, text.find("</bookmark>", start) + 11 - start);
   }
-  fs::path fDir, fPath;
+  testing::TTempFolder fTemp{"nv-xbel"};
+  const fs::path fDir{fTemp.Path()};
+  const fs::path fPath = fDir / "recently-used.xbel";
 };
 
 TEST_F(RecentlyUsed, AddKeepsOtherProgramsEntriesAsTheyStand) {

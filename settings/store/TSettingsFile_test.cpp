@@ -9,6 +9,7 @@
 
 #include "platform/fs/FaultyFileSystem.h"
 #include "platform/fs/MemoryFileSystem.h"
+#include "platform/testing/TTempFolder.h"
 #include "settings/store/PosixFile.h"
 
 namespace nv {
@@ -18,18 +19,14 @@ namespace fs = std::filesystem;
 
 class SettingsFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/nv_settings_XXXXXX";
-    fDir = ::mkdtemp(pattern);
-  }
-  void TearDown() override { fs::remove_all(fDir); }
   std::vector<std::string> Entries(const fs::path& dir) const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
-  fs::path fDir;
+  testing::TTempFolder fTemp{"nv-settings"};
+  const fs::path fDir{fTemp.Path()};
 };
 
 TEST_F(SettingsFile, ReplaceCreatesPrivateFoldersAndLeavesNoTemporaryFile) {

@@ -8,6 +8,7 @@
 
 #include "platform/cfb/ByteStore.h"
 #include "platform/msgbox/TScriptedMessageBox.h"
+#include "platform/testing/TTempFolder.h"
 
 namespace nv {
 namespace {
@@ -241,8 +242,8 @@ TEST_F(StructuredStorage, FlushReportsAFailedSync) {
 }
 
 TEST(StructuredStorageFiles, RealFilesByTheBytesOfTheirName) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "nv_structured_test";
-  std::filesystem::create_directories(dir);
+  const testing::TTempFolder temp("nv-structured");
+  const std::filesystem::path dir = temp.Path();
   const std::string name = (dir / "Caf\xE9.nvd").string();  // Latin-1 é: not UTF-8
   TScriptedMessageBox box;
   TStructuredStorage stg(box);
@@ -252,7 +253,6 @@ TEST(StructuredStorageFiles, RealFilesByTheBytesOfTheirName) {
   EXPECT_FALSE(std::filesystem::exists(dir / "Caf\xC3\xA9.nvd"));
   EXPECT_TRUE(stg.OpenDocFile(name, TStructuredStorage::ModeOpenWrite));
   stg.RootStorage.reset();
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

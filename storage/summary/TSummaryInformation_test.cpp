@@ -11,6 +11,7 @@
 
 #include "platform/cfb/ByteStore.h"
 #include "platform/fs/MemoryFileSystem.h"
+#include "platform/testing/TTempFolder.h"
 #include "storage/structured/TDocFileStream.h"
 
 namespace nv {
@@ -24,17 +25,7 @@ constexpr uint32_t kCreate = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_WRITE;
 
 class SummaryFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "nv-summary-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    fDir = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(fDir, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(fDir, ec);
-  }
-  std::string Path(const std::string& name) const { return (fDir / name).string(); }
+  std::string Path(const std::string& name) const { return fTemp.File(name); }
 
   // A compound file with one ordinary stream and, when given, a summary stream of `summary`.
   std::string DocFile(const std::string& name, const Bytes* summary = nullptr) {
@@ -68,7 +59,7 @@ class SummaryFile : public ::testing::Test {
     return b;
   }
 
-  fs::path fDir;
+  testing::TTempFolder fTemp{"nv-summary"};
 };
 
 TSummaryInformation Filled() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/cfb/CompoundFile.h"
+#include "platform/cfb/testing/CfbWalk.h"
 
 namespace {
 
@@ -117,31 +118,17 @@ uint64_t Fnv(const std::vector<uint8_t>& bytes) {
   return h;
 }
 
-bool Dump(const StoragePtr& storage, const std::string& prefix) {
-  std::vector<STATSTG> stats;
-  if (Failed(storage->EnumElements(&stats))) return false;
-  for (const auto& st : stats) {
-    const std::string path = prefix + Utf16ToUtf8(st.name);
-    if (st.type == STGTY_STREAM) {
-      StreamPtr s;
-      if (Failed(storage->OpenStream(st.name, STGM_SHARE_EXCLUSIVE | STGM_READ, &s))) return false;
-      std::vector<uint8_t> bytes(static_cast<size_t>(st.size));
-      uint32_t read = 0;
-      if (Failed(s->Read(bytes.data(), static_cast<uint32_t>(bytes.size()), &read)) ||
-          read != st.size) {
-        return false;
-      }
-      std::printf("F %s %llu %016llx\n", path.c_str(), static_cast<unsigned long long>(st.size),
-                  static_cast<unsigned long long>(Fnv(bytes)));
-    } else {
-      std::printf("D %s\n", path.c_str());
-      StoragePtr sub;
-      if (Failed(storage->OpenStorage(st.name, STGM_SHARE_EXCLUSIVE | STGM_READ, &sub)))
-        return false;
-      if (!Dump(sub, path + "/")) return false;
-    }
-  }
-  return true;
+bool Dump(const StoragePtr& root) {
+  return cfb::testing::WalkElements(
+      root, [](const std::string& path, const STATSTG& element, const std::vector<uint8_t>* bytes) {
+        if (bytes) {
+          std::printf("F %s %llu %016llx\n", path.c_str(),
+                      static_cast<unsigned long long>(element.size),
+                      static_cast<unsigned long long>(Fnv(*bytes)));
+        } else {
+          std::printf("D %s\n", path.c_str());
+        }
+      });
 }
 
 }  // namespace
@@ -162,7 +149,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "open failed: 0x%08X\n", static_cast<unsigned>(hr));
       return 2;
     }
-    return Dump(root, "") ? 0 : 3;
+    return Dump(root) ? 0 : 3;
   }
   return 1;
 }

@@ -16,6 +16,7 @@
 #include "document/io/TDocReader.h"
 #include "document/io/TDocWriter.h"
 #include "platform/msgbox/TScriptedMessageBox.h"
+#include "platform/testing/TTempFolder.h"
 
 namespace nv {
 namespace {
@@ -51,14 +52,6 @@ std::string Walk(const std::string& file) {
 
 class OlefileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fDir = std::filesystem::temp_directory_path() /
-           (Numbered("nv_doc_olefile_", getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(fDir);
-  }
-  void TearDown() override { std::filesystem::remove_all(fDir); }
-
   // Writes `tree` to a new file as the save flows do; returns its path.
   std::string Save(TDocTree& tree, const std::string& name) {
     const std::string path = (fDir / name).string();
@@ -97,7 +90,8 @@ class OlefileTest : public ::testing::Test {
     return out;
   }
 
-  std::filesystem::path fDir;
+  testing::TTempFolder fTemp{"nv-doc-olefile"};
+  const std::filesystem::path fDir{fTemp.Path()};
   TEncryptionState fState;
   TBlowfish fBlowfish;
   TScriptedMessageBox fBox;

@@ -11,6 +11,7 @@
 
 #include "document/io/DocIoTestSupport.h"
 #include "document/strong/StrongDocument.h"
+#include "platform/testing/TTempFolder.h"
 #include "storage/summary/TSummaryInformation.h"
 
 namespace nv {
@@ -34,10 +35,8 @@ std::string View(const std::string& file) {
 }
 
 TEST(StrongOlefile, SeesAnEncryptedDocumentWithoutATree) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("nv_strong_olefile_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string file = (dir / "strong.nvd").string();
+  const testing::TTempFolder dir("nv-strong-olefile");
+  const std::string file = dir.File("strong.nvd");
 
   TDocTree tree;
   TDocNode* work = tree.AddProjectNode("Work");
@@ -54,7 +53,6 @@ TEST(StrongOlefile, SeesAnEncryptedDocumentWithoutATree) {
   ASSERT_EQ(WriteStrongDocument(file, io, &summary, *key), "");
 
   const std::string seen = View(file);
-  std::filesystem::remove_all(dir);
   const std::regex expected(
       "stream ENCRYPTED 8\n"
       "stream PASSWORD 36\n"

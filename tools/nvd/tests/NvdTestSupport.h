@@ -25,7 +25,9 @@
 #include "document/save/DocumentFile.h"
 #include "editor/rtf/RtfWriter.h"
 #include "platform/cfb/CompoundFile.h"
+#include "platform/cfb/testing/CfbWalk.h"
 #include "platform/msgbox/TScriptedMessageBox.h"
+#include "platform/testing/TTempFolder.h"
 #include "storage/summary/TSummaryInformation.h"
 #include "tools/nvd/Nvd.h"
 
@@ -55,22 +57,8 @@ struct TRunResult {
 // A fresh folder for each test, removed afterwards.
 class TScratch {
  public:
-  TScratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "nvd-test.XXXXXX").string();
-    fDir = mkdtemp(pattern.data());
-  }
-  ~TScratch() {
-    std::error_code ec;
-    // Folders made unreadable by a test are made readable again first.
-    for (auto it = std::filesystem::recursive_directory_iterator(
-             fDir, std::filesystem::directory_options::skip_permission_denied, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      if (!it->is_symlink()) chmod(it->path().c_str(), 0700);
-    }
-    std::filesystem::remove_all(fDir, ec);
-  }
-  std::string Path(const std::string& name) const { return fDir + "/" + name; }
-  const std::string& Dir() const { return fDir; }
+  std::string Path(const std::string& name) const { return fTemp.File(name); }
+  const std::string& Dir() const { return fTemp.Path(); }
 
   // Writes `bytes` to `name`, creating the folders on the way.
   std::string Write(const std::string& name, const std::string& bytes) const {
@@ -85,7 +73,7 @@ class TScratch {
   }
 
  private:
-  std::string fDir;
+  ::nv::testing::TTempFolder fTemp{"nvd-test"};
 };
 
 inline std::string ReadFile(const std::string& path) {
@@ -125,40 +113,17 @@ inline bool SaveLikeTheProgram(TDocTree& tree, const std::string& path,
 }
 
 // Every element of a compound file: "S path" for a storage, "path=<bytes>" for a stream, in
-// the file's name order.
-inline void DumpStorage(const StoragePtr& storage, const std::string& prefix,
-                        std::vector<std::string>& out) {
-  std::vector<STATSTG> elements;
-  if (Failed(storage->EnumElements(&elements))) {
-    out.push_back("cannot list " + prefix);
-    return;
-  }
-  for (const STATSTG& e : elements) {
-    const std::string path = prefix + Utf16ToUtf8(e.name);
-    if (e.type == STGTY_STREAM) {
-      StreamPtr stream;
-      std::string bytes;
-      if (Succeeded(storage->OpenStream(e.name, STGM_SHARE_EXCLUSIVE | STGM_READ, &stream))) {
-        char buffer[4096];
-        uint32_t got = 0;
-        while (Succeeded(stream->Read(buffer, sizeof buffer, &got)) && got > 0)
-          bytes.append(buffer, got);
-      }
-      out.push_back(path + "=" + bytes);
-    } else {
-      out.push_back("S " + path);
-      StoragePtr child;
-      if (Succeeded(storage->OpenStorage(e.name, STGM_SHARE_EXCLUSIVE | STGM_READ, &child))) {
-        DumpStorage(child, path + "/", out);
-      }
-    }
-  }
-}
+// the file's name order; {"unreadable"} when the walk fails.
 inline std::vector<std::string> DumpCompoundFile(const std::string& path) {
   std::vector<std::string> out;
   StoragePtr root;
-  if (Failed(StgOpenStorage(path, STGM_SHARE_DENY_WRITE | STGM_READ, &root))) return {"unreadable"};
-  DumpStorage(root, "", out);
+  const auto dump = [&out](const std::string& name, const STATSTG&,
+                           const std::vector<uint8_t>* bytes) {
+    out.push_back(bytes ? name + "=" + std::string(bytes->begin(), bytes->end()) : "S " + name);
+  };
+  if (Failed(StgOpenStorage(path, STGM_SHARE_DENY_WRITE | STGM_READ, &root)) ||
+      !cfb::testing::WalkElements(root, dump))
+    return {"unreadable"};
   return out;
 }
 
