@@ -66,6 +66,7 @@ constexpr double kTableCellPadding = 3;
 constexpr int kBulletHang = -200;  // firstLineIndent of a bullet that says nothing else
 // Twips and half points are kept within what RTF numbers hold.
 constexpr double kMaxTwips = 32767;
+constexpr double kPageWidth = 9360;  // twips, 6.5 inches, shared by columns without a width
 constexpr int kMaxHalfPoints = 32767;
 // Distinct character formats remembered while filling; more only cost a conversion each.
 constexpr size_t kFormatCacheSize = 64;
@@ -388,6 +389,18 @@ TCharFormat CharFormatOf(const QTextCharFormat& q, double defaultPointSize) {
   return f;
 }
 
+// How a table of the pane looks: thin grey borders, no spacing between its cells.
+QTextTableFormat TableLook() {
+  QTextTableFormat format;
+  format.setCellPadding(kTableCellPadding);
+  format.setCellSpacing(0);
+  format.setBorder(1);
+  format.setBorderCollapse(true);
+  format.setBorderBrush(QColor(160, 160, 160));
+  format.setAlignment(Qt::AlignLeft);
+  return format;
+}
+
 // Fills a document from the model, paragraph by paragraph and table by table.
 class TFiller {
  public:
@@ -485,13 +498,7 @@ class TFiller {
   }
 
   static QTextTableFormat TableFormatOf(const rtf::TTableLayout& layout, int columns) {
-    QTextTableFormat format;
-    format.setCellPadding(kTableCellPadding);
-    format.setCellSpacing(0);
-    format.setBorder(1);
-    format.setBorderCollapse(true);
-    format.setBorderBrush(QColor(160, 160, 160));
-    format.setAlignment(Qt::AlignLeft);
+    QTextTableFormat format = TableLook();
     // Column widths from the first row that has them all.
     QList<QTextLength> widths;
     QVariantList rowEdges;
@@ -645,7 +652,6 @@ class TBlockReader {
   }
 
   static std::vector<int> ColumnEdges(const QTextTableFormat& format, int columns) {
-    constexpr double kPageWidth = 9360;  // twips, 6.5 inches, shared by columns without a width
     const QList<QTextLength> widths = format.columnWidthConstraints();
     std::vector<int> edges;
     int right = 0;
@@ -674,6 +680,16 @@ class TBlockReader {
 };
 
 }  // namespace
+
+QTextTableFormat NewTableFormat(int columns) {
+  QTextTableFormat format = TableLook();
+  columns = std::max(columns, 1);
+  format.setColumnWidthConstraints(QList<QTextLength>(
+      columns, QTextLength(QTextLength::FixedLength, kPageWidth / columns / kTwipsPerPixel)));
+  return format;
+}
+
+void ClearRowEdges(QTextTableFormat& format) { format.clearProperty(kRowEdgesProperty); }
 
 void FillDocument(QTextDocument& doc, const TRichText& text) {
   const bool undo = doc.isUndoRedoEnabled();

@@ -50,6 +50,14 @@ namespace nv::editor {
 // block without it reads as firstLineIndent -200, the hang that the bullet command gives.
 inline constexpr int kBulletFirstLineIndentProperty = QTextFormat::UserProperty + 0x4e10;
 
+// The format of a new table of `columns` columns of one width, across the page.
+QTextTableFormat NewTableFormat(int columns);
+
+// Drops the cell edges that the page gave each row of a table (kept while a row keeps its cells),
+// so that every row's edges follow the table's column widths: for a table whose rows or columns
+// were inserted or deleted.
+void ClearRowEdges(QTextTableFormat& format);
+
 // Replaces the whole content of `doc` by `text`, as one step that cannot be undone (the undo
 // history is cleared) and leaves `doc` unmodified.
 void FillDocument(QTextDocument& doc, const rtf::TRichText& text);
