@@ -34,6 +34,7 @@
 #include "editor/gui/TPageFiles.h"
 #include "editor/gui/TPaneBinding.h"
 #include "editor/gui/TPaneEdit.h"
+#include "editor/gui/TTableCommands.h"
 #include "editor/gui/TTreeEditing.h"
 #include "editor/print/TPrintCommands.h"
 #include "platform/text/QtText.h"
@@ -97,6 +98,7 @@ TfrmDocView::~TfrmDocView() {
   fDocProperties.reset();
   fPageFiles.reset();
   fDateStamp.reset();
+  fTableCommands.reset();
   fSettings.reset();
   fCommands.reset();
   fPassPhrases.reset();
@@ -275,6 +277,10 @@ void TfrmDocView::CreateSubsystems() {
                      .mnuFile = *mnuFile,
                      .toolBars = {TVToolbar, fPaneTools.RTFTBar, fPaneTools.MemoFormatBar},
                      .openDocument = [this](const QString& path) { fCommands->MRU1Click(path); }});
+  fTableCommands = std::make_unique<TTableCommands>(
+      TTableParts{
+          .Memo1 = *Memo1, .menu = *mnuTable, .commitPage = [this] { fPaneBinding->CommitPage(); }},
+      *fRouter);
   fDateStamp = std::make_unique<TDateStamp>(
       TDateStampParts{.Memo1 = *Memo1,
                       .settings = fState.settings,
@@ -406,6 +412,9 @@ void TfrmDocView::CreateMenus() {
   edit->addSeparator();
   a.mnuUndoTree = NewAction("mnuUndoTree", QStringLiteral("Undo Tree Change"), edit);
   a.mnuRedoTree = NewAction("mnuRedoTree", QStringLiteral("Redo Tree Change"), edit);
+
+  mnuTable = menuBar()->addMenu(QStringLiteral("T&able"));
+  mnuTable->setObjectName(QStringLiteral("mnuTable"));
 
   QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
   tools->setObjectName(QStringLiteral("mnuTools"));

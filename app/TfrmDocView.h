@@ -42,6 +42,7 @@ class TPrintCommands;
 class TDateStamp;
 class TPageFiles;
 class TSettingsCommands;
+class TTableCommands;
 class TTreeEditing;
 namespace search {
 class TSearchCommands;
@@ -134,6 +135,7 @@ class TfrmDocView : public QMainWindow {
   QToolBar* TVToolbar = nullptr;
   QMenu* TVPopup = nullptr;
   QMenu* mnuFile = nullptr;
+  QMenu* mnuTable = nullptr;
   QFileDialog* OpenDialog = nullptr;
   QFileDialog* SaveDialog = nullptr;
   QPointer<THelpWindow> fHelpWindow;
@@ -148,6 +150,7 @@ class TfrmDocView : public QMainWindow {
   std::unique_ptr<TPrintCommands> fPrint;
   std::unique_ptr<TSettingsCommands> fSettings;
   std::unique_ptr<TDateStamp> fDateStamp;
+  std::unique_ptr<TTableCommands> fTableCommands;
   std::unique_ptr<TPageFiles> fPageFiles;
   std::unique_ptr<search::TSearchCommands> fSearch;
 };

@@ -82,7 +82,7 @@ class TfrmDocViewTest : public QObject {
     TMainWindowHarness h;
     QStringList tops;
     for (QAction* a : h.Window().menuBar()->actions()) tops << a->text();
-    QCOMPARE(tops, (QStringList{"&File", "&Edit", "&Tools", "&Help"}));
+    QCOMPARE(tops, (QStringList{"&File", "&Edit", "T&able", "&Tools", "&Help"}));
     QCOMPARE(EntriesOf(h.Control<QMenu>("mnuFile")),
              (QStringList{"&Open", "&New", "&Save", "Save &As", "&Restore from Backup...", "-",
                           "&Print\u2026", "Print Pre&view\u2026", "Expor&t", "-", "&Close",
@@ -93,6 +93,10 @@ class TfrmDocViewTest : public QObject {
              (QStringList{"&Undo  Ctrl-Z", "&Cut     Ctrl-X", "Co&py   Ctrl-C", "&Paste  Ctrl-V",
                           "&Font", "-", "F&ind\u2026", "Find &Next", "Find Pre&vious",
                           "Find in &Document\u2026", "-", "Undo Tree Change", "Redo Tree Change"}));
+    QCOMPARE(EntriesOf(h.Control<QMenu>("mnuTable")),
+             (QStringList{"Insert &Table", "-", "Insert Row &Above", "Insert Row &Below",
+                          "Insert Column &Left", "Insert Column &Right", "-", "&Delete Row",
+                          "Delete &Column"}));
     QCOMPARE(EntriesOf(h.Control<QMenu>("mnuTools")),
              (QStringList{"New &Project", "New &Item", "&Delete Item", "&Rename", "-", "&Sorted",
                           "Unsorted", "&Encrypt", "&Change Password", "E&ncryption",
