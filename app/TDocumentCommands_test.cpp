@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 
 #include "app/gui/THelpWindow.h"
 #include "app/gui/TfrmChangePassword.h"
@@ -33,6 +34,22 @@ using nv::testing::TScriptedRunner;
 namespace stdfs = std::filesystem;
 
 namespace {
+
+// Notes every path opened through the engine's factory, for reading and for writing.
+class TWriteOpens final : public cfb::TByteStoreFactory {
+ public:
+  explicit TWriteOpens(std::shared_ptr<cfb::TByteStoreFactory> inner) : fInner(std::move(inner)) {}
+  HRESULT Open(const std::string& path, cfb::TStoreMode mode, bool exclusive,
+               std::shared_ptr<cfb::TByteStore>* out) override {
+    const bool reading = mode == cfb::TStoreMode::Peek || mode == cfb::TStoreMode::OpenRead;
+    (reading ? read : written).insert(path);
+    return fInner->Open(path, mode, exclusive, out);
+  }
+  std::set<std::string> read, written;
+
+ private:
+  std::shared_ptr<cfb::TByteStoreFactory> fInner;
+};
 
 std::string Slurp(const QString& path) {
   std::ifstream in(path.toStdString(), std::ios::binary);
@@ -546,6 +563,36 @@ class TDocumentCommandsTest : public QObject {
     QCOMPARE(h.Window().FileName(), Path("readonly.nvd"));
   }
 
+  // A file without summary information, as other programs write them, is never opened for
+  // writing, so a disk that fails every write changes nothing: its properties stay in memory
+  // until the next save.
+  void aFileWithoutSummaryIsNeverOpenedForWriting() {
+    using nv::testing::I32;
+    using nv::testing::Txt;
+    QVERIFY(nv::testing::TRawDoc()
+                .Stream("ENCRYPTED", Txt("FALSE"))
+                .Stream("PROJECTS", I32(1) + Txt("A"))
+                .Storage("PROJECT0")
+                .Stream("PROJECT0/DATA", Txt("A") + I32(0))
+                .Save(Path("bare.nvd").toStdString()));
+    const std::string before = Slurp(Path("bare.nvd"));
+    TMainWindowHarness h;
+    h.Runner().AnswerRemainingMessages(QMessageBox::Ok);
+    auto opens = std::make_shared<TWriteOpens>(std::make_shared<cfb::TFaultyFileFactory>(
+        std::make_shared<cfb::TPosixFileFactory>(), cfb::TFaultPlan{1, 0}));
+    {
+      cfb::TScopedByteStoreFactory scope(opens);
+      h.Window().Commands().OpenDocument(Path("bare.nvd"));
+    }
+    const std::string file = QFile::encodeName(Path("bare.nvd")).toStdString();
+    QVERIFY(opens->read.contains(file));
+    QVERIFY(!opens->written.contains(file));
+    QCOMPARE(h.Runner().Messages(), QStringList{});
+    QCOMPARE(h.Window().Tree().Count(), 1);
+    QCOMPARE(h.Window().FileName(), Path("bare.nvd"));
+    QCOMPARE(Slurp(Path("bare.nvd")), before);
+  }
+
   void textTypedInThePaneAndSavedAtOnceIsInTheFile_data() {
     QTest::addColumn<QString>("focus");
     QTest::newRow("window active") << "";
@@ -783,7 +830,7 @@ class TDocumentCommandsTest : public QObject {
     TMainWindowHarness h;
     h.Runner().AnswerRemainingMessages(QMessageBox::Ok);
     h.Window().Commands().OpenDocument(Path("damaged.nvd"));
-    const std::string before = Slurp(Path("damaged.nvd"));  // with its new summary stream
+    const std::string before = Slurp(Path("damaged.nvd"));
     QCOMPARE(h.Window().Tree().Count(), 1);
     QVERIFY(h.Window().FileName().isEmpty());
     QVERIFY(h.Runner().Messages().last().startsWith(Path("damaged.nvd") + " is damaged"));
