@@ -95,14 +95,15 @@ std::string TDocumentCommands::AskSaveFileName() {
   return SystemPath(dialog.selectedFiles().first());
 }
 
-bool TDocumentCommands::SaveSteps(bool askAgain) {
+bool TDocumentCommands::SaveSteps(TAsking asking) {
   // A save that does not reach the file keeps the box and the key the document had, so that
   // the next save does not write it in the clear or under a pass phrase meant for a copy.
   const bool boxBefore = fParts.chkEncrypt.isChecked();
   std::string passwordBefore = fDoc.fPassword;
   if (!fParts.chkEncrypt.isChecked()) {
     WipeSecret(fDoc.fPassword);
-  } else if (askAgain || fDoc.fPassword.empty()) {
+  } else if (asking == TAsking::NewPassPhrase ||
+             (asking == TAsking::AsNeeded && fDoc.fPassword.empty())) {
     fParts.passPhrases.AskNewPassPhrase();
   }
   TEncryptionState state = WindowEncryption();
@@ -110,7 +111,11 @@ bool TDocumentCommands::SaveSteps(bool askAgain) {
   TDocIoContext io{fDoc.fTree, state,    fDoc.fBlowfish,
                    Messages(), progress, [this] { fParts.pane.Unbind(); }};
   TSaveResult result;
-  {
+  if (state.chkEncrypt && state.fPassword.empty()) {
+    // Never in the clear: a ticked box with no pass phrase to encipher under writes nothing.
+    result.error = "The document was not saved: it is to be encrypted, but it has no pass phrase.";
+  }
+  if (result.error.empty()) {
     TWaitCursor wait;
     TSaveRequest request{fDoc.fFileName, io, state, &fDoc.fSummaryInfo};
     if (fParts.safety) fParts.safety->Prepare(request);
@@ -118,7 +123,7 @@ bool TDocumentCommands::SaveSteps(bool askAgain) {
     if (state.chkEncrypt && fDoc.fStrongEncryption) {
       // A copy under another name gets a data key of its own: a pass phrase given to the copy
       // must not unlock the original.
-      if (askAgain) fDoc.fStrongKey.reset();
+      if (asking == TAsking::NewPassPhrase) fDoc.fStrongKey.reset();
       request.strong = StrongKeyForSave();
       if (!request.strong) result.error = "The document was not saved.";
     }
@@ -129,7 +134,12 @@ bool TDocumentCommands::SaveSteps(bool askAgain) {
     WipeSecret(fDoc.fPassword);
     fDoc.fPassword = passwordBefore;
     WipeSecret(passwordBefore);
-    return ResolveChangedElsewhere();
+    if (asking != TAsking::Nothing) return ResolveChangedElsewhere();
+    Messages().Show(TMsgKind::Error,
+                    "The document was not saved: " + fDoc.fFileName +
+                        " was changed by another program since it was opened or saved.",
+                    TMsgButtons::Ok);
+    return false;
   }
   if (!result.saved) {
     fParts.chkEncrypt.setChecked(boxBefore);
@@ -176,13 +186,13 @@ bool TDocumentCommands::ResolveChangedElsewhere() {
     }
     case TDocumentSafety::TChangedChoice::SaveAnyway: {
       fForceSave = true;
-      const bool saved = SaveSteps(false);
+      const bool saved = SaveSteps(TAsking::AsNeeded);
       fForceSave = false;
       return saved;
     }
     case TDocumentSafety::TChangedChoice::SaveAs: {
       const std::string path = AskSaveFileName();
-      if (path.empty() || !SaveUnder(path, false)) return false;
+      if (path.empty() || !SaveUnder(path, TAsking::AsNeeded)) return false;
       SetDocumentName(fDoc.fFileName);
       return true;
     }
@@ -192,27 +202,36 @@ bool TDocumentCommands::ResolveChangedElsewhere() {
   return false;
 }
 
-bool TDocumentCommands::SaveUnder(const std::string& path, bool askAgain) {
+bool TDocumentCommands::SaveUnder(const std::string& path, TAsking asking) {
   const std::string previous = fDoc.fFileName;
   SetFileName(path);
-  if (SaveSteps(askAgain)) return true;
+  if (SaveSteps(asking)) return true;
   SetFileName(previous);
   return false;
 }
 
-TSaveOutcome TDocumentCommands::SaveDocument() {
+TSaveOutcome TDocumentCommands::SaveDocumentTo(const std::function<std::string()>& askName,
+                                               TAsking asking) {
   TakePendingText();
   bool saved;
   if (fDoc.fFileName.empty()) {
-    const std::string path = AskSaveFileName();
+    const std::string path = askName();
     if (path.empty()) return TSaveOutcome::Cancelled;
-    saved = SaveUnder(path, false);
+    saved = SaveUnder(path, asking);
   } else {
-    saved = SaveSteps(false);
+    saved = SaveSteps(asking);
   }
   if (!saved) return TSaveOutcome::Failed;
   fParts.setModified(false);
   return TSaveOutcome::Saved;
+}
+
+TSaveOutcome TDocumentCommands::SaveDocument() {
+  return SaveDocumentTo([this] { return AskSaveFileName(); }, TAsking::AsNeeded);
+}
+
+TSaveOutcome TDocumentCommands::SaveWithoutQuestions(const std::string& unnamedPath) {
+  return SaveDocumentTo([&] { return unnamedPath; }, TAsking::Nothing);
 }
 
 void TDocumentCommands::mnuSaveClick() {
@@ -225,7 +244,7 @@ void TDocumentCommands::mnuSaveAsClick() {
     TakePendingText();
     const std::string path = AskSaveFileName();
     if (path.empty()) return;
-    if (!SaveUnder(path, true)) return;
+    if (!SaveUnder(path, TAsking::NewPassPhrase)) return;
     SetDocumentName(fDoc.fFileName);
     fParts.OpenDialog.selectFile(QFile::decodeName(QByteArray::fromStdString(fDoc.fFileName)));
     fParts.setModified(false);

@@ -74,6 +74,11 @@ class TDocumentCommands {
   // File > Save: written to its file, cancelled in the Save dialog, or failed (reported, and
   // the document stays modified).
   TSaveOutcome SaveDocument();
+  // The time-out's save, which asks nothing: to fFileName, or for an unnamed document to
+  // `unnamedPath`. It fails, with a message, where it cannot write the file completely without
+  // asking (an encrypted document without a pass phrase, a file changed elsewhere, a full
+  // disk); the file is then left as it was and the document keeps its changes.
+  TSaveOutcome SaveWithoutQuestions(const std::string& unnamedPath);
   // Opens `path` after asking about unsaved changes; OpenPath takes the system's bytes.
   void OpenDocument(const QString& path);
   void OpenPath(const std::string& path);
@@ -83,17 +88,22 @@ class TDocumentCommands {
   void OpenFromCommandLine(const std::string& path);
 
  private:
+  // What a save may ask: a new pass phrase whatever the document has (Save As), one when it has
+  // none, or nothing at all (nobody may be there to answer).
+  enum class TAsking { NewPassPhrase, AsNeeded, Nothing };
+
   // Takes in the pane's text by the pane binding's own test, before a save or a question.
   void TakePendingText();
+  // Saves to fFileName, or when unnamed to the name `askName` gives (empty: cancelled).
+  TSaveOutcome SaveDocumentTo(const std::function<std::string()>& askName, TAsking asking);
   // Asks for a file name with the Save dialog; empty when cancelled.
   std::string AskSaveFileName();
   // The encryption decision and the crash-safe write of fFileName; reports a failure.
-  // `askAgain`: a ticked box always asks for a new pass phrase (Save As).
-  bool SaveSteps(bool askAgain);
+  bool SaveSteps(TAsking asking);
   // What the user chose when the save found the file changed elsewhere.
   bool ResolveChangedElsewhere();
   // Saves under a newly chosen name; the previous name comes back when the save fails.
-  bool SaveUnder(const std::string& path, bool askAgain);
+  bool SaveUnder(const std::string& path, TAsking asking);
   // Asks Yes, No or Cancel before the document is replaced, as the close query does. False when
   // the user cancelled, or answered Yes and the save did not reach the file: the document must
   // then stay as it is.

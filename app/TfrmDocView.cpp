@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -26,6 +27,7 @@
 
 #include "app/TDocumentCommands.h"
 #include "app/TGuardedApplication.h"
+#include "app/TInactivityTimeOut.h"
 #include "app/TPassPhraseHandling.h"
 #include "app/gui/THelpWindow.h"
 #include "document/gui/NodeImages.h"
@@ -87,7 +89,6 @@ TfrmDocView::TfrmDocView(std::vector<std::string> arguments, TModalRunner* runne
 TfrmDocView::~TfrmDocView() {
   fSettings->FormDestroy();
   if (auto* app = qobject_cast<TGuardedApplication*>(qApp)) app->SetErrorSink(nullptr);
-  qApp->removeEventFilter(this);
   // The tree's nodes leave before the controls that observe them.
   Tree().SetModifiedHandler(nullptr);
   Tree().ClearTree();
@@ -96,6 +97,7 @@ TfrmDocView::~TfrmDocView() {
   fSearch.reset();
   fPrint.reset();
   fDocProperties.reset();
+  fTimeOut.reset();
   fPageFiles.reset();
   fDateStamp.reset();
   fTableCommands.reset();
@@ -293,6 +295,20 @@ void TfrmDocView::CreateSubsystems() {
                      .files = fs::SystemFileSystem(),
                      .markModified = markModified,
                      .commitPage = [this] { fPaneBinding->CommitPage(); }});
+  fTimeOut = std::make_unique<TInactivityTimeOut>(TTimeOutParts{
+      .window = *this,
+      .Timer1 = *Timer1,
+      .settings = fState.settings,
+      .document = doc,
+      .files = fs::SystemFileSystem(),
+      .saveWithoutQuestions =
+          [this](const std::string& path) { return fCommands->SaveWithoutQuestions(path); },
+      .setModified = [this](bool flag) { SetModified(flag); },
+      .report =
+          [this](const std::string& text) {
+            fMessageBox->Show(TMsgKind::Error, text, TMsgButtons::Ok);
+          },
+      .now = [] { return DateTimeOf(QDateTime::currentDateTime()); }});
 
   fPrint = std::make_unique<TPrintCommands>(
       TPrintParts{.dialogs = *fDialogs,
@@ -541,15 +557,12 @@ void TfrmDocView::CreateStatusBar() {
 // ---- Start-up, first show and shut-down -----------------------------------------------
 
 void TfrmDocView::FormCreate() {
-  // The window sees key presses before its controls.
-  qApp->installEventFilter(this);
   Memo1->setEnabled(false);
   Memo1->hide();
   fPaneBinding->DisablePaneTools();
   fSettings->LoadSettings();
   const TViewSettings& settings = fState.settings;
-  SetTimeOutInterval(*Timer1, settings.fTimeOutInterval);
-  RestartTimeOut(*Timer1, settings.fTimeOutSetting);
+  fTimeOut->Arm();
   FillFontList();
   Memo1->clear();
   SetModified(false);
@@ -606,16 +619,6 @@ void TfrmDocView::closeEvent(QCloseEvent* event) {
   } else {
     event->ignore();
   }
-}
-
-bool TfrmDocView::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    // Counted once, when it reaches the focused control (not again as it propagates).
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget && widget == QApplication::focusWidget() && widget->window() == this)
-      emit KeyPreviewed();
-  }
-  return QMainWindow::eventFilter(watched, event);
 }
 
 // ---- Operations -----------------------------------------------------------------------

@@ -40,6 +40,7 @@ class TPaneBinding;
 class TPassPhraseHandling;
 class TPrintCommands;
 class TDateStamp;
+class TInactivityTimeOut;
 class TPageFiles;
 class TSettingsCommands;
 class TTableCommands;
@@ -75,15 +76,10 @@ class TfrmDocView : public QMainWindow {
   QString StatusPanelText(int panel) const;
   TDocumentCommands& Commands() { return *fCommands; }
 
- signals:
-  // A key was pressed in this window, before the control with the focus sees it.
-  void KeyPreviewed();
-
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ShowDocumentName(const std::string& path);
@@ -152,6 +148,7 @@ class TfrmDocView : public QMainWindow {
   std::unique_ptr<TDateStamp> fDateStamp;
   std::unique_ptr<TTableCommands> fTableCommands;
   std::unique_ptr<TPageFiles> fPageFiles;
+  std::unique_ptr<TInactivityTimeOut> fTimeOut;
   std::unique_ptr<search::TSearchCommands> fSearch;
 };
 

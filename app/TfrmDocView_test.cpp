@@ -282,15 +282,6 @@ class TfrmDocViewTest : public QObject {
     h.Window().Tree().AddProjectNode("Still working");
     QCOMPARE(tree->model()->rowCount(), 1);
   }
-
-  void keyPressesArePreviewedByTheWindow() {
-    TMainWindowHarness h;
-    QSignalSpy spy(&h.Window(), &TfrmDocView::KeyPreviewed);
-    auto* tree = h.Control<QTreeView>("TV1");
-    tree->setFocus();
-    QTest::keyClick(tree, Qt::Key_Down);
-    QCOMPARE(spy.count(), 1);
-  }
 };
 
 // The program's own application object, which shows errors escaping a handler.
