@@ -9,25 +9,17 @@
 #include "app/TDocumentCommands.h"
 #include "app/gui/TfrmChangePassword.h"
 #include "app/gui/TfrmPassword.h"
+#include "app/testing/PassPhraseSteps.h"
 #include "app/testing/TMainWindowHarness.h"
 #include "document/strong/StrongDocument.h"
 
 using namespace nv;
 using nv::testing::ChooseFile;
+using nv::testing::EnterPassPhrase;
 using nv::testing::TMainWindowHarness;
 using nv::testing::TScriptedRunner;
 
 namespace {
-
-TScriptedRunner::Step EnterPassPhrase(const QString& text) {
-  return [text](QDialog& dialog) {
-    auto* form = qobject_cast<TfrmPassword*>(&dialog);
-    if (!form) return int(QDialog::Rejected);
-    form->ctlPassword->setText(text);
-    form->btnOK->click();
-    return form->result();
-  };
-}
 
 TScriptedRunner::Step EnterNewPassPhrase(const QString& text) {
   return [text](QDialog& dialog) {

@@ -44,15 +44,6 @@ class TUpdateBracket {
   bool fActive;
 };
 
-// A recovery copy is written in the background of the user's work: its messages are not shown.
-class TUnshownMessages final : public TMessageBox {
- public:
-  TMsgResult Show(TMsgKind, const std::string&, TMsgButtons buttons) override {
-    return buttons == TMsgButtons::Ok || buttons == TMsgButtons::OkCancel ? TMsgResult::Ok
-                                                                          : TMsgResult::No;
-  }
-};
-
 }  // namespace
 
 void TDocumentCommands::SetFileName(const std::string& path) {
@@ -379,10 +370,11 @@ void TDocumentCommands::OpenPath(const std::string& path) {
     WipeSecret(fDoc.fPassword);
     SetFileName(path);
     if (fParts.addRecentFile) fParts.addRecentFile(path);
-    ReadDocument(path, true);
-    if (as == TOpenAs::Unnamed) Unname();
-    RestartTimeOut(fParts.Timer1, fParts.settings.fTimeOutSetting);
+    const TOpenStatus status = ReadDocument(path, true);
     fParts.setModified(false);
+    if (as == TOpenAs::Unnamed) Unname();
+    if (as == TOpenAs::Named) OfferBackupOfDamaged(path, status);
+    RestartTimeOut(fParts.Timer1, fParts.settings.fTimeOutSetting);
   });
 }
 
@@ -391,8 +383,9 @@ void TDocumentCommands::OpenFromCommandLine(const std::string& path) {
     const TOpenAs as = AskHowToOpen(path);
     if (as == TOpenAs::Not) return;
     SetFileName(path);
-    ReadDocument(path, false);
+    const TOpenStatus status = ReadDocument(path, false);
     if (as == TOpenAs::Unnamed) Unname();
+    if (as == TOpenAs::Named) OfferBackupOfDamaged(path, status);
   });
 }
 
@@ -414,14 +407,21 @@ void TDocumentCommands::Unname() {
   if (fParts.safety) fParts.safety->Forget();
 }
 
-void TDocumentCommands::ReadDocument(const std::string& path, bool bracket) {
+TOpenStatus TDocumentCommands::ReadDocument(const std::string& path, bool bracket,
+                                            const std::string& knownPassPhrase) {
   // The open flow that nvd shares: flag, pass phrase, tree and summary, never writing the file.
   TEncryptionState state = WindowEncryption();
   TProgressBarSink progress(fParts.PBar1);
-  TOpenContext context{
-      fDoc.fTree, state, fDoc.fBlowfish, Messages(), progress, fDoc.fSummaryInfo, [this] {
-        return fParts.passPhrases.AskPassPhraseAtOpen();
-      }};
+  TOpenContext context{fDoc.fTree,
+                       state,
+                       fDoc.fBlowfish,
+                       Messages(),
+                       progress,
+                       fDoc.fSummaryInfo,
+                       [&]() -> std::optional<std::string> {
+                         if (!knownPassPhrase.empty()) return knownPassPhrase;
+                         return fParts.passPhrases.AskPassPhraseAtOpen();
+                       }};
   fDoc.fStrongKey.reset();
   context.strongKey = &fDoc.fStrongKey;
   TOpenOutcome outcome;
@@ -447,6 +447,25 @@ void TDocumentCommands::ReadDocument(const std::string& path, bool bracket) {
   } else {
     Unname();
   }
+  return outcome.status;
+}
+
+void TDocumentCommands::OfferBackupOfDamaged(const std::string& path, TOpenStatus status) {
+  if (!fParts.safety || (status != TOpenStatus::Damaged && status != TOpenStatus::NotLoaded))
+    return;
+  bool opens = false;
+  const std::optional<TBackup> backup =
+      fParts.safety->NewestBackupThatOpens(path, fDoc.fPassword, &opens);
+  if (!backup || !fParts.safety->AskOpenBackup(path, *backup)) return;
+  std::string passPhrase = opens ? fDoc.fPassword : std::string();
+  fDoc.fTree.ClearTree();
+  fParts.chkEncrypt.setChecked(false);
+  WipeSecret(fDoc.fPassword);
+  ReadDocument(backup->path, true, passPhrase);
+  WipeSecret(passPhrase);
+  // Unnamed, as a restored backup: only a deliberate save replaces the damaged file.
+  Unname();
+  fParts.setModified(true);
 }
 
 void TDocumentCommands::ForgetFileName() { SetFileName({}); }

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "app/TDocViewState.h"
+#include "document/open/TDocumentOpen.h"
 #include "platform/widgets/TDialogHost.h"
 
 class QCheckBox;
@@ -110,7 +111,12 @@ class TDocumentCommands {
   bool SaveBeforeReplacing();
   // Opens `path` through the open flow shared with nvd and names the document after it only
   // when it was read completely; otherwise the document is unnamed.
-  void ReadDocument(const std::string& path, bool bracket);
+  // `knownPassPhrase`, when not empty, is tried instead of asking.
+  TOpenStatus ReadDocument(const std::string& path, bool bracket,
+                           const std::string& knownPassPhrase = {});
+  // After `path` opened with `status`: a damaged document offers its newest backup that opens,
+  // which then opens unnamed and modified.
+  void OfferBackupOfDamaged(const std::string& path, TOpenStatus status);
   // The document is unnamed again, so that no save replaces the unread file.
   void ForgetFileName();
   // ForgetFileName, and the file is no longer this window's document (no identity, no lock).

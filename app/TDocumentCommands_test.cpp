@@ -19,6 +19,7 @@
 #include "app/gui/THelpWindow.h"
 #include "app/gui/TfrmChangePassword.h"
 #include "app/gui/TfrmPassword.h"
+#include "app/testing/PassPhraseSteps.h"
 #include "app/testing/TMainWindowHarness.h"
 #include "document/io/DocIoTestSupport.h"
 #include "document/save/Backups.h"
@@ -29,6 +30,7 @@
 using namespace nv;
 using nv::testing::Cancel;
 using nv::testing::ChooseFile;
+using nv::testing::EnterPassPhrase;
 using nv::testing::TMainWindowHarness;
 using nv::testing::TScriptedRunner;
 namespace stdfs = std::filesystem;
@@ -54,16 +56,6 @@ class TWriteOpens final : public cfb::TByteStoreFactory {
 std::string Slurp(const QString& path) {
   std::ifstream in(path.toStdString(), std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-TScriptedRunner::Step EnterPassPhrase(const QString& text) {
-  return [text](QDialog& dialog) {
-    auto* form = qobject_cast<TfrmPassword*>(&dialog);
-    if (!form) return int(QDialog::Rejected);
-    form->ctlPassword->setText(text);
-    form->btnOK->click();
-    return form->result();
-  };
 }
 
 TScriptedRunner::Step EnterNewPassPhrase(const QString& first, const QString& second) {

@@ -17,6 +17,15 @@ class TMessageBox {
   virtual TMsgResult Show(TMsgKind kind, const std::string& text, TMsgButtons buttons) = 0;
 };
 
+// Shows nothing: Ok where that is a choice, else No (work in the background of the user's).
+class TUnshownMessages final : public TMessageBox {
+ public:
+  TMsgResult Show(TMsgKind, const std::string&, TMsgButtons buttons) override {
+    return buttons == TMsgButtons::Ok || buttons == TMsgButtons::OkCancel ? TMsgResult::Ok
+                                                                          : TMsgResult::No;
+  }
+};
+
 // Progress of a long operation (the progress bar `PBar1`).
 class TProgress {
  public:

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "cipher/SecureWipe.h"
+#include "document/open/TDocumentOpen.h"
 #include "platform/text/ByteSize.h"
 #include "platform/text/QtText.h"
 
@@ -154,6 +156,44 @@ bool TDocumentSafety::AskRecover(const TRecoveryCopy& copy) {
              TMsgKind::Confirmation,
              "Norvane found unsaved changes to " + what + ", kept at " + when +
                  " when Norvane ended without saving them. Recover them?",
+             TMsgButtons::YesNo) == TMsgResult::Yes;
+}
+
+std::optional<TBackup> TDocumentSafety::NewestBackupThatOpens(const std::string& document,
+                                                              const std::string& passPhrase,
+                                                              bool* opens) {
+  for (const TBackup& backup : ListBackups(fParts.files, document)) {
+    TDocTree tree;
+    TEncryptionState encryption;
+    TBlowfish blowfish;
+    TUnshownMessages quiet;
+    TNoProgress progress;
+    TSummaryInformation summary;
+    TOpenContext context{tree, encryption, blowfish, quiet, progress, summary, [&] {
+                           return passPhrase.empty() ? std::nullopt
+                                                     : std::optional<std::string>(passPhrase);
+                         }};
+    std::optional<TStrongKey> key;
+    context.strongKey = &key;
+    const TOpenStatus status = OpenDocumentFile(backup.path, context).status;
+    SecureWipe(encryption.fPassword);
+    // A backup under another pass phrase than the document's may still open with its own.
+    if (status == TOpenStatus::Loaded || status == TOpenStatus::Cancelled ||
+        status == TOpenStatus::Refused) {
+      *opens = status == TOpenStatus::Loaded;
+      return backup;
+    }
+  }
+  return std::nullopt;
+}
+
+bool TDocumentSafety::AskOpenBackup(const std::string& document, const TBackup& backup) {
+  return fParts.dialogs.Messages().Show(
+             TMsgKind::Confirmation,
+             document + " could not be read completely. Its newest backup that opens was kept at " +
+                 TimeText(backup.replacedMs).toStdString() + " (" +
+                 text::ByteSizeText(backup.size) +
+                 "). Open that backup instead, as an unnamed document?",
              TMsgButtons::YesNo) == TMsgResult::Yes;
 }
 

@@ -74,6 +74,14 @@ class TDocumentSafety : public QObject {
   // Asks whether to recover `copy`.
   bool AskRecover(const TRecoveryCopy& copy);
 
+  // A document that did not open whole: the newest of its backups that opens with
+  // `passPhrase` (empty: none known), or that needs a pass phrase of its own; `*opens` tells
+  // which. None when no backup may open.
+  std::optional<TBackup> NewestBackupThatOpens(const std::string& document,
+                                               const std::string& passPhrase, bool* opens);
+  // Asks whether to open `backup` of the damaged `document` instead.
+  bool AskOpenBackup(const std::string& document, const TBackup& backup);
+
   // File > Restore from Backup: lists the backups of `document` with their times and sizes;
   // the one chosen, or none.
   std::optional<std::string> ChooseBackup(const std::string& document);

@@ -1,11 +1,16 @@
 // The main window's backups, recovery copies and changes made elsewhere, through its actions.
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
 #include <filesystem>
+#include <fstream>
 
 #include "app/TDocumentCommands.h"
+#include "app/gui/TfrmPassword.h"
+#include "app/testing/PassPhraseSteps.h"
 #include "app/testing/TMainWindowHarness.h"
 #include "document/io/DocIoTestSupport.h"
 #include "document/io/TDocReader.h"
@@ -14,6 +19,7 @@
 #include "document/save/RecoveryCopy.h"
 #include "platform/widgets/testing/TScriptedRunner.h"
 
+using nv::testing::EnterPassPhrase;
 using nv::testing::TMainWindowHarness;
 
 namespace nv {
@@ -22,17 +28,24 @@ namespace {
 namespace stdfs = std::filesystem;
 
 // Writes a document of one project called `project` to `path`, as another program would.
-void WriteDocument(const std::string& path, const std::string& project) {
+// Encrypted under `passPhrase` when one is given; the file replaced is kept as a backup.
+void WriteDocument(const std::string& path, const std::string& project,
+                   const std::string& passPhrase = {}) {
   TDocTree tree;
   TDocNode* p = tree.AddProjectNode(project);
   tree.AddItemNode("Item", p, std::make_unique<TPage>(std::vector<std::string>{"text"}));
   TEncryptionState state;
+  state.chkEncrypt = !passPhrase.empty();
+  state.fPassword = passPhrase;
   TBlowfish blowfish;
   TScriptedMessageBox box;
   TNoProgress progress;
   TDocIoContext io{tree, state, blowfish, box, progress, {}};
-  SaveDocumentFile({path, io, state});
+  SaveDocumentFile({path, io, state, nullptr, nullptr, kDefaultBackupCount});
 }
+
+// Cuts the file short, as a failing disk or an interrupted copy would.
+void Damage(const std::string& path) { stdfs::resize_file(path, 1200); }
 
 // The first project of the document at `path`, read as another program would.
 std::string FirstProjectOnDisk(const std::string& path) {
@@ -157,6 +170,55 @@ class TDocumentSafetyTest : public QObject {
     h.Window().Commands().CheckChangedElsewhere();
     QCOMPARE(h.Runner().Messages().size(), 1);
     QVERIFY(h.Runner().Messages().first().contains("was changed by another program"));
+  }
+
+  void aDamagedDocumentOffersItsNewestBackupThatOpens_data() {
+    QTest::addColumn<QString>("passPhrase");
+    QTest::addColumn<int>("damagedBackups");
+    QTest::addColumn<QString>("offered");  // empty: none
+    QTest::newRow("newest backup") << "" << 0 << "Second";
+    QTest::newRow("newest backup damaged too") << "" << 1 << "First";
+    QTest::newRow("every backup damaged") << "" << 2 << "";
+    QTest::newRow("encrypted") << "pass phrase" << 0 << "Second";
+  }
+  void aDamagedDocumentOffersItsNewestBackupThatOpens() {
+    QFETCH(QString, passPhrase);
+    QFETCH(int, damagedBackups);
+    QFETCH(QString, offered);
+    const std::string doc = Path("notes.nvd");
+    for (const char* project : {"First", "Second", "Third"})
+      WriteDocument(doc, project, passPhrase.toStdString());
+    const std::vector<TBackup> backups = ListBackups(fs::SystemFileSystem(), doc);
+    QCOMPARE(backups.size(), size_t{2});
+    for (int i = 0; i < damagedBackups; ++i) Damage(backups[size_t(i)].path);
+    Damage(doc);
+    const std::vector<char> damaged = [&] {
+      std::ifstream in(doc, std::ios::binary);
+      return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+    }();
+
+    TMainWindowHarness h;
+    h.Runner().AnswerRemainingMessages(QMessageBox::Yes);
+    if (!passPhrase.isEmpty()) {
+      // The file cut short is no compound file: no pass phrase is asked for it, only for the
+      // backup, after the message about the file and the question.
+      h.Runner().ThenAnswer(QMessageBox::Ok);
+      h.Runner().ThenAnswer(QMessageBox::Yes);
+      h.Runner().Then(EnterPassPhrase(passPhrase));
+    }
+    h.Window().Commands().OpenPath(doc);
+    QVERIFY(h.Runner().Done());
+    QVERIFY2(h.Runner().Unexpected().isEmpty(), qPrintable(h.Runner().Unexpected().join("|")));
+    const bool asked = !h.Runner().Messages().filter("Its newest backup that opens").isEmpty();
+    QCOMPARE(asked, !offered.isEmpty());
+    QVERIFY(h.Window().FileName().isEmpty());
+    if (offered.isEmpty()) return;
+    QCOMPARE(FirstProject(h), offered.toStdString());
+    QVERIFY(h.Window().Modified());
+    QCOMPARE(h.Control<QCheckBox>("chkEncrypt")->isChecked(), !passPhrase.isEmpty());
+    // Nothing was written: the damaged file waits for a deliberate save.
+    std::ifstream in(doc, std::ios::binary);
+    QVERIFY(std::vector<char>(std::istreambuf_iterator<char>(in), {}) == damaged);
   }
 
   void aDocumentOpenInAnotherWindowOpensOnlyUnnamed() {

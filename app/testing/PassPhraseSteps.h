@@ -1,0 +1,23 @@
+// Dialog steps that answer the pass-phrase dialog of an open.
+#pragma once
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/gui/TfrmPassword.h"
+#include "platform/widgets/testing/TScriptedRunner.h"
+
+namespace nv::testing {
+
+// Types `text` into the pass-phrase dialog and presses OK; any other dialog is rejected.
+inline TScriptedRunner::Step EnterPassPhrase(const QString& text) {
+  return [text](QDialog& dialog) {
+    auto* form = qobject_cast<TfrmPassword*>(&dialog);
+    if (!form) return int(QDialog::Rejected);
+    form->ctlPassword->setText(text);
+    form->btnOK->click();
+    return form->result();
+  };
+}
+
+}  // namespace nv::testing
