@@ -247,7 +247,6 @@ void TfrmDocView::CreateSubsystems() {
       TDocumentSafety::TParts{.dialogs = *fDialogs,
                               .files = fs::SystemFileSystem(),
                               .recoveryFolder = RecoveryFolder(),
-                              .keepBackups = kDefaultBackupCount,
                               .writeRecovery = [this] { fCommands->WriteRecoveryCopy(); }});
   fCommands = std::make_unique<TDocumentCommands>(TDocumentParts{
       .document = doc,
@@ -562,6 +561,7 @@ void TfrmDocView::FormCreate() {
   fPaneBinding->DisablePaneTools();
   fSettings->LoadSettings();
   const TViewSettings& settings = fState.settings;
+  fSafety->SetKeepBackups(settings.fBackupCount);
   fTimeOut->Arm();
   FillFontList();
   Memo1->clear();

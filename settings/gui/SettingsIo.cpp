@@ -11,6 +11,9 @@ namespace {
 
 using namespace settings_keys;
 
+constexpr int kDefaultBackups = 5;
+constexpr int kMaxBackups = 100;
+
 // Writes values one after another; the first that fails stops with its name.
 class TValueWriter {
  public:
@@ -76,6 +79,9 @@ void LoadSettings(TRegistryStore& store, TViewSettings& s) {
   s.fMRUCount = clear ? *count : 5;
   s.fClearRecentDocs = clear ? *clear != 0 : false;
 
+  const int backups = integer(kMain, "Backups").value_or(kDefaultBackups);
+  s.fBackupCount = backups >= 0 && backups <= kMaxBackups ? backups : kDefaultBackups;
+
   if (timeOutSetting >= 0 && timeOutSetting <= 2) {
     s.fTimeOutSetting = static_cast<unsigned char>(timeOutSetting);
   }
@@ -98,6 +104,7 @@ void SaveSettings(TRegistryStore& store, const TViewSettings& s, const TWindowPl
   main.Integer("TreeView Width", at.treeWidth);
   main.Integer("Left", at.left);
   main.Integer("Top", at.top);
+  main.Integer("Backups", s.fBackupCount);
 
   TValueWriter recent(store, kRecent);
   recent.Switch("Use MRU List", s.fUseMRU);

@@ -9,6 +9,8 @@ namespace nv {
 // Settings of the run (values at creation, until the settings are stored).
 struct TViewSettings {
   int fTimeOutInterval = 0;
+  // Backups of the file each save replaces kept beside it; 0 keeps none.
+  int fBackupCount = 5;
   unsigned char fTimeOutSetting = 2;
   QString fDefaultFolder;
   QString fMemoFontName = QStringLiteral("Arial");

@@ -42,6 +42,8 @@ class TDocumentSafety : public QObject {
   explicit TDocumentSafety(TParts parts);
 
   fs::TFileSystem& Files() { return fParts.files; }
+  // How many backups the next saves keep (from the settings); 0 keeps none.
+  void SetKeepBackups(int count) { fParts.keepBackups = count; }
   TRecoveryCopies& Recovery() { return fRecovery; }
 
   // Fills in the seam, the backups and the identity the file must still have.

@@ -89,6 +89,7 @@ class TDocumentSafetyTest : public QObject {
     QDir(fDir).removeRecursively();
     QDir().mkpath(fDir + "/state");
     qputenv("XDG_STATE_HOME", (fDir + "/state").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (fDir + "/config").toUtf8());
   }
   void cleanup() { QDir(fDir).removeRecursively(); }
 
@@ -118,6 +119,38 @@ class TDocumentSafetyTest : public QObject {
     QVERIFY(h.Window().FileName().isEmpty());
     QVERIFY(h.Window().Modified());
     QVERIFY(h.Runner().Unexpected().isEmpty());
+  }
+
+  void theNumberOfBackupsFollowsTheSettings_data() {
+    QTest::addColumn<QString>("stored");  // the settings line; empty: none
+    QTest::addColumn<int>("kept");
+    QTest::newRow("none stored") << "" << 5;
+    QTest::newRow("off") << "\"Backups\"=dword:0" << 0;
+    QTest::newRow("one") << "\"Backups\"=dword:1" << 1;
+    QTest::newRow("five") << "\"Backups\"=dword:5" << 5;
+    QTest::newRow("out of range") << "\"Backups\"=dword:4294967295" << 5;
+  }
+  void theNumberOfBackupsFollowsTheSettings() {
+    QFETCH(QString, stored);
+    QFETCH(int, kept);
+    QDir().mkpath(fDir + "/config/Tarrowby");
+    QFile settings(fDir + "/config/Tarrowby/Norvane.conf");
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(("[HKEY_CURRENT_USER\\SOFTWARE\\Tarrowby\\Norvane]\n" + stored + "\n").toUtf8());
+    settings.close();
+    const std::string doc = Path("notes.nvd");
+    WriteDocument(doc, "V0");
+    TMainWindowHarness h(std::vector<std::string>{"norvane", doc});
+    for (int version = 1; version <= 7; ++version) {
+      h.Window().Tree().SetCaption(h.Window().Tree().Child(0), "V" + std::to_string(version));
+      h.Window().SetModified(true);
+      QVERIFY(h.Trigger("mnuSave"));
+    }
+    const std::vector<TBackup> backups = ListBackups(fs::SystemFileSystem(), doc);
+    QCOMPARE(int(backups.size()), kept);
+    // The newest first, each the version its save replaced.
+    for (size_t i = 0; i < backups.size(); ++i)
+      QCOMPARE(FirstProjectOnDisk(backups[i].path), "V" + std::to_string(6 - i));
   }
 
   void aSaveOverAFileChangedElsewhereAsksFirst() {
