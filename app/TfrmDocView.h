@@ -75,6 +75,7 @@ class TfrmDocView : public QMainWindow {
   QString FileName() const;
   QString StatusPanelText(int panel) const;
   TDocumentCommands& Commands() { return *fCommands; }
+  TDocumentSafety& Safety() { return *fSafety; }
 
  protected:
   void showEvent(QShowEvent* event) override;

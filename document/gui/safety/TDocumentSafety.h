@@ -44,6 +44,8 @@ class TDocumentSafety : public QObject {
   fs::TFileSystem& Files() { return fParts.files; }
   // How many backups the next saves keep (from the settings); 0 keeps none.
   void SetKeepBackups(int count) { fParts.keepBackups = count; }
+  // Milliseconds of changes after which a recovery copy is written.
+  void SetRecoveryInterval(int ms) { fRecoveryTimer.setInterval(ms); }
   TRecoveryCopies& Recovery() { return fRecovery; }
 
   // Fills in the seam, the backups and the identity the file must still have.

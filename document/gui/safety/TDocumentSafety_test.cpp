@@ -17,6 +17,7 @@
 #include "document/save/Backups.h"
 #include "document/save/DocumentFile.h"
 #include "document/save/RecoveryCopy.h"
+#include "document/save/testing/SaveTestSupport.h"
 #include "platform/widgets/testing/TScriptedRunner.h"
 
 using nv::testing::EnterPassPhrase;
@@ -31,17 +32,7 @@ namespace stdfs = std::filesystem;
 // Encrypted under `passPhrase` when one is given; the file replaced is kept as a backup.
 void WriteDocument(const std::string& path, const std::string& project,
                    const std::string& passPhrase = {}) {
-  TDocTree tree;
-  TDocNode* p = tree.AddProjectNode(project);
-  tree.AddItemNode("Item", p, std::make_unique<TPage>(std::vector<std::string>{"text"}));
-  TEncryptionState state;
-  state.chkEncrypt = !passPhrase.empty();
-  state.fPassword = passPhrase;
-  TBlowfish blowfish;
-  TScriptedMessageBox box;
-  TNoProgress progress;
-  TDocIoContext io{tree, state, blowfish, box, progress, {}};
-  SaveDocumentFile({path, io, state, nullptr, nullptr, kDefaultBackupCount});
+  testing::WriteTestDocument(path, project, passPhrase, kDefaultBackupCount);
 }
 
 // Cuts the file short, as a failing disk or an interrupted copy would.
