@@ -506,6 +506,10 @@ class SettingsDialogsTest : public QObject {
     QCOMPARE(memo->toPlainText(), result);
     QCOMPARE(modified, 1);
     QCOMPARE(commits, 1);
+    memo->setReadOnly(true);
+    stamp.btnDateStampClick(kSaturday);
+    QCOMPARE(memo->toPlainText(), result);
+    QCOMPARE(modified, 1);
   }
 
   void aboutShowsTheVersionFromTheTableAndOpensItsLinks() {

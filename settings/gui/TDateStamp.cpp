@@ -16,7 +16,8 @@ void TDateStamp::btnDateStampClick() {
 }
 
 void TDateStamp::btnDateStampClick(const TDateTime& now) {
-  if (!fParts.Memo1.hasFocus()) return;
+  // A read-only pane shows an item without a page: there is nowhere to keep a stamp.
+  if (!fParts.Memo1.hasFocus() || fParts.Memo1.isReadOnly()) return;
   const TViewSettings& s = fParts.settings;
   const auto pattern =
       StampPattern(s.fDateTimeOption, TextToStore(s.fDateFormat), TextToStore(s.fTimeFormat));

@@ -23,7 +23,7 @@ class TDateStamp {
  public:
   TDateStamp(TDateStampParts parts, TFormatSettings regional);
 
-  // Nothing happens unless the pane has the keyboard focus.
+  // Nothing happens unless the pane has the keyboard focus and can be edited.
   void btnDateStampClick();
   void btnDateStampClick(const TDateTime& now);
 
