@@ -26,6 +26,7 @@ struct TDocViewActions {
   QAction* mnuCut = nullptr;
   QAction* mnuCopy = nullptr;
   QAction* mnuPaste = nullptr;
+  QAction* mnuSelectAll = nullptr;
   QAction* mnuFont = nullptr;
   QAction* mnuFind = nullptr;
   QAction* mnuFindNext = nullptr;

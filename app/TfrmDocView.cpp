@@ -9,7 +9,6 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -36,6 +35,7 @@
 #include "editor/gui/TPageFiles.h"
 #include "editor/gui/TPaneBinding.h"
 #include "editor/gui/TPaneEdit.h"
+#include "editor/gui/TPaneFormatting.h"
 #include "editor/gui/TTableCommands.h"
 #include "editor/gui/TTreeEditing.h"
 #include "editor/print/TPrintCommands.h"
@@ -105,6 +105,7 @@ TfrmDocView::~TfrmDocView() {
   fCommands.reset();
   fPassPhrases.reset();
   fTreeEditing.reset();
+  fFormatting.reset();
   fPaneBinding.reset();
   delete fTreeModel;
 }
@@ -210,11 +211,28 @@ void TfrmDocView::CreateSubsystems() {
                                                 .TVPopup = *TVPopup,
                                                 .mnuHideText = a.mnuHideText,
                                                 .mnuToggleMemo = a.mnuToggleMemo,
-                                                .mnuUndo = a.mnuUndo,
+                                                // Edit > Undo follows the formatting.
+                                                .mnuUndo = nullptr,
                                                 .fMemoHidden = fState.settings.fMemoHidden,
                                                 .markModified = markModified,
                                                 .actionsChanged = updateActions},
                                      *fRouter);
+
+  fFormatting = std::make_unique<TPaneFormatting>(
+      TFormattingParts{.dialogs = *fDialogs,
+                       .Memo1 = *Memo1,
+                       .tools = fPaneTools,
+                       .caretStatus = *fStatusPanels[1],
+                       .edit = {.mnuUndo = a.mnuUndo,
+                                .mnuCut = a.mnuCut,
+                                .mnuCopy = a.mnuCopy,
+                                .mnuPaste = a.mnuPaste,
+                                .mnuSelectAll = a.mnuSelectAll,
+                                .mnuFont = a.mnuFont,
+                                .mnuUndoTree = a.mnuUndoTree},
+                       .markModified = markModified,
+                       .commitPage = [this] { fPaneBinding->TakeInPendingText(); }},
+      *fRouter);
 
   fTreeEditing = std::make_unique<TTreeEditing>(
       TTreeParts{.dialogs = *fDialogs,
@@ -364,7 +382,8 @@ void TfrmDocView::ConnectCommands() {
   r.Route(a.mnuHelpIndex, [this] { HelpWindow().ShowContents(); });
   r.Route(a.mnuClearDocs, [this] { fSettings->ClearRecentDocumentsMenu1Click(); });
   r.Route(a.mnuOptions, [this] { fSettings->mnuOptionsClick(); });
-  for (QAction* action : {a.mnuDateTimeStamp, fPaneHost->findChild<QAction*>("btnDateStamp")})
+  for (QAction* action : {a.mnuDateTimeStamp, fPaneHost->findChild<QAction*>("btnDateStamp"),
+                          &fFormatting->mnuPopupTimeStamp()})
     r.Route(action, [this] { fDateStamp->btnDateStampClick(); });
   r.Route(fPaneHost->findChild<QAction*>("btnOpenMemo"),
           [this] { fPageFiles->btnOpenMemoClick(); });
@@ -414,10 +433,14 @@ void TfrmDocView::CreateMenus() {
 
   QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
   edit->setObjectName(QStringLiteral("mnuEdit"));
-  a.mnuUndo = NewAction("mnuUndo", QStringLiteral("&Undo  Ctrl-Z"), edit);
-  a.mnuCut = NewAction("mnuCut", QStringLiteral("&Cut     Ctrl-X"), edit);
-  a.mnuCopy = NewAction("mnuCopy", QStringLiteral("Co&py   Ctrl-C"), edit);
-  a.mnuPaste = NewAction("mnuPaste", QStringLiteral("&Paste  Ctrl-V"), edit);
+  // The menu writes each entry's keys beside it.
+  a.mnuUndo = NewAction("mnuUndo", QStringLiteral("&Undo"), edit);
+  edit->addSeparator();
+  a.mnuCut = NewAction("mnuCut", QStringLiteral("&Cut"), edit);
+  a.mnuCopy = NewAction("mnuCopy", QStringLiteral("Co&py"), edit);
+  a.mnuPaste = NewAction("mnuPaste", QStringLiteral("&Paste"), edit);
+  a.mnuSelectAll = NewAction("mnuSelectAll", QStringLiteral("Select &All"), edit);
+  edit->addSeparator();
   a.mnuFont = NewAction("mnuFont", QStringLiteral("&Font"), edit);
   edit->addSeparator();
   a.mnuFind = NewAction("mnuFind", QStringLiteral("F&ind…"), edit);
@@ -563,7 +586,7 @@ void TfrmDocView::FormCreate() {
   const TViewSettings& settings = fState.settings;
   fSafety->SetKeepBackups(settings.fBackupCount);
   fTimeOut->Arm();
-  FillFontList();
+  fFormatting->FillFontList();
   Memo1->clear();
   SetModified(false);
   FileNameChanged();
@@ -571,16 +594,10 @@ void TfrmDocView::FormCreate() {
       FontFromSettings(settings.fMemoFontName, settings.fMemoFontSize));
   TV1->setFont(FontFromSettings(settings.fTreeFontName, settings.fTreeFontSize));
   // Until the pane shows a selection, its tool bar shows the default font.
-  fPaneTools.cmbFont->setCurrentText(settings.fMemoFontName);
-  fPaneTools.ctlFontSize->setValue(settings.fMemoFontSize);
+  fFormatting->Memo1SelectionChange();
   // Placed before the window exists, so that the window manager puts the frame where it was.
   fSettings->ApplyPlacement();
   UpdateActions();
-}
-
-void TfrmDocView::FillFontList() {
-  fPaneTools.cmbFont->addItems(QFontDatabase::families());
-  fPaneTools.cmbFont->model()->sort(0);
 }
 
 void TfrmDocView::FormShow() {
@@ -661,6 +678,7 @@ void TfrmDocView::UpdateActions() {
       ->setChecked(true);
   fActions.mnuRestoreBackup->setEnabled(!fState.document.fFileName.empty());
   if (fPaneBinding) fPaneBinding->UpdateActions();
+  if (fFormatting) fFormatting->UpdateActions();
 }
 
 void TfrmDocView::CentreDialog(QWidget& dialog) const { CentreOver(*this, dialog); }

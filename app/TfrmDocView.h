@@ -37,6 +37,7 @@ class TDocumentCommands;
 class TDocumentSafety;
 class THelpWindow;
 class TPaneBinding;
+class TPaneFormatting;
 class TPassPhraseHandling;
 class TPrintCommands;
 class TDateStamp;
@@ -101,8 +102,6 @@ class TfrmDocView : public QMainWindow {
 
   void FormCreate();
   void FormShow();
-  // Fills the font box with the screen's font families, sorted.
-  void FillFontList();
   // The help window, created when first needed.
   THelpWindow& HelpWindow();
   void ShowHelpContext(QWidget& over, int context);
@@ -139,6 +138,7 @@ class TfrmDocView : public QMainWindow {
 
   // Subsystems, each given the parts of the state and the controls it uses.
   std::unique_ptr<TPaneBinding> fPaneBinding;
+  std::unique_ptr<TPaneFormatting> fFormatting;
   std::unique_ptr<TTreeEditing> fTreeEditing;
   std::unique_ptr<TPassPhraseHandling> fPassPhrases;
   std::unique_ptr<TDocumentSafety> fSafety;

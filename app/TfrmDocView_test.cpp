@@ -90,9 +90,9 @@ class TfrmDocViewTest : public QObject {
     QCOMPARE(EntriesOf(h.Control<QMenu>("mnuExport")),
              (QStringList{"&PDF\u2026", "&HTML\u2026", "&Markdown\u2026"}));
     QCOMPARE(EntriesOf(h.Control<QMenu>("mnuEdit")),
-             (QStringList{"&Undo  Ctrl-Z", "&Cut     Ctrl-X", "Co&py   Ctrl-C", "&Paste  Ctrl-V",
-                          "&Font", "-", "F&ind\u2026", "Find &Next", "Find Pre&vious",
-                          "Find in &Document\u2026", "-", "Undo Tree Change", "Redo Tree Change"}));
+             (QStringList{"&Undo", "-", "&Cut", "Co&py", "&Paste", "Select &All", "-", "&Font", "-",
+                          "F&ind\u2026", "Find &Next", "Find Pre&vious", "Find in &Document\u2026",
+                          "-", "Undo Tree Change", "Redo Tree Change"}));
     QCOMPARE(EntriesOf(h.Control<QMenu>("mnuTable")),
              (QStringList{"Insert &Table", "-", "Insert Row &Above", "Insert Row &Below",
                           "Insert Column &Left", "Insert Column &Right", "-", "&Delete Row",

@@ -8,9 +8,12 @@
 #include <QScrollBar>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QUrl>
 #include <vector>
 
+#include "editor/gui/RichTextDocument.h"
 #include "editor/gui/RichTextObjects.h"
 
 namespace nv {
@@ -42,6 +45,27 @@ QTextCharFormat TextFormat(QTextCharFormat format) {
   return format;
 }
 
+// The type under which `mime` carries RTF, as word processors offer it; empty when none.
+QString RtfType(const QMimeData& mime) {
+  for (const char* type : {"text/rtf", "application/rtf"})
+    if (mime.hasFormat(QLatin1String(type))) return QString::fromLatin1(type);
+  return {};
+}
+
+// Fills `kept` with the rich text of `mime` as far as a page keeps it: RTF read as a page is
+// read, or HTML passed through the page's model. False when it holds none.
+bool KeptRichText(const QMimeData& mime, QTextDocument& kept) {
+  if (const QString rtf = RtfType(mime); !rtf.isEmpty()) {
+    editor::FillDocumentFromPage(kept, mime.data(rtf).toStdString());
+    return true;
+  }
+  if (!mime.hasHtml()) return false;
+  QTextDocument pasted;
+  pasted.setHtml(mime.html());
+  editor::FillDocument(kept, editor::DocumentToRichText(pasted));
+  return true;
+}
+
 QImage ClipboardPicture(const QMimeData& source) {
   if (!source.hasImage()) return {};
   return qvariant_cast<QImage>(source.imageData());
@@ -62,11 +86,12 @@ bool TPaneEdit::OpensLink(const QUrl& url) {
 }
 
 bool TPaneEdit::canInsertFromMimeData(const QMimeData* source) const {
-  return source->hasImage() || !DroppedPictures(*source).empty() ||
+  return source->hasImage() || !DroppedPictures(*source).empty() || !RtfType(*source).isEmpty() ||
          QTextEdit::canInsertFromMimeData(source);
 }
 
 void TPaneEdit::insertFromMimeData(const QMimeData* source) {
+  if (isReadOnly()) return;
   // A picture copied from a browser or a viewer comes with HTML that names it by an address
   // the page cannot keep: the picture itself is taken.
   if (const QImage picture = ClipboardPicture(*source); !picture.isNull()) {
@@ -78,6 +103,13 @@ void TPaneEdit::insertFromMimeData(const QMimeData* source) {
     return;
   }
   setCurrentCharFormat(TextFormat(currentCharFormat()));
+  // Rich text comes in as far as a page keeps it, so the pane never shows what a page drops.
+  if (QTextDocument kept; KeptRichText(*source, kept)) {
+    QTextCursor cursor = textCursor();
+    cursor.insertFragment(QTextDocumentFragment(&kept));
+    setTextCursor(cursor);
+    return;
+  }
   QTextEdit::insertFromMimeData(source);
 }
 

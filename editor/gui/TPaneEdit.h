@@ -1,5 +1,7 @@
 // The page pane's text control: a QTextEdit that takes pictures and opens links.
 //
+// Rich text pasted or dropped into the pane comes in as far as a page keeps it: RTF read as a
+// page is read, HTML through the page's model.
 // A picture pasted or dropped into the pane (an image on the clipboard, or image files dropped
 // or pasted as files) becomes a PNG picture of the page at its own size, scaled down to the
 // pane's width when it is wider. Ctrl+click on a link opens its address through `openUrl` when

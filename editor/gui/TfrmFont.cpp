@@ -1,0 +1,78 @@
+#include "editor/gui/TfrmFont.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QFormLayout>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+namespace nv {
+namespace {
+
+// The sixteen colours of the classic font dialog.
+struct TNamedColour {
+  const char* name;
+  QRgb rgb;
+};
+constexpr TNamedColour kColours[] = {
+    {"Black", 0x000000},  {"Maroon", 0x800000},  {"Green", 0x008000}, {"Olive", 0x808000},
+    {"Navy", 0x000080},   {"Purple", 0x800080},  {"Teal", 0x008080},  {"Grey", 0x808080},
+    {"Silver", 0xc0c0c0}, {"Red", 0xff0000},     {"Lime", 0x00ff00},  {"Yellow", 0xffff00},
+    {"Blue", 0x0000ff},   {"Fuchsia", 0xff00ff}, {"Aqua", 0x00ffff},  {"White", 0xffffff}};
+
+QIcon Swatch(const QColor& colour) {
+  QPixmap pixmap(16, 12);
+  pixmap.fill(colour.isValid() ? colour : QColor(Qt::transparent));
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+TfrmFont::TfrmFont(QWidget* owner) : QDialog(owner) {
+  setObjectName(QStringLiteral("FontDialog1"));
+  setWindowTitle(QStringLiteral("Font"));
+
+  // Qt's dialog as a part of this one, without buttons of its own.
+  fFontChoice = new QFontDialog(this);
+  fFontChoice->setObjectName(QStringLiteral("FontChoice"));
+  fFontChoice->setOptions(QFontDialog::DontUseNativeDialog | QFontDialog::NoButtons);
+  fFontChoice->setWindowFlags(Qt::Widget);
+  fFontChoice->setSizeGripEnabled(false);
+
+  cmbColour = new QComboBox;
+  cmbColour->setObjectName(QStringLiteral("cmbColour"));
+  cmbColour->addItem(Swatch(QColor()), QStringLiteral("Automatic"), QColor());
+  for (const TNamedColour& c : kColours)
+    cmbColour->addItem(Swatch(QColor(c.rgb)), QString::fromLatin1(c.name), QColor(c.rgb));
+  auto* colourRow = new QFormLayout;
+  colourRow->addRow(QStringLiteral("&Colour:"), cmbColour);
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(fFontChoice);
+  layout->addLayout(colourRow);
+  layout->addWidget(buttons);
+}
+
+void TfrmFont::SetFont(const QFont& font) { fFontChoice->setCurrentFont(font); }
+
+QFont TfrmFont::SelectedFont() const { return fFontChoice->currentFont(); }
+
+void TfrmFont::SetColour(const QColor& colour) {
+  const QColor wanted = colour.isValid() ? colour.toRgb() : QColor();
+  int index = cmbColour->findData(wanted);
+  if (index < 0) {
+    // A colour of the page that is not one of the list is offered as it is.
+    cmbColour->addItem(Swatch(wanted), wanted.name(), wanted);
+    index = cmbColour->count() - 1;
+  }
+  cmbColour->setCurrentIndex(index);
+}
+
+QColor TfrmFont::SelectedColour() const { return cmbColour->currentData().value<QColor>(); }
+
+}  // namespace nv
