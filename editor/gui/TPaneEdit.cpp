@@ -5,7 +5,6 @@
 #include <QImageReader>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QScrollBar>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -116,15 +115,16 @@ void TPaneEdit::insertFromMimeData(const QMimeData* source) {
 void TPaneEdit::InsertPicture(const QImage& image) {
   double width = image.width();
   double height = image.height();
-  const double room = viewport()->width() - 2 * document()->documentMargin() -
-                      (verticalScrollBar()->isVisible() ? 0 : 1);
+  const double room = viewport()->width() - 2 * document()->documentMargin();
   if (room > 16 && width > room) {
     height = height * room / width;
     width = room;
   }
+  // The picture takes the format of the text around it, which text typed after it takes on.
   QTextCursor cursor = textCursor();
-  cursor.insertImage(
-      editor::ObjectImageFormat(*document(), editor::PngPicture(image, width, height)));
+  QTextCharFormat format = TextFormat(cursor.charFormat());
+  format.merge(editor::ObjectImageFormat(*document(), editor::PngPicture(image, width, height)));
+  cursor.insertImage(format.toImageFormat());
   setTextCursor(cursor);
 }
 

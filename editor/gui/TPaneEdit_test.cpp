@@ -85,6 +85,24 @@ class TPaneEditTest : public QObject {
     QCOMPARE(fPane->toPlainText(), QStringLiteral("before \uFFFCafter"));
   }
 
+  void TextTypedAfterAPastedPictureKeepsTheFormatAroundIt() {
+    fPane->clear();
+    QTextCharFormat big;
+    big.setFontPointSize(20);
+    big.setFontWeight(QFont::Bold);
+    fPane->textCursor().insertText(QStringLiteral("big"), big);
+    auto* data = new QMimeData;
+    data->setImageData(Gradient(10, 10));
+    Paste(data);
+    QTest::keyClicks(fPane.get(), QStringLiteral("xyz"));
+    QCOMPARE(fPane->toPlainText(), QStringLiteral("big\uFFFCxyz"));
+    QTextCursor last(fPane->document());
+    last.movePosition(QTextCursor::End);
+    QCOMPARE(last.charFormat().fontPointSize(), 20.0);
+    QCOMPARE(last.charFormat().fontWeight(), int(QFont::Bold));
+    QVERIFY(!last.charFormat().isImageFormat());
+  }
+
   void WideImageIsShownAtThePanesWidth() {
     auto* data = new QMimeData;
     data->setImageData(Gradient(2000, 500));

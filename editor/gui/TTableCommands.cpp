@@ -117,18 +117,22 @@ void TTableCommands::ChangeTable(const std::function<void(const TCellSpan&)>& ch
   fParts.commitPage();
 }
 
+// The inserted rows and columns are where typing goes on: the cursor moves to the first new cell.
 void TTableCommands::InsertRows(bool below) {
-  ChangeTable([below](const TCellSpan& span) {
-    span.table->insertRows(below ? span.firstRow + span.rows : span.firstRow, span.rows);
+  ChangeTable([this, below](const TCellSpan& span) {
+    const int at = below ? span.firstRow + span.rows : span.firstRow;
+    span.table->insertRows(at, span.rows);
     FollowColumnWidths(*span.table);
+    fParts.Memo1.setTextCursor(span.table->cellAt(at, span.firstColumn).firstCursorPosition());
   });
 }
 
 void TTableCommands::InsertColumns(bool right) {
-  ChangeTable([right](const TCellSpan& span) {
+  ChangeTable([this, right](const TCellSpan& span) {
     const int at = right ? span.firstColumn + span.columns : span.firstColumn;
     span.table->insertColumns(at, span.columns);
     FollowColumnWidths(*span.table);
+    fParts.Memo1.setTextCursor(span.table->cellAt(span.firstRow, at).firstCursorPosition());
   });
 }
 

@@ -90,15 +90,15 @@ class TTableCommandsTest : public QObject {
     QTest::addColumn<QString>("command");
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("column");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("text");      // "*" where the cursor goes after an insertion
     QTest::addColumn<QList<int>>("edges");  // of every row
-    QTest::newRow("row above") << "mnuInsertRowAbove" << 0 << 0 << "\t\na\tb\nc\td"
+    QTest::newRow("row above") << "mnuInsertRowAbove" << 0 << 0 << "*\t\na\tb\nc\td"
                                << QList<int>{1000, 3000};
-    QTest::newRow("row below") << "mnuInsertRowBelow" << 0 << 1 << "a\tb\n\t\nc\td"
+    QTest::newRow("row below") << "mnuInsertRowBelow" << 0 << 1 << "a\tb\n\t*\nc\td"
                                << QList<int>{1000, 3000};
-    QTest::newRow("column left") << "mnuInsertColumnLeft" << 1 << 0 << "\ta\tb\n\tc\td"
+    QTest::newRow("column left") << "mnuInsertColumnLeft" << 1 << 0 << "\ta\tb\n*\tc\td"
                                  << QList<int>{1000, 2000, 4000};
-    QTest::newRow("column right") << "mnuInsertColumnRight" << 0 << 0 << "a\t\tb\nc\t\td"
+    QTest::newRow("column right") << "mnuInsertColumnRight" << 0 << 0 << "a\t*\tb\nc\t\td"
                                   << QList<int>{1000, 2000, 4000};
     QTest::newRow("delete row") << "mnuDeleteRow" << 0 << 1 << "c\td" << QList<int>{1000, 3000};
     QTest::newRow("delete column") << "mnuDeleteColumn" << 1 << 0 << "b\nd" << QList<int>{2000};
@@ -112,14 +112,26 @@ class TTableCommandsTest : public QObject {
     const TStored before = Stored(*fPane);
     PlaceCursor(row, column);
     QVERIFY(Trigger(fWindow.findChild<QAction*>(command)));
+    QCOMPARE(fCommits, 1);
+    const int placed = fPane->textCursor().position();
+    const TStored changed = Stored(*fPane);
+    fPane->undo();  // one step
+    QCOMPARE(Stored(*fPane).text, before.text);
+    fPane->redo();
+    QCOMPARE(Stored(*fPane).text, changed.text);
+
+    if (command.startsWith(QStringLiteral("mnuInsert"))) {
+      QTextCursor cursor = fPane->textCursor();
+      cursor.setPosition(placed);
+      fPane->setTextCursor(cursor);
+      fPane->insertPlainText(QStringLiteral("typed"));  // typing goes on in the first new cell
+      text.replace(QStringLiteral("*"), QStringLiteral("typed"));
+    }
     const TStored after = Stored(*fPane);
     QCOMPARE(QString::fromStdString(after.text),
              QStringLiteral("before\n") + text + QStringLiteral("\nafter\n"));
     for (const std::vector<int>& rowEdges : after.edges)
       QCOMPARE(QList<int>(rowEdges.begin(), rowEdges.end()), edges);
-    QCOMPARE(fCommits, 1);
-    fPane->undo();  // one step
-    QCOMPARE(Stored(*fPane).text, before.text);
   }
 
   void DeletingEveryRowRemovesTheTable() {
