@@ -153,8 +153,10 @@ class RecentlyUsedWithGlib : public RecentlyUsed {
     RecentlyUsed::SetUp();
     fScript = std::string(std::getenv("NV_SOURCE_DIR") ? std::getenv("NV_SOURCE_DIR") : ".") +
               "/settings/recent/glib_bookmarks.py";
-    if (std::system(("/usr/bin/python3 -c 'from gi.repository import GLib' 2>/dev/null")) != 0) {
-      GTEST_SKIP() << "python3-gi is not installed";
+    // The script reaches GLib through ctypes (libglib2.0-0, installed for the tests).
+    if (std::system("/usr/bin/python3 -c 'import ctypes; ctypes.CDLL(\"libglib-2.0.so.0\")' "
+                    "2>/dev/null") != 0) {
+      GTEST_SKIP() << "libglib-2.0.so.0 cannot be loaded";
     }
   }
   std::string Glib(const std::string& command) const {
