@@ -3,10 +3,12 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "cipher/TBlowfish.h"
+#include "document/io/TStoredPages.h"
 #include "document/model/TDocTree.h"
 #include "document/strong/TStrongKey.h"
 #include "settings/gui/TViewSettings.h"
@@ -26,6 +28,12 @@ struct TDocumentState {
   // one for an encrypted document, and its key once made or read.
   bool fStrongEncryption = false;
   std::optional<TStrongKey> fStrongKey;
+  // The pages of the document that are still in its file, which stays open while they are.
+  std::shared_ptr<TStoredPages> fPages;
+  // A page proved damaged when it was read: the document is read in part and stays unnamed.
+  bool fReadInPart = false;
+  // Counts the documents read, so that a page of an earlier one tells nothing about this one.
+  unsigned fReads = 0;
 };
 
 struct TDocViewState {

@@ -197,7 +197,8 @@ bool TDocumentCommands::SaveUnder(const std::string& path, TAsking asking) {
   const std::string previous = fDoc.fFileName;
   SetFileName(path);
   if (SaveSteps(asking)) return true;
-  SetFileName(previous);
+  // A page that proved damaged during the save leaves the document unnamed.
+  SetFileName(fDoc.fReadInPart ? std::string() : previous);
   return false;
 }
 
@@ -258,6 +259,8 @@ void TDocumentCommands::mnuNewClick() {
   Guarded([this] {
     if (!SaveBeforeReplacing()) return;
     fDoc.fTree.ClearTree();
+    fDoc.fPages.reset();
+    ++fDoc.fReads;
     fParts.chkEncrypt.setChecked(false);
     fParts.setModified(false);
     WipeSecret(fDoc.fPassword);
@@ -365,6 +368,8 @@ void TDocumentCommands::OpenPath(const std::string& path) {
     const TOpenAs as = AskHowToOpen(path);
     if (as == TOpenAs::Not || !SaveBeforeReplacing()) return;
     fDoc.fTree.ClearTree();
+    fDoc.fPages.reset();
+    ++fDoc.fReads;
     fParts.chkEncrypt.setChecked(false);
     fParts.setModified(false);
     WipeSecret(fDoc.fPassword);
@@ -424,6 +429,11 @@ TOpenStatus TDocumentCommands::ReadDocument(const std::string& path, bool bracke
                        }};
   fDoc.fStrongKey.reset();
   context.strongKey = &fDoc.fStrongKey;
+  fDoc.fReadInPart = false;
+  // Only the pages of this read count: a copy of an earlier page may still be read.
+  context.pagesDamaged = [this, path, read = ++fDoc.fReads](const std::vector<TDocProblem>&) {
+    if (fDoc.fReads == read) PagesDamaged(path);
+  };
   TOpenOutcome outcome;
   try {
     TWaitCursor wait;
@@ -433,6 +443,7 @@ TOpenStatus TDocumentCommands::ReadDocument(const std::string& path, bool bracke
     ForgetFileName();  // what the tree holds is not the file's
     throw;
   }
+  fDoc.fPages = outcome.pages;
   WipeSecret(fDoc.fPassword);
   fDoc.fPassword = state.fPassword;
   WipeSecret(state.fPassword);
@@ -469,6 +480,13 @@ void TDocumentCommands::OfferBackupOfDamaged(const std::string& path, TOpenStatu
 }
 
 void TDocumentCommands::ForgetFileName() { SetFileName({}); }
+
+void TDocumentCommands::PagesDamaged(const std::string& path) {
+  if (fDoc.fReadInPart) return;
+  fDoc.fReadInPart = true;
+  Unname();
+  Messages().Show(TMsgKind::Warning, DamagedMessage(path), TMsgButtons::Ok);
+}
 
 bool TDocumentCommands::FormCloseQuery() {
   bool mayClose = true;

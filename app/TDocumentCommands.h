@@ -124,6 +124,9 @@ class TDocumentCommands {
   enum class TOpenAs { Named, Unnamed, Not };
   // How `path` may be opened: unnamed, or not at all, when another Norvane has it open.
   TOpenAs AskHowToOpen(const std::string& path);
+  // A page of the document read from `path` proved damaged: told once, and the document is
+  // read in part from then on.
+  void PagesDamaged(const std::string& path);
   // The key that the next save of a strong document seals under, wrapped under fPassword;
   // null, with a message, when it cannot be derived.
   const TStrongKey* StrongKeyForSave();

@@ -46,6 +46,8 @@ struct TDocIoContext {
   // An encrypted document read without its key: enciphered texts are kept as they are stored
   // (chkEncrypt is then unticked), and nothing is compared with them.
   bool keyless = false;
+  // The reader leaves each page in the file, to be read when first needed (TStoredPages).
+  bool deferPages = false;
 };
 
 }  // namespace nv

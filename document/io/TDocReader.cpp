@@ -76,6 +76,9 @@ TLoadResult TDocReader::ReadTree(const StoragePtr& root) {
   fTee->ForgetShown();
   const int messagesBefore = fTee->Count();
   fRoot = root;
+  fPages = fContext.deferPages
+               ? std::make_shared<TStoredPages>(root, fContext.encryption, fContext.keyless)
+               : nullptr;
   TDocTree& tree = fContext.TV1;
   tree.ClearTree();
 
@@ -209,11 +212,11 @@ bool TDocReader::ReadProject(int32_t index, std::vector<TProjectRead>& read) {
     std::string bytes;
     if (ReadStream(storage, layout::kData, bytes)) {
       TValueCursor values(bytes);
-      result = ReadText(values, caption);
+      result = TextRead(values.Text(caption));
       if (result) caption = Decipher(std::move(caption));
       if (result) result = values.Integer(children) == TValueCursor::TRead::Ok;
       if (result) {
-        CheckFullyRead(values);
+        CheckFullyRead(values.AtEnd(), values.Left());
       } else {
         Problem("the caption or the child count cannot be read");
       }
@@ -263,35 +266,47 @@ bool TDocReader::ReadNodeAt(TDocNode* parentNode, const StoragePtr& parentStorag
 [[gnu::noinline]] bool TDocReader::ReadNodeData(TDocNode* parentNode, const StoragePtr& storage,
                                                 TDocNode*& node, int32_t& children) {
   TPathScope scope(fPath, layout::kData);
-  std::string bytes;
-  if (!ReadStream(storage, layout::kData, bytes)) return false;
-  TValueCursor values(bytes);
+  static const std::u16string kDataName = Utf8ToUtf16(layout::kData);
+  StreamPtr stream;
+  STATSTG stat;
+  HRESULT hr = storage->OpenStream(kDataName, kElementRead, &stream);
+  if (Succeeded(hr)) hr = stream->Stat(&stat, STATFLAG_NONAME);
+  if (Failed(hr)) {
+    Problem("the stream cannot be opened: " + SysErrorMessage(hr));
+    return false;
+  }
+  // The values are read where they lie: a page left in the file is stepped over.
+  TStreamCursor values(*stream, stat.size);
   std::string caption;  // item captions are stored in the clear
   int32_t strings = 0;
-  bool result = ReadText(values, caption);
+  bool result = TextRead(values.Text(caption));
   if (result) result = values.Integer(children) == TValueCursor::TRead::Ok;
   if (result) result = values.Integer(strings) == TValueCursor::TRead::Ok;
   if (!result) {
+    NoteReadFailure(values.Source().Error());
     Problem("the caption or a count cannot be read");
     return false;
   }
   if (children < 0) Problem("the child count is negative (" + std::to_string(children) + ")");
   std::unique_ptr<TPage> page;
   if (strings >= 1) {
-    ReadPage(values, strings, page, result);
+    ReadPage(values, stream, strings, page, result);
   } else if (strings < 0) {
     Problem("the page-string count is negative (" + std::to_string(strings) + ")");
   }
   node = fContext.TV1.AddItemNode(std::move(caption), parentNode, std::move(page));
-  if (result) CheckFullyRead(values);
+  NoteReadFailure(values.Source().Error());
+  if (result) CheckFullyRead(values.AtEnd(), values.Left());
   return result;
 }
 
 // Reads `strings` page strings; `result` is that of the last read. A failed read adds nothing
 // and the reading goes on, but once the stream is at its end every further read would fail
-// the same way, so they are counted without being made.
-void TDocReader::ReadPage(TValueCursor& values, int32_t strings, std::unique_ptr<TPage>& page,
-                          bool& result) {
+// the same way, so they are counted without being made. When pages are deferred, each string
+// is only stepped over (its count checked against the stream) and the page is left in the file.
+void TDocReader::ReadPage(TStreamCursor& values, const StreamPtr& stream, int32_t strings,
+                          std::unique_ptr<TPage>& page, bool& result) {
+  const size_t start = values.Position();
   std::vector<std::string> texts;
   int32_t failed = 0;
   for (int32_t i = 0; i < strings; ++i) {
@@ -300,19 +315,31 @@ void TDocReader::ReadPage(TValueCursor& values, int32_t strings, std::unique_ptr
       result = false;
       break;
     }
-    std::string text;
-    result = ReadText(values, text);
-    if (!result) {
-      ++failed;
-      continue;
+    if (fPages) {
+      size_t offset = 0;
+      size_t size = 0;
+      result = TextRead(values.SkipText(offset, size));
+    } else {
+      std::string text;
+      result = TextRead(values.Text(text));
+      if (result) texts.push_back(Decipher(std::move(text)));
     }
-    texts.push_back(Decipher(std::move(text)));
+    if (!result) ++failed;
   }
   if (failed > 0) {
     Problem(std::to_string(failed) + " of " + std::to_string(strings) +
             " page strings cannot be read");
   }
-  page = std::make_unique<TPage>(TPage::FromStored(std::move(texts)));
+  if (fPages) {
+    const uint32_t slot = fPages->Add(stream, start, strings, JoinPath(fPath), failed > 0);
+    page = std::make_unique<TPage>(TPage::Deferred(fPages, slot));
+  } else {
+    page = std::make_unique<TPage>(TPage::FromStored(std::move(texts)));
+  }
+}
+
+void TDocReader::NoteReadFailure(HRESULT hr) {
+  if (Failed(hr)) Problem("the stream cannot be read to its end: " + SysErrorMessage(hr));
 }
 
 // The whole stream `name` of `parent`; false, with a problem noted, when it cannot be opened.
@@ -328,12 +355,11 @@ bool TDocReader::ReadStream(const StoragePtr& parent, const char* name, std::str
 }
 
 // A text read as the storage wrapper reads it: one cut short says so.
-bool TDocReader::ReadText(TValueCursor& values, std::string& text) {
-  const TValueCursor::TRead read = values.Text(text);
-  if (read == TValueCursor::TRead::Short) {
+bool TDocReader::TextRead(TValueRead read) {
+  if (read == TValueRead::Short) {
     fTee->Show(TMsgKind::Error, "Not all data read from stream.", TMsgButtons::Ok);
   }
-  return read == TValueCursor::TRead::Ok;
+  return read == TValueRead::Ok;
 }
 
 std::string TDocReader::Decipher(std::string text) {
@@ -363,8 +389,8 @@ void TDocReader::NoteUnknown(const STATSTG& element) {
           " that the document layout does not have");
 }
 
-void TDocReader::CheckFullyRead(const TValueCursor& values) {
-  if (!values.AtEnd()) Problem(std::to_string(values.Left()) + " bytes left over after the values");
+void TDocReader::CheckFullyRead(bool atEnd, size_t left) {
+  if (!atEnd) Problem(std::to_string(left) + " bytes left over after the values");
 }
 
 TLoadResult LoadResources(TDocIoContext& context, const std::string& path) {

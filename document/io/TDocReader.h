@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "document/io/TDocIoContext.h"
+#include "document/io/TStoredPages.h"
+#include "document/layout/StreamBytes.h"
 #include "document/layout/TValueCursor.h"
 #include "platform/cfb/CompoundFile.h"
 
@@ -44,8 +46,12 @@ class TDocReader {
   TLoadResult LoadResources(const std::string& path);
 
   // The same on a file that the caller opened for reading (`root` is its root storage).
-  // Never NotLoaded.
+  // Never NotLoaded. With context.deferPages the pages are left in the file, to be read from
+  // Pages() when needed.
   TLoadResult ReadTree(const StoragePtr& root);
+
+  // The pages of the last ReadTree that were left in the file; none unless deferred.
+  const std::shared_ptr<TStoredPages>& Pages() const { return fPages; }
 
  private:
   struct TProjectRead {
@@ -61,19 +67,22 @@ class TDocReader {
   bool ReadNodeAt(TDocNode* parentNode, const StoragePtr& parentStorage, int index, int level);
   bool ReadNodeData(TDocNode* parentNode, const StoragePtr& storage, TDocNode*& node,
                     int32_t& children);
-  void ReadPage(TValueCursor& values, int32_t strings, std::unique_ptr<TPage>& page, bool& result);
+  void ReadPage(TStreamCursor& values, const StreamPtr& stream, int32_t strings,
+                std::unique_ptr<TPage>& page, bool& result);
+  void NoteReadFailure(HRESULT hr);
   bool ReadStream(const StoragePtr& parent, const char* name, std::string& bytes);
-  bool ReadText(TValueCursor& values, std::string& text);
+  bool TextRead(TValueRead read);
   std::string Decipher(std::string text);
   void NoteUnreached(const StoragePtr& storage, int32_t children);
   void NoteUnknown(const STATSTG& element);
-  void CheckFullyRead(const TValueCursor& values);
+  void CheckFullyRead(bool atEnd, size_t left);
   void Problem(std::string text);
   void ReportTooDeep();
 
   TDocIoContext& fContext;
   std::unique_ptr<TProblemTee> fTee;
   StoragePtr fRoot;
+  std::shared_ptr<TStoredPages> fPages;
   // Names from the root down to the element being read, for the problem list.
   std::vector<std::string> fPath;
   bool fDamaged = false;

@@ -5,6 +5,7 @@
 
 #include "document/io/TProblemTee.h"
 #include "document/io/TStorageGuard.h"
+#include "document/io/TStoredPages.h"
 #include "document/layout/DocLayout.h"
 
 namespace nv {
@@ -213,22 +214,45 @@ bool TDocWriter::WriteNodeAt(const TDocNode& node, const StoragePtr& parentStora
   if (result) result = fStorage->WriteInteger(stream, storedChildren);
   if (result) {
     if (const TPage* page = node.Page()) {
-      // A page read and not changed since is stored as it was read.
-      const std::vector<std::string> strings = page->StoredStrings();
-      result = fStorage->WriteInteger(stream, static_cast<int32_t>(strings.size()));
-      // A failed page write does not stop the walk, but the tree is then not complete.
-      for (size_t i = 0; result && i < strings.size(); ++i) {
-        if (!fStorage->WriteString(stream, PageString(strings[i]))) {
-          Problem("the page cannot be written");
-          break;
-        }
-      }
+      result = WritePage(*page, stream);
     } else {
       result = fStorage->WriteInteger(stream, 0);
     }
   }
   if (!result) Problem("the caption or a count cannot be written");
   fStorage->CloseStream(stream);
+  return result;
+}
+
+// A page read and not changed since is stored as it was read; one never read is copied from
+// its file as stored, without deciphering, when this file is enciphered under the same key.
+bool TDocWriter::WritePage(const TPage& page, const StreamPtr& stream) {
+  // Held here: reading the page lets it go of its store.
+  const std::shared_ptr<TPageStore> store = page.Store();
+  auto* stored = dynamic_cast<TStoredPages*>(store.get());
+  std::vector<std::string> strings;
+  bool copied = false;
+  if (stored && stored->SameCipher(fContext.encryption) && !stored->DamagedAtOpen(page.Slot())) {
+    copied = stored->ReadStored(page.Slot(), strings);
+    if (!copied) {
+      Problem("the page cannot be read from the document file");
+      return fStorage->WriteInteger(stream, 0);
+    }
+  } else {
+    const int damagedBefore = stored ? stored->DamagedReads() : 0;
+    strings = page.StoredStrings();
+    if (stored && stored->DamagedReads() != damagedBefore) {
+      Problem("the page cannot be read from the document file");
+    }
+  }
+  const bool result = fStorage->WriteInteger(stream, static_cast<int32_t>(strings.size()));
+  // A failed page write does not stop the walk, but the tree is then not complete.
+  for (size_t i = 0; result && i < strings.size(); ++i) {
+    if (!fStorage->WriteString(stream, copied ? strings[i] : PageString(strings[i]))) {
+      Problem("the page cannot be written");
+      break;
+    }
+  }
   return result;
 }
 

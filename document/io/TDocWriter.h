@@ -51,6 +51,7 @@ class TDocWriter {
  private:
   bool WriteNodeAt(const TDocNode& node, const StoragePtr& parentStorage, int index, int level);
   bool WriteNodeData(const TDocNode& node, const StoragePtr& storage, int storedChildren);
+  bool WritePage(const TPage& page, const StreamPtr& stream);
   std::string Caption(const TDocNode& node);
   std::string PageString(const std::string& text);
   void Problem(std::string text);

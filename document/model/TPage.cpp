@@ -8,22 +8,45 @@ TPage TPage::FromStored(std::vector<std::string> strings) {
   return page;
 }
 
+TPage TPage::Deferred(std::shared_ptr<TPageStore> store, uint32_t slot) {
+  TPage page;
+  page.fStore = std::move(store);
+  page.fSlot = slot;
+  return page;
+}
+
+void TPage::Fetch() const {
+  if (!fStore) return;
+  // Taken first: a store that reports damage may look at the page again.
+  const std::shared_ptr<TPageStore> store = std::move(fStore);
+  fLines = store->Read(fSlot);
+  fAsStored = true;
+}
+
+const std::vector<std::string>& TPage::Lines() const {
+  Fetch();
+  return fLines;
+}
+
 void TPage::Add(std::string line) {
+  Fetch();
   fLines.push_back(std::move(line));
   fAsStored = false;
 }
 
 void TPage::Clear() {
+  fStore.reset();
   fLines.clear();
   fAsStored = false;
 }
 
 std::string TPage::Text() const {
+  const std::vector<std::string>& lines = Lines();
   size_t size = 0;
-  for (const auto& line : fLines) size += line.size() + 2;
+  for (const auto& line : lines) size += line.size() + 2;
   std::string text;
   text.reserve(size);
-  for (const auto& line : fLines) {
+  for (const auto& line : lines) {
     text += line;
     text += "\r\n";
   }
@@ -31,14 +54,16 @@ std::string TPage::Text() const {
 }
 
 void TPage::SetText(std::string text) {
+  fStore.reset();
   fLines.clear();
   fLines.push_back(std::move(text));
   fAsStored = false;
 }
 
 std::vector<std::string> TPage::StoredStrings() const {
+  const std::vector<std::string>& lines = Lines();
   // A page whose strings could not be read stores its (empty) text form, as a new page does.
-  if (fAsStored && !fLines.empty()) return fLines;
+  if (fAsStored && !lines.empty()) return lines;
   return {Text()};
 }
 

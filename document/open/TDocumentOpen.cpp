@@ -86,7 +86,11 @@ TOpenOutcome TOpen::Run() {
                    fContext.PBar1,     {},
                    fContext.problems};
   io.keyless = stored.Encrypted() && !fContext.decipher;
-  const TLoadResult read = TDocReader(io).ReadTree(root);
+  io.deferPages = true;
+  TDocReader reader(io);
+  const TLoadResult read = reader.ReadTree(root);
+  fOutcome.pages = reader.Pages();
+  if (fContext.pagesDamaged) fOutcome.pages->SetDamageHandler(fContext.pagesDamaged);
   ReadSummary(root);
 
   if (fOutcome.verdict != TPassPhraseVerdict::Accepted) {
@@ -94,9 +98,7 @@ TOpenOutcome TOpen::Run() {
                   TMsgKind::Warning);
   }
   if (read != TLoadResult::Loaded || fDamaged) {
-    return Finish(TOpenStatus::Damaged,
-                  fPath + " is damaged: parts of it could not be read." + kKeepTheFile,
-                  TMsgKind::Warning);
+    return Finish(TOpenStatus::Damaged, DamagedMessage(fPath), TMsgKind::Warning);
   }
   return Finish(TOpenStatus::Loaded, {}, TMsgKind::Information);
 }
@@ -221,6 +223,7 @@ TOpenOutcome TOpen::Finish(TOpenStatus status, std::string message, TMsgKind kin
       status == TOpenStatus::NotLoaded) {
     fContext.tree.ClearTree();
     fContext.summary = TSummaryInformation();
+    fOutcome.pages.reset();
   }
   fOutcome.status = status;
   fOutcome.message = std::move(message);
@@ -230,6 +233,10 @@ TOpenOutcome TOpen::Finish(TOpenStatus status, std::string message, TMsgKind kin
 }
 
 }  // namespace
+
+std::string DamagedMessage(const std::string& path) {
+  return path + " is damaged: parts of it could not be read." + kKeepTheFile;
+}
 
 TOpenOutcome OpenDocumentFile(const std::string& path, TOpenContext& context) {
   return TOpen(path, context).Run();

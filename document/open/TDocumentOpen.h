@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "document/crypt/DocCrypt.h"
 #include "document/crypt/PassPhraseCheck.h"
 #include "document/io/TDocIoContext.h"
+#include "document/io/TStoredPages.h"
 #include "document/model/TDocTree.h"
 #include "document/strong/TStrongKey.h"
 #include "platform/msgbox/TMessageBox.h"
@@ -50,6 +52,10 @@ struct TOpenContext {
   bool decipher = true;
   // Receives the key of a strong document opened with its pass phrase, for the next save.
   std::optional<TStrongKey>* strongKey = nullptr;
+  // The pages are left in the file and read when first needed; this is told the problems of
+  // each page that proves damaged then (the document is then read in part: see
+  // DamagedMessage). May be empty.
+  TStoredPages::TDamageHandler pagesDamaged;
 };
 
 struct TOpenOutcome {
@@ -66,11 +72,17 @@ struct TOpenOutcome {
   // empty for Loaded and Cancelled.
   std::string message;
   TMsgKind kind = TMsgKind::Error;
+  // The pages left in the file, which holds the file open; none when nothing was read.
+  std::shared_ptr<TStoredPages> pages;
 
   // Only a complete read may keep the file's name.
   bool Named() const { return status == TOpenStatus::Loaded; }
 };
 
 TOpenOutcome OpenDocumentFile(const std::string& path, TOpenContext& context);
+
+// What the user is told of a document read in part: what could be read is shown without a
+// file name.
+std::string DamagedMessage(const std::string& path);
 
 }  // namespace nv

@@ -135,6 +135,7 @@ TEST_F(DocumentOpenTest, JudgesThePassPhrase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    tree.ClearTree();  // the document read last holds its file open
     ASSERT_TRUE(c.doc.Save("doc.nvd"));
     typed = c.typed;
     asked = 0;

@@ -41,6 +41,7 @@ int CheckDocument(const std::string& path, const TPassPhraseOptions& passPhrase,
   if (!IsDocumentPath(path, io)) return kExitFailed;
   const int status = OpenDocument(path, options, io, doc);
   if (status != kExitOk && doc.outcome.status != TOpenStatus::NotLoaded) return status;
+  doc.ReadEveryPage();
 
   PrintProblemLines(io, doc.problems);
   if (doc.outcome.status == TOpenStatus::Loaded &&

@@ -405,6 +405,8 @@ int Export(const TArguments& a, TNvdIo& io) {
   options.passPhrase = a.passPhrase;
   if (int status = OpenDocument(path, options, io, doc); status != kExitOk) return status;
 
+  // Without --partial nothing is written unless every page can be read.
+  if (!a.flags.count("--partial")) doc.ReadEveryPage();
   if (doc.Incomplete() && !a.flags.count("--partial")) {
     const int status = Finish(io, path, doc);
     PrintError(io, OneLine(out) +

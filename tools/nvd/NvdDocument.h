@@ -69,8 +69,11 @@ struct TOpenedDocument {
   std::vector<TDocProblem> problems;
   TOpenOutcome outcome;
 
-  // Read in part, or under a doubtful key.
+  // Read in part, or under a doubtful key; also once a page proves damaged when read.
   bool Incomplete() const { return outcome.status == TOpenStatus::Damaged; }
+  // Reads every page now (for a command that needs them all before it writes anything), so
+  // that a page that proves damaged makes the document Incomplete.
+  void ReadEveryPage() const;
 };
 
 struct TOpenOptions {

@@ -1,0 +1,75 @@
+// The pages of a document left in its file at open, read when first needed. It holds the file
+// open (each page's DATA stream, the root with its lock) for as long as any page or owner needs
+// it, and the key the pages are deciphered under.
+//
+// The reader made sure at open that each page's strings lie within their stream as counted, so
+// a read here costs what the page holds and finds damage only where the bytes cannot be read
+// or deciphered: such a page gives what could be read and the damage handler is told.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cipher/TBlowfish.h"
+#include "document/crypt/DocCrypt.h"
+#include "document/io/TDocIoContext.h"
+#include "document/model/TPage.h"
+#include "platform/cfb/CompoundFile.h"
+
+namespace nv {
+
+class TStoredPages final : public TPageStore {
+ public:
+  // Pages of the file whose root is `root`, deciphered under `encryption` when it is ticked;
+  // `keyless`: an encrypted file read without its key, whose pages stay enciphered.
+  TStoredPages(StoragePtr root, const TEncryptionState& encryption, bool keyless);
+
+  // Called with the problems of each page that proves damaged when read.
+  using TDamageHandler = std::function<void(const std::vector<TDocProblem>&)>;
+  void SetDamageHandler(TDamageHandler handler) { fOnDamage = std::move(handler); }
+
+  // Adds the page whose `strings` strings start at `start` in `stream`; `where` names the
+  // stream for problems; `damaged`: the reader already found them cut short, so a read that
+  // finds the same is no news. Returns the page's slot.
+  uint32_t Add(StreamPtr stream, uint64_t start, int32_t strings, std::string where, bool damaged);
+
+  std::vector<std::string> Read(uint32_t slot) override;
+
+  // True when a writer under `encryption` stores the pages' strings as this file holds them,
+  // so that they can be copied without deciphering.
+  bool SameCipher(const TEncryptionState& encryption) const;
+  // The strings of page `slot` as the file holds them (enciphered in an encrypted file).
+  // False, with the damage told, when they cannot all be read.
+  // REQUIRES: !DamagedAtOpen(slot).
+  bool ReadStored(uint32_t slot, std::vector<std::string>& strings);
+
+  // The reader found the page's strings cut short or missing.
+  bool DamagedAtOpen(uint32_t slot) const { return fSlots[slot].damaged; }
+  // Number of reads so far that found damage the reader had not found.
+  int DamagedReads() const { return fDamagedReads; }
+
+ private:
+  struct TSlot {
+    StreamPtr stream;
+    uint64_t start;
+    int32_t strings;
+    bool damaged;
+    std::string where;
+  };
+  void ReadStrings(const TSlot& slot, std::vector<std::string>& strings,
+                   std::vector<TDocProblem>& problems);
+  void Report(const std::vector<TDocProblem>& problems);
+
+  StoragePtr fRoot;
+  TEncryptionState fEncryption;
+  bool fKeyless;
+  TBlowfish fBlowfish;
+  std::vector<TSlot> fSlots;
+  TDamageHandler fOnDamage;
+  int fDamagedReads = 0;
+};
+
+}  // namespace nv
