@@ -832,6 +832,36 @@ class TDocumentCommandsTest : public QObject {
     QCOMPARE(Slurp(Path("damaged.nvd")), before);
   }
 
+  // Pages are read when shown: one that proves damaged then leaves the document unnamed.
+  void aPageThatProvesDamagedWhenShownUnnamesTheDocument() {
+    using nv::testing::I32;
+    using nv::testing::Item;
+    using nv::testing::Txt;
+    TEncryptionState key;
+    key.chkEncrypt = true;
+    key.fPassword = "pw";
+    TBlowfish blowfish;
+    TScriptedMessageBox quiet;
+    QVERIFY(nv::testing::TRawDoc()
+                .Stream("ENCRYPTED", Txt("TRUE"))
+                .Stream("PASSWORD", Txt(DigestPassPhrase("pw")))
+                .Stream("PROJECTS", I32(1) + Txt("A"))
+                .Stream("PROJECT0/DATA", Txt(EncryptString(blowfish, key, quiet, "A")) + I32(1))
+                .Stream("PROJECT0/NODE0/DATA", Item("Broken", 0, {"no cipher text"}))
+                .Save(Path("late.nvd").toStdString()));
+    TMainWindowHarness h;
+    h.Runner().Then(EnterPassPhrase("pw"));
+    h.Runner().AnswerRemainingMessages(QMessageBox::Ok);
+    h.Window().Commands().OpenDocument(Path("late.nvd"));
+    QCOMPARE(h.Window().FileName(), Path("late.nvd"));
+    QVERIFY(h.Runner().Messages().isEmpty());
+
+    h.Window().Tree().Select(h.Window().Tree().Child(0)->Child(0));
+    QVERIFY(h.Window().FileName().isEmpty());
+    QVERIFY(!h.Runner().Messages().isEmpty());
+    QVERIFY(h.Runner().Messages().last().startsWith(Path("late.nvd") + " is damaged"));
+  }
+
   void theCommandLineOpensTheDocument() {
     MakeFile(Path("cmd.nvd"));
     TMainWindowHarness h({"norvane", "  " + Path("cmd.nvd") + "\t"});

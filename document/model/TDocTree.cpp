@@ -20,11 +20,14 @@ bool TDocNode::IsSelfOrDescendantOf(const TDocNode* ancestor) const {
 TDocTree::TDocTree() : fRoot(new TDocNode) {}
 
 TDocTree::~TDocTree() {
-  // Quietly: observers and handlers may already be gone.
-  fObservers.clear();
-  fOnModified = nullptr;
-  fSelected = nullptr;
-  while (Count() > 0) Delete(Child(Count() - 1));
+  // Quietly, since observers and handlers may already be gone, and without recursion: each
+  // node is freed once its children have been taken from it.
+  std::vector<std::unique_ptr<TDocNode>> pending = std::move(fRoot->fChildren);
+  while (!pending.empty()) {
+    std::unique_ptr<TDocNode> node = std::move(pending.back());
+    pending.pop_back();
+    for (auto& child : node->fChildren) pending.push_back(std::move(child));
+  }
 }
 
 template <typename F>

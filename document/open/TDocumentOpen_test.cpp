@@ -218,5 +218,109 @@ TEST_F(DocumentOpenTest, ReadsWithoutTheKeyWhenAskedTo) {
   EXPECT_EQ(tree.Child(0)->Caption(), Enc("Work"));
 }
 
+// Pages read when needed: what the open leaves in the file, what a save copies as stored, and
+// a page that proves damaged only when it is read.
+class DeferredPagesTest : public DocumentOpenTest {
+ protected:
+  std::vector<std::vector<TDocProblem>> damaged;
+
+  void SetUp() override {
+    open.pagesDamaged = [this](const std::vector<TDocProblem>& p) { damaged.push_back(p); };
+  }
+  // Work with Plan (a page under kRight), then items whose page strings are no cipher text.
+  TRawDoc WithBrokenPages(int broken) {
+    TRawDoc d = Encrypted(Digest());
+    d.Stream("PROJECTS", I32(1) + Txt("Work"));
+    d.Stream("PROJECT0/DATA", Txt(Enc("Work")) + I32(1 + broken));
+    for (int i = 1; i <= broken; ++i) {
+      d.Stream("PROJECT0/NODE" + std::to_string(i) + "/DATA",
+               Item("Broken", 0, {"no cipher text"}));
+    }
+    return d;
+  }
+  TOpenOutcome OpenRight() {
+    typed = kRight;
+    return Open();
+  }
+  const TPage& Page(int item) const { return *tree.Child(0)->Child(item)->Page(); }
+  bool Save(const std::string& path, TEncryptionState state) {
+    TDocIoContext io{tree, state, blowfish, box, progress, {}, &problems};
+    return StoreEncryptionFlag(path, state, box) && SaveResources(io, path);
+  }
+};
+
+TEST_F(DeferredPagesTest, APageIsReadWhenFirstAskedForAndDamageIsToldThen) {
+  ASSERT_TRUE(WithBrokenPages(2).Save("doc.nvd"));
+
+  const TOpenOutcome r = OpenRight();
+
+  ASSERT_EQ(r.status, TOpenStatus::Loaded);
+  EXPECT_TRUE(problems.empty());
+  for (int i = 0; i < 3; ++i) EXPECT_NE(Page(i).Store(), nullptr) << i;
+  EXPECT_EQ(Page(0).Lines(), std::vector<std::string>{"page\r\n"});
+  EXPECT_EQ(Page(0).Store(), nullptr);
+  // A page replaced as a whole is never read, so its damage never shows.
+  tree.Child(0)->Child(1)->Page()->SetText("new");
+  EXPECT_TRUE(damaged.empty());
+
+  EXPECT_EQ(Page(2).Text(), "\r\n");
+  ASSERT_EQ(damaged.size(), 1u);
+  ASSERT_EQ(damaged[0].size(), 1u);
+  EXPECT_EQ(damaged[0][0].where, "PROJECT0/NODE2/DATA");
+  EXPECT_EQ(damaged[0][0].text, "Error decrypting sting.");
+  EXPECT_EQ(Page(2).Text(), "\r\n");
+  EXPECT_EQ(damaged.size(), 1u);  // read once
+}
+
+TEST_F(DeferredPagesTest, ASaveUnderTheSameKeyCopiesUnreadPagesAsStored) {
+  ASSERT_TRUE(WithBrokenPages(1).Save("doc.nvd"));
+  ASSERT_EQ(OpenRight().status, TOpenStatus::Loaded);
+  const TEncryptionState opened = encryption;
+
+  ASSERT_TRUE(Save("copy.nvd", opened));
+
+  for (const char* data : {"PROJECT0/NODE0/DATA", "PROJECT0/NODE1/DATA"}) {
+    EXPECT_EQ(testing::StreamBytes("copy.nvd", data), testing::StreamBytes("doc.nvd", data))
+        << data;
+  }
+  // Neither was deciphered: the broken one is kept as it was, and nothing was told.
+  EXPECT_NE(Page(0).Store(), nullptr);
+  EXPECT_NE(Page(1).Store(), nullptr);
+  EXPECT_TRUE(damaged.empty());
+  EXPECT_TRUE(problems.empty());
+
+  // Under another key each page is deciphered to be enciphered again; the broken one cannot
+  // be, and the save says that it is not complete.
+  TEncryptionState other;
+  other.chkEncrypt = true;
+  other.fPassword = "other";
+  EXPECT_FALSE(Save("other.nvd", other));
+  EXPECT_EQ(testing::StreamBytes("other.nvd", "PROJECT0/NODE0/DATA"),
+            Item("Plan", 0, {EncryptString(blowfish, other, box, "page\r\n")}));
+  ASSERT_EQ(damaged.size(), 1u);
+  EXPECT_EQ(damaged[0][0].where, "PROJECT0/NODE1/DATA");
+}
+
+TEST_F(DeferredPagesTest, AFileThatCannotBeReadAnyMoreMakesTheSaveFail) {
+  auto faulty = std::make_shared<cfb::TFaultyFileFactory>(fs, cfb::TFaultPlan{});
+  cfb::TScopedByteStoreFactory installedFaulty(faulty);
+  // A page larger than the blocks read at open, so that its bytes come from the file later.
+  const std::string big(600 * 1024, 'x');
+  TRawDoc d;
+  d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(1) + Txt("Work"));
+  d.Stream("PROJECT0/DATA", Txt("Work") + I32(1));
+  d.Stream("PROJECT0/NODE0/DATA", Item("Big", 0, {big}));
+  ASSERT_TRUE(d.Save("doc.nvd"));
+  ASSERT_EQ(Open().status, TOpenStatus::Loaded);
+  for (const auto& store : faulty->Stores()) store->DropUnflushed();  // every read fails now
+
+  EXPECT_FALSE(Save("copy.nvd", TEncryptionState()));
+  ASSERT_EQ(damaged.size(), 1u);
+  EXPECT_EQ(damaged[0][0].where, "PROJECT0/NODE0/DATA");
+  EXPECT_EQ(damaged[0][0].text.rfind("the page cannot be read: ", 0), 0u) << damaged[0][0].text;
+  EXPECT_TRUE(Page(0).Lines().empty());  // what could be read: nothing
+  EXPECT_EQ(damaged.size(), 2u);
+}
+
 }  // namespace
 }  // namespace nv
