@@ -237,15 +237,20 @@ int TPosixFileSystem::ReadFile(const std::string& path, uint64_t limit, std::str
   } else {
     bytes->resize(static_cast<size_t>(st.st_size));
     size_t done = 0;
+    // The end is probed into a buffer of its own, so that the text keeps the capacity of the
+    // file's size; the file may have grown since its size was taken.
+    char probe[4096];
     for (;;) {
-      if (done == bytes->size()) bytes->resize(done + 4096);  // the file may have grown
-      const ssize_t n = ::read(fd, bytes->data() + done, bytes->size() - done);
+      const bool probing = done == bytes->size();
+      const ssize_t n = probing ? ::read(fd, probe, sizeof probe)
+                                : ::read(fd, bytes->data() + done, bytes->size() - done);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         result = errno;
         break;
       }
       if (n == 0) break;
+      if (probing) bytes->append(probe, static_cast<size_t>(n));
       done += static_cast<size_t>(n);
       if (done > limit) {
         result = EFBIG;
