@@ -38,8 +38,8 @@ std::string RecoveryFolder() {
 }
 
 std::string TRecoveryCopies::CopyPath(const std::string& document) {
-  const std::string name =
-      document.empty() ? "unnamed-" + std::to_string(fFiles.ProcessId()) : Key(document);
+  const std::string name = document.empty() ? "unnamed-" + std::to_string(fFiles.ProcessId())
+                                            : Key(fs::AbsolutePath(document));
   return fs::PathInFolder(fFolder, name + kCopyExtension);
 }
 
@@ -84,7 +84,7 @@ TSaveResult TRecoveryCopies::Write(const std::string& document, TSaveRequest req
   }
   const std::string copy = CopyPath(document);
   fs::RemoveStaleTemporaries(fFiles, copy + kOriginExtension);
-  if (const int error = WriteOrigin(copy, document)) {
+  if (const int error = WriteOrigin(copy, fs::AbsolutePath(document))) {
     result.error =
         "The recovery copy cannot be written to " + fFolder + ": " + std::strerror(error) + ".";
     return result;

@@ -23,7 +23,7 @@ namespace nv {
 struct TRecoveryCopy {
   // The copy: a document file that opens as any other.
   std::string path;
-  // The document it was made for; empty for an unnamed document.
+  // The document it was made for, as an absolute path; empty for an unnamed document.
   std::string document;
   uint64_t size = 0;
   int64_t modifiedNs = 0;

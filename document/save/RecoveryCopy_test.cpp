@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "document/io/DocIoTestSupport.h"
 #include "document/io/TDocReader.h"
@@ -119,6 +120,19 @@ TEST_F(RecoveryCopyTest, ACrashWhileWritingKeepsTheLastCompleteCopy) {
     ASSERT_EQ(fCopies.List().size(), 1u);
     EXPECT_EQ(fCopies.List()[0].document, kDocument);
   }
+}
+
+// A document named relative to the working folder, as on a command line, is recorded by its
+// absolute path, so that a start from another folder recovers the same file.
+TEST_F(RecoveryCopyTest, ARelativeDocumentPathIsKeptAbsolute) {
+  const std::string cwd = std::filesystem::current_path().string();
+  ASSERT_TRUE(Write("notes.nvd").saved);
+  ASSERT_TRUE(Write("./notes.nvd").saved);  // the same document
+  const std::vector<TRecoveryCopy> copies = fCopies.List();
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].document, cwd + "/notes.nvd");
+  fCopies.Remove(cwd + "/notes.nvd");
+  EXPECT_TRUE(fCopies.List().empty());
 }
 
 TEST(RecoveryFolder, FollowsTheStateFolderOfTheUser) {

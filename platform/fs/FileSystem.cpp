@@ -1,5 +1,8 @@
 #include "platform/fs/FileSystem.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <random>
 
 #include "platform/fs/PosixFileSystem.h"
@@ -72,6 +75,17 @@ std::string RandomToken() {
   std::string token;
   for (size_t i = 0; i < kTokenLength; ++i) token += kTokenAlphabet[pick(generator)];
   return token;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  std::string folder(4096, '\0');
+  while (!::getcwd(folder.data(), folder.size())) {
+    if (errno != ERANGE || folder.size() > (1u << 20)) return path;
+    folder.resize(folder.size() * 2);
+  }
+  folder.resize(folder.find('\0'));
+  return PathInFolder(folder, path.compare(0, 2, "./") == 0 ? path.substr(2) : path);
 }
 
 }  // namespace nv::fs

@@ -110,6 +110,11 @@ using cfb::FolderOfPath;
 using cfb::NameOfPath;
 using cfb::PathInFolder;
 
+// `path` against the working folder when it is relative (as a command line may give it), so
+// that it names the same file from any folder; unchanged when absolute, empty or when the
+// working folder is unknown.
+std::string AbsolutePath(const std::string& path);
+
 // The resting name of a temporary file for `target`: ".<name>.<pid>.<token>.tmp" beside it.
 std::string TemporaryName(const std::string& target, int64_t pid, const std::string& token);
 // True when `entry` (a name in the folder of a document called `documentName`) is a temporary
