@@ -264,6 +264,40 @@ class TfrmDocViewTest : public QObject {
   }
 
   // An error that escapes a handler is shown, and the program goes on.
+  // The stamp's three controls; each stamps only into a focused pane and keeps it in the page.
+  void everyStampControlStampsTheFocusedPane_data() {
+    QTest::addColumn<QString>("control");
+    QTest::newRow("Tools menu") << "mnuDateTimeStamp";
+    QTest::newRow("tool bar") << "btnDateStamp";
+    QTest::newRow("pane pop-up") << "mnuPopupTimeStamp";
+  }
+  void everyStampControlStampsTheFocusedPane() {
+    QFETCH(QString, control);
+    TMainWindowHarness h;
+    TDocNode* project = h.Window().Tree().AddProjectNode("P");
+    TDocNode* item = h.Window().Tree().AddItemNode(
+        "I", project, std::make_unique<TPage>(std::vector<std::string>{"x"}));
+    h.Window().Tree().Select(item);
+    h.Window().SetModified(false);
+    auto* memo = h.Control<QTextEdit>("Memo1");
+    auto* tree = h.Control<QTreeView>("TV1");
+    tree->setFocus();
+    QVERIFY(h.Trigger(control.toLatin1().constData()));
+    QCOMPARE(memo->toPlainText(), QStringLiteral("x"));
+    QVERIFY(!h.Window().Modified());
+
+    memo->setFocus();
+    memo->moveCursor(QTextCursor::End);
+    QVERIFY(h.Trigger(control.toLatin1().constData()));
+    const QString stamped = memo->toPlainText();
+    QVERIFY2(stamped.size() > 1 && stamped.startsWith('x') &&
+                 stamped.contains(QRegularExpression("\\d")),
+             qPrintable(stamped));
+    QVERIFY(h.Window().Modified());
+    QCOMPARE(item->Page()->Lines().size(), size_t{1});
+    QVERIFY(QString::fromStdString(item->Page()->Lines()[0]).startsWith("{\\rtf"));
+  }
+
   void anErrorEscapingAHandlerIsShownAndTheWindowGoesOn() {
     struct TThrowing : QObject {
       bool eventFilter(QObject*, QEvent* event) override {
