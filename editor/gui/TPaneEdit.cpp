@@ -1,6 +1,7 @@
 #include "editor/gui/TPaneEdit.h"
 
 #include <QDesktopServices>
+#include <QHelpEvent>
 #include <QImage>
 #include <QImageReader>
 #include <QMimeData>
@@ -9,6 +10,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QToolTip>
 #include <QUrl>
 #include <vector>
 
@@ -151,6 +153,21 @@ void TPaneEdit::mouseMoveEvent(QMouseEvent* event) {
       (event->modifiers() & Qt::ControlModifier) && !LinkAt(event->position().toPoint()).isEmpty();
   viewport()->setCursor(overLink ? Qt::PointingHandCursor : Qt::IBeamCursor);
   QTextEdit::mouseMoveEvent(event);
+}
+
+bool TPaneEdit::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    if (const QString href = anchorAt(help->pos()); !href.isEmpty()) {
+      const bool opens = !LinkAt(help->pos()).isEmpty();
+      QToolTip::showText(help->globalPos(),
+                         opens ? tr("%1\nCtrl+click to open").arg(href)
+                               : tr("%1\nNot opened from a page").arg(href),
+                         viewport());
+      return true;
+    }
+  }
+  return QTextEdit::viewportEvent(event);
 }
 
 }  // namespace nv

@@ -6,7 +6,7 @@
 // or pasted as files) becomes a PNG picture of the page at its own size, scaled down to the
 // pane's width when it is wider. Ctrl+click on a link opens its address through `openUrl` when
 // the address is a web or mail address (http, https, mailto); a page comes from outside, so
-// other schemes (file, programs' own) are not opened from it.
+// other schemes (file, programs' own) are not opened from it. A link's tool tip says so.
 #pragma once
 
 #include <QTextEdit>
@@ -33,6 +33,8 @@ class TPaneEdit final : public QTextEdit {
   void insertFromMimeData(const QMimeData* source) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  // A link's tip names its address and how to open it.
+  bool viewportEvent(QEvent* event) override;
 
  private:
   // Inserts `image` at the cursor as a picture of the page.

@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QToolTip>
 #include <QtTest>
 #include <memory>
 #include <vector>
@@ -178,6 +179,12 @@ class TPaneEditTest : public QObject {
     QTextCursor inside(fPane->document());
     inside.setPosition(5);
     const QPoint at = fPane->cursorRect(inside).center() + QPoint(2, 0);
+
+    QHelpEvent tip(QEvent::ToolTip, at, fPane->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(fPane->viewport(), &tip);
+    QVERIFY(QToolTip::text().startsWith(href));
+    QCOMPARE(QToolTip::text().contains(QStringLiteral("Ctrl+click")), opens);
+    QToolTip::hideText();
 
     QTest::mouseClick(fPane->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QVERIFY(fOpened.empty());  // a plain click places the cursor
