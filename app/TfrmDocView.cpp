@@ -55,8 +55,9 @@ namespace {
 // Panel 0 names the document and takes the room the others leave; for the others, the
 // designed width and the longest text each shows.
 constexpr std::array<int, 4> kStatusPanelWidths = {0, 100, 100, 50};
-const std::array<QString, 4> kStatusPanelTexts = {QString(), QString(), QStringLiteral("Modified"),
-                                                  QStringLiteral("Memo Hidden")};
+const std::array<QString, 4> kStatusPanelTexts = {
+    QString(), QStringLiteral("Line: 9999   Col: 9999"), QStringLiteral("Modified"),
+    QStringLiteral("Memo Hidden")};
 const QString kAppTitle = QStringLiteral("Norvane");
 
 // The last part of `path` (the system's bytes) as the user reads it.

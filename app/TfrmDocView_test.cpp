@@ -252,14 +252,23 @@ class TfrmDocViewTest : public QObject {
     TMainWindowHarness h;
     TDocNode* p = h.Window().Tree().AddProjectNode("P");
     h.Window().Tree().Select(h.Window().Tree().AddItemNode("I", p, std::make_unique<TPage>()));
+    auto* memo = h.Control<QTextEdit>("Memo1");
+    memo->setFocus();
+    memo->setLineWrapMode(QTextEdit::NoWrap);  // the column counts within one unwrapped line
+    for (int line = 0; line < 120; ++line) QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, QString(120, QLatin1Char('x')));  // the caret at line 121, column 121
+    auto fits = [](QLabel* panel) {
+      return panel->fontMetrics().horizontalAdvance(panel->text()) <= panel->contentsRect().width();
+    };
+    auto* caret = h.Control<QLabel>("StatusPanel1");
+    QVERIFY2(caret->text().contains(QStringLiteral("121")), qPrintable(caret->text()));
+    QVERIFY2(fits(caret), qPrintable(caret->text()));
     QVERIFY(h.Trigger("mnuToggleMemo"));
     h.Window().SetModified(true);
     for (const char* name : {"StatusPanel2", "StatusPanel3"}) {
       auto* panel = h.Control<QLabel>(name);
       QVERIFY(!panel->text().isEmpty());
-      QVERIFY2(
-          panel->fontMetrics().horizontalAdvance(panel->text()) <= panel->contentsRect().width(),
-          name);
+      QVERIFY2(fits(panel), name);
     }
   }
 
