@@ -30,6 +30,7 @@
 using namespace nv;
 using nv::testing::Cancel;
 using nv::testing::ChooseFile;
+using nv::testing::EnterNewPassPhrase;
 using nv::testing::EnterPassPhrase;
 using nv::testing::TMainWindowHarness;
 using nv::testing::TScriptedRunner;
@@ -56,17 +57,6 @@ class TWriteOpens final : public cfb::TByteStoreFactory {
 std::string Slurp(const QString& path) {
   std::ifstream in(path.toStdString(), std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-TScriptedRunner::Step EnterNewPassPhrase(const QString& first, const QString& second) {
-  return [first, second](QDialog& dialog) {
-    auto* form = qobject_cast<TfrmChangePassword*>(&dialog);
-    if (!form) return int(QDialog::Rejected);
-    form->ctlPassword1->setText(first);
-    form->ctlPassword2->setText(second);
-    form->btnOK->click();
-    return form->result();
-  };
 }
 
 }  // namespace

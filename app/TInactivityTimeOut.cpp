@@ -89,7 +89,14 @@ void TInactivityTimeOut::TimeOutSave() {
   }
   std::string unnamedPath;
   if (doc.fFileName.empty()) {
-    unnamedPath = (std::filesystem::current_path() / StampedFileName(fParts.now())).string();
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    if (error) {
+      fParts.report("The document was not saved: the current folder is not available (" +
+                    error.message() + ").");
+      return;
+    }
+    unnamedPath = (folder / StampedFileName(fParts.now())).string();
     fs::TFileInfo info;
     if (fParts.files.Stat(unnamedPath, &info) != 0 || info.kind != fs::TFileKind::Missing) {
       fParts.report("The document was not saved: " + unnamedPath + " already exists.");

@@ -15,11 +15,14 @@
 
 #include "app/TDocumentCommands.h"
 #include "app/TGuardedApplication.h"
+#include "app/testing/PassPhraseSteps.h"
 #include "app/testing/TMainWindowHarness.h"
 #include "platform/cfb/ByteStore.h"
 
 using namespace nv;
 using nv::testing::ChooseFile;
+using nv::testing::EnterNewPassPhrase;
+using nv::testing::EnterPassPhrase;
 using nv::testing::TMainWindowHarness;
 
 namespace {
@@ -33,10 +36,12 @@ std::string Slurp(const QString& path) {
 
 QTimer& Timer1(TMainWindowHarness& h) { return *h.Control<QTimer>("Timer1"); }
 
-// The captions of the top level of the document in `path`.
-QStringList ProjectsIn(const QString& path) {
+// The captions of the top level of the document in `path`, opened with `passPhrase` if given.
+QStringList ProjectsIn(const QString& path, const QString& passPhrase = {}) {
   TMainWindowHarness reader;
+  if (!passPhrase.isEmpty()) reader.Runner().Then(EnterPassPhrase(passPhrase));
   reader.Window().Commands().OpenDocument(path);
+  if (!reader.Runner().Done()) return {"<not asked for the pass phrase>"};
   QStringList out;
   for (int i = 0; i < reader.Window().Tree().Count(); ++i)
     out << QString::fromStdString(reader.Window().Tree().Child(i)->Caption());
@@ -64,19 +69,26 @@ class TInactivityTimeOutTest : public QObject {
                                       << "\"Time Out Interval\"=dword:" << minutes << "\n";
   }
 
-  // A document with project P, saved without a time-out to `path`.
-  void MakeFile(const QString& path) {
+  // A document with project P, saved without a time-out to `path`, encrypted under
+  // `passPhrase` if given.
+  void MakeFile(const QString& path, const QString& passPhrase = {}) {
     TMainWindowHarness h;
     h.Window().Tree().AddProjectNode("P");
     h.Window().SetModified(true);
+    if (!passPhrase.isEmpty()) {
+      h.Runner().Then(EnterNewPassPhrase(passPhrase, passPhrase));
+      QVERIFY(h.Trigger("ChangePassword1"));
+    }
     h.Runner().Then(ChooseFile(path));
     QVERIFY(h.Trigger("mnuSave"));
   }
 
   // A window over the settings that has opened `path` (if given) and has unsaved changes:
   // project Q added.
-  std::unique_ptr<TMainWindowHarness> ChangedWindow(const QString& path) {
+  std::unique_ptr<TMainWindowHarness> ChangedWindow(const QString& path,
+                                                    const QString& passPhrase = {}) {
     auto h = std::make_unique<TMainWindowHarness>();
+    if (!passPhrase.isEmpty()) h->Runner().Then(EnterPassPhrase(passPhrase));
     if (!path.isEmpty()) h->Window().Commands().OpenDocument(path);
     h->Window().Tree().AddProjectNode("Q");
     h->Window().SetModified(true);
@@ -207,6 +219,35 @@ class TInactivityTimeOutTest : public QObject {
     QVERIFY(!h->Window().Modified());
     h.reset();
     QCOMPARE(ProjectsIn(Path("doc.nvd")), QStringList({"P", "Q"}));
+  }
+
+  void anEncryptedDocumentIsSavedEncryptedUnderItsPassPhrase() {
+    MakeFile(Path("secret.nvd"), "pw");
+    SetTimeOut(0, 1);
+    auto h = ChangedWindow(Path("secret.nvd"), "pw");
+    QVERIFY(h->Runner().Done());
+    Timer1(*h).setInterval(kShortMs);
+    QTRY_VERIFY(!h->Window().isVisible());
+    QVERIFY(h->Runner().Messages().isEmpty());
+    h.reset();
+    QCOMPARE(ProjectsIn(Path("secret.nvd"), "pw"), QStringList({"P", "Q"}));
+  }
+
+  void aCurrentFolderThatIsGoneIsReportedAndNothingIsLost() {
+    SetTimeOut(0, 1);
+    auto h = ChangedWindow({});
+    h->Runner().AnswerRemainingMessages(QMessageBox::Ok);
+    QDir(fDir).mkdir("gone");
+    QDir::setCurrent(Path("gone"));
+    QDir(Path("gone")).removeRecursively();
+    Timer1(*h).setInterval(kShortMs);
+    QTRY_VERIFY(!h->Runner().Messages().isEmpty());
+    QVERIFY2(h->Runner().Messages().first().startsWith(
+                 "The document was not saved: the current folder is not available"),
+             qPrintable(h->Runner().Messages().first()));
+    QVERIFY(h->Window().isVisible());
+    QVERIFY(h->Window().Modified());
+    QVERIFY(Timer1(*h).isActive());
   }
 
   void anUnnamedDocumentWithNodesGoesToAFileNamedFromTheTime() {
