@@ -227,7 +227,8 @@ bool TDocWriter::WriteNodeAt(const TDocNode& node, const StoragePtr& parentStora
 // A page read and not changed since is stored as it was read; one never read is copied from
 // its file as stored, without deciphering, when this file is enciphered under the same key.
 bool TDocWriter::WritePage(const TPage& page, const StreamPtr& stream) {
-  // Held here: reading the page lets it go of its store.
+  // A copy, not a reference: reading the page lets it go of its store.
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
   const std::shared_ptr<TPageStore> store = page.Store();
   auto* stored = dynamic_cast<TStoredPages*>(store.get());
   std::vector<std::string> strings;
