@@ -86,8 +86,18 @@ struct TFiles {
   }
 };
 
-// Opens `path` with the pass phrase as the window does; the tree is freed outside the timing.
-void Open(benchmark::State& state, TFiles& files, const std::string& path) {
+// Reads (and deciphers) every page, as a search or an export does after the open.
+int64_t ReadEveryPage(const nv::TDocTree& tree) {
+  int64_t lines = 0;
+  for (const nv::TDocNode* node : tree.TreeOrder()) {
+    if (node->Page()) lines += node->Page()->Count();
+  }
+  return lines;
+}
+
+// Opens `path` with the pass phrase as the window does, then reads every page when
+// `readPages`; the tree is freed outside the timing.
+void Open(benchmark::State& state, TFiles& files, const std::string& path, bool readPages) {
   for (auto _ : state) {
     nv::TDocTree tree;
     nv::TEncryptionState encryption;
@@ -100,6 +110,7 @@ void Open(benchmark::State& state, TFiles& files, const std::string& path) {
       state.SkipWithError("open failed");
     }
     if (tree.TotalCount() < files.items) state.SkipWithError("items missing");
+    if (readPages) benchmark::DoNotOptimize(ReadEveryPage(tree));
     state.PauseTiming();
     tree.ClearTree();  // the freeing of the tree is not the reader's cost
     state.ResumeTiming();
@@ -107,9 +118,15 @@ void Open(benchmark::State& state, TFiles& files, const std::string& path) {
   state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
 }
 
-void BM_OpenLegacy(benchmark::State& state) { Open(state, TFiles::Get(), TFiles::Get().legacy); }
+// The legacy open leaves the pages in the file until they are needed; the strong one unseals
+// the whole image, so the like-for-like figure reads every page in both (the /1 runs).
+void BM_OpenLegacy(benchmark::State& state) {
+  Open(state, TFiles::Get(), TFiles::Get().legacy, state.range(0) != 0);
+}
 
-void BM_OpenStrong(benchmark::State& state) { Open(state, TFiles::Get(), TFiles::Get().strong); }
+void BM_OpenStrong(benchmark::State& state) {
+  Open(state, TFiles::Get(), TFiles::Get().strong, state.range(0) != 0);
+}
 
 // Unwrapping the data key at the default costs: what an open adds once per pass phrase typed.
 void BM_KeyDerivation(benchmark::State& state) {
@@ -126,8 +143,8 @@ void BM_KeyDerivation(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_OpenLegacy)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OpenStrong)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenLegacy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenStrong)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KeyDerivation)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
