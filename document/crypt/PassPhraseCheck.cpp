@@ -60,13 +60,6 @@ TDecipherCheck CheckCaptionsDecipher(const StoragePtr& root, const TEncryptionSt
   return emptyMatched ? TDecipherCheck::Deciphers : TDecipherCheck::DoesNotDecipher;
 }
 
-bool PassPhraseDeciphers(const std::string& path, const TEncryptionState& state,
-                         TBlowfish& fBlowfish) {
-  StoragePtr root;
-  if (Failed(StgOpenStorage(path, TStructuredStorage::ModeOpenRead, &root))) return true;
-  return CheckCaptionsDecipher(root, state, fBlowfish) != TDecipherCheck::DoesNotDecipher;
-}
-
 TPassPhraseVerdict JudgePassPhrase(std::string_view passPhrase, const TStoredEncryption& stored,
                                    const std::function<TDecipherCheck()>& deciphers) {
   // An empty pass phrase never enciphered a document, though it shares its digest with every

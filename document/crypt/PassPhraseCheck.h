@@ -29,10 +29,6 @@ enum class TDecipherCheck {
 TDecipherCheck CheckCaptionsDecipher(const StoragePtr& root, const TEncryptionState& state,
                                      TBlowfish& fBlowfish);
 
-// The same on the file `path`; false only for DoesNotDecipher.
-bool PassPhraseDeciphers(const std::string& path, const TEncryptionState& state,
-                         TBlowfish& fBlowfish);
-
 enum class TPassPhraseVerdict {
   Accepted,
   // The digest matches, but no caption deciphers: the pass phrase differs in a character

@@ -28,11 +28,13 @@ class PassPhraseCheckTest : public ::testing::Test {
                     .Save("doc.nvd"));
   }
 
-  bool Check(const std::string& passPhrase) {
+  TDecipherCheck Check(const std::string& passPhrase) {
     TEncryptionState state;
     state.chkEncrypt = true;
     state.fPassword = passPhrase;
-    return PassPhraseDeciphers("doc.nvd", state, fBlowfish);
+    StoragePtr root;
+    EXPECT_TRUE(Succeeded(StgOpenStorage("doc.nvd", STGM_READ | STGM_SHARE_EXCLUSIVE, &root)));
+    return root ? CheckCaptionsDecipher(root, state, fBlowfish) : TDecipherCheck::NothingToCompare;
   }
 
   std::shared_ptr<cfb::TMemoryFileSystem> fFiles;
@@ -49,12 +51,12 @@ TEST_F(PassPhraseCheckTest, TellsApartPassPhrasesThatShareTheirDigest) {
   Write(
       "s\xE9"
       "cret");
-  EXPECT_TRUE(
-      Check("s\xE9"
-            "cret"));
-  EXPECT_FALSE(
-      Check("s\xE8"
-            "cret"));
+  EXPECT_EQ(Check("s\xE9"
+                  "cret"),
+            TDecipherCheck::Deciphers);
+  EXPECT_EQ(Check("s\xE8"
+                  "cret"),
+            TDecipherCheck::DoesNotDecipher);
 }
 
 // One damaged project caption must not lock the right pass phrase out of the whole document:
@@ -76,17 +78,18 @@ TEST_F(PassPhraseCheckTest, ADamagedFirstCaptionDoesNotRefuseTheRightPassPhrase)
           .Stream("PROJECT1/DATA", Txt(EncryptString(fBlowfish, key, messages, "Home")) + I32(0))
           .Save("doc.nvd"));
 
-  EXPECT_TRUE(Check(right));
-  EXPECT_FALSE(
-      Check("s\xE8"
-            "cret"));
+  EXPECT_EQ(Check(right), TDecipherCheck::Deciphers);
+  EXPECT_EQ(Check("s\xE8"
+                  "cret"),
+            TDecipherCheck::DoesNotDecipher);
 }
 
 TEST_F(PassPhraseCheckTest, PassesWhenThereIsNothingToCompare) {
   ASSERT_TRUE(testing::TRawDoc().Stream("ENCRYPTED", Txt("TRUE")).Save("doc.nvd"));
-  EXPECT_TRUE(Check("anything"));
+  EXPECT_EQ(Check("anything"), TDecipherCheck::NothingToCompare);
   ASSERT_TRUE(testing::TRawDoc().Stream("PROJECTS", I32(1) + Txt("Work")).Save("doc.nvd"));
-  EXPECT_TRUE(Check("anything"));  // PROJECT0 missing: the reader reports that
+  // PROJECT0 missing: the reader reports that.
+  EXPECT_EQ(Check("anything"), TDecipherCheck::NothingToCompare);
 }
 
 }  // namespace
