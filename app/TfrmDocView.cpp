@@ -593,7 +593,8 @@ void TfrmDocView::FormCreate() {
   FileNameChanged();
   Memo1->document()->setDefaultFont(
       FontFromSettings(settings.fMemoFontName, settings.fMemoFontSize));
-  TV1->setFont(FontFromSettings(settings.fTreeFontName, settings.fTreeFontSize));
+  TV1->setFont(
+      FontFromSettings(settings.fTreeFontName, settings.fTreeFontSize, kDefaultTreeFontSize));
   // Until the pane shows a selection, its tool bar shows the default font.
   fFormatting->Memo1SelectionChange();
   // Placed before the window exists, so that the window manager puts the frame where it was.

@@ -17,6 +17,7 @@
 #include "app/gui/THelpWindow.h"
 #include "app/testing/TMainWindowHarness.h"
 #include "platform/widgets/testing/ShortcutClashes.h"
+#include "settings/store/TSettingsFile.h"
 
 using namespace nv;
 using nv::testing::TMainWindowHarness;
@@ -36,6 +37,8 @@ class TfrmDocViewTest : public QObject {
 
  private slots:
   void firstStartShowsTheDefaultPlacementAndAnEmptyDocument() {
+    // A first start: no settings stored by an earlier run.
+    QFile::remove(QString::fromStdString(DefaultSettingsPath()));
     TMainWindowHarness h;
     TfrmDocView& w = h.Window();
     QCOMPARE(w.windowTitle(), QStringLiteral("Untitled[*] - Norvane"));
@@ -48,7 +51,7 @@ class TfrmDocViewTest : public QObject {
     for (int i = 0; i < 4; ++i) QCOMPARE(w.StatusPanelText(i), QString());
     QVERIFY(!w.Modified());
     QVERIFY(!h.Control<QAction>("mnuDocumentProperties")->isEnabled());
-    QCOMPARE(h.Control<QSpinBox>("ctlFontSize")->value(), 8);
+    QCOMPARE(h.Control<QSpinBox>("ctlFontSize")->value(), 11);
     QCOMPARE(h.Control<QComboBox>("cmbFont")->currentText(), QStringLiteral("Arial"));
     QCOMPARE(h.Control<QComboBox>("cmbFont")->count(), QFontDatabase::families().size());
   }

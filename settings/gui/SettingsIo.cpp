@@ -51,14 +51,16 @@ void LoadSettings(TRegistryStore& store, TViewSettings& s) {
   const int timeOutSetting = integer(kMain, "Time Out Setting").value_or(2);
   s.fDefaultFolder = PathFromStore(text("Default Folder").value_or(std::string()));
 
-  auto fontUnit = [&](const char* nameValue, const char* sizeValue, QString& name, int& size) {
+  auto fontUnit = [&](const char* nameValue, const char* sizeValue, QString& name, int& size,
+                      int defaultSize) {
     const auto storedName = text(nameValue);
     const auto storedSize = storedName ? integer(kMain, sizeValue) : std::nullopt;
     name = storedSize ? TextFromStore(*storedName) : QStringLiteral("Arial");
-    size = storedSize ? *storedSize : 8;
+    size = storedSize ? *storedSize : defaultSize;
   };
-  fontUnit("Memo Font", "Memo Font Size", s.fMemoFontName, s.fMemoFontSize);
-  fontUnit("Treeview Font", "Treeview Font Size", s.fTreeFontName, s.fTreeFontSize);
+  fontUnit("Memo Font", "Memo Font Size", s.fMemoFontName, s.fMemoFontSize, kDefaultMemoFontSize);
+  fontUnit("Treeview Font", "Treeview Font Size", s.fTreeFontName, s.fTreeFontSize,
+           kDefaultTreeFontSize);
 
   const auto dateFormat = text("Date Format");
   s.fDateFormat = dateFormat ? TextFromStore(*dateFormat) : QStringLiteral("dd-mmm-yy");

@@ -9,7 +9,6 @@ namespace nv {
 namespace {
 
 constexpr int kMillisecondsPerMinute = 60000;
-constexpr int kDefaultFontSize = 8;
 
 // Distance between two rectangles that do not meet (0 when they do).
 double Gap(const QRect& a, const QRect& b) {
@@ -37,8 +36,8 @@ void RestartTimeOut(QTimer& timer, unsigned char timeOutSetting) {
   }
 }
 
-QFont FontFromSettings(const QString& name, int size) {
-  return QFont(name, size < 1 ? kDefaultFontSize : size);
+QFont FontFromSettings(const QString& name, int size, int defaultSize) {
+  return QFont(name, size < 1 ? defaultSize : size);
 }
 
 QRect PlaceOnScreens(const QRect& wanted, const QList<QRect>& screens) {

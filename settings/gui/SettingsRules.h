@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QString>
 
+#include "settings/gui/TViewSettings.h"
+
 class QTimer;
 
 namespace nv {
@@ -20,8 +22,8 @@ void SetTimeOutInterval(QTimer& timer, int minutes);
 // whose interval is 0 never starts.
 void RestartTimeOut(QTimer& timer, unsigned char timeOutSetting);
 
-// The font of a stored face and size; a size below 1 takes the default, 8.
-QFont FontFromSettings(const QString& name, int size);
+// The font of a stored face and size; a size below 1 takes `defaultSize`.
+QFont FontFromSettings(const QString& name, int size, int defaultSize = kDefaultMemoFontSize);
 
 // `wanted` where it meets one of `screens`; otherwise moved onto the nearest one (and into
 // it as far as it fits), its size unchanged.

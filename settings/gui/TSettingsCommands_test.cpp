@@ -114,9 +114,9 @@ class TSettingsCommandsTest : public QObject {
     QCOMPARE(int(s.fTimeOutSetting), 2);
     QCOMPARE(s.fDefaultFolder, QString());
     QCOMPARE(s.fMemoFontName, QStringLiteral("Arial"));
-    QCOMPARE(s.fMemoFontSize, 8);
+    QCOMPARE(s.fMemoFontSize, 11);
     QCOMPARE(s.fTreeFontName, QStringLiteral("Arial"));
-    QCOMPARE(s.fTreeFontSize, 8);
+    QCOMPARE(s.fTreeFontSize, 10);
     QCOMPARE(s.fDateFormat, QString());
     QCOMPARE(s.fTimeFormat, QString());
     QCOMPARE(s.fDateTimeOption, 0);
@@ -161,7 +161,7 @@ class TSettingsCommandsTest : public QObject {
                                         << "dd/mm/yy";
     QTest::newRow("memo size absent") << "\"Memo Font\"=\"Courier\""
                                       << "memo"
-                                      << "Arial 8";
+                                      << "Arial 11";
     QTest::newRow("memo name absent") << "\"Memo Font Size\"=dword:12"
                                       << "memo"
                                       << " 12";
@@ -172,7 +172,7 @@ class TSettingsCommandsTest : public QObject {
     QTest::newRow("tree name of wrong type")
         << "\"Treeview Font\"=dword:3\n\"Treeview Font Size\"=dword:11"
         << "tree"
-        << "Arial 8";
+        << "Arial 10";
     QTest::newRow("zero font size as stored")
         << "\"Treeview Font\"=\"Sans\"\n\"Treeview Font Size\"=dword:0"
         << "tree"
@@ -444,7 +444,8 @@ class TSettingsCommandsTest : public QObject {
     QVERIFY(timer.isActive());
     RestartTimeOut(timer, 2);
     QVERIFY(!timer.isActive());
-    QCOMPARE(FontFromSettings(QStringLiteral("Sans"), 0).pointSize(), 8);
+    QCOMPARE(FontFromSettings(QStringLiteral("Sans"), 0).pointSize(), 11);
+    QCOMPARE(FontFromSettings(QStringLiteral("Sans"), 0, 10).pointSize(), 10);
     QCOMPARE(FontFromSettings(QStringLiteral("Sans"), 12).pointSize(), 12);
     const QList<QRect> screens{QRect(0, 0, 1280, 1024), QRect(1280, 0, 1920, 1080)};
     QCOMPARE(PlaceOnScreens(QRect(10, 10, 520, 400), screens), QRect(10, 10, 520, 400));

@@ -6,6 +6,11 @@
 
 namespace nv {
 
+// Point sizes of the page and tree fonts until the user chooses others: sizes that read well
+// on today's screens (8 points, the size of older desktops, is too small there).
+constexpr int kDefaultMemoFontSize = 11;
+constexpr int kDefaultTreeFontSize = 10;
+
 // Settings of the run (values at creation, until the settings are stored).
 struct TViewSettings {
   int fTimeOutInterval = 0;
@@ -14,9 +19,9 @@ struct TViewSettings {
   unsigned char fTimeOutSetting = 2;
   QString fDefaultFolder;
   QString fMemoFontName = QStringLiteral("Arial");
-  int fMemoFontSize = 8;
+  int fMemoFontSize = kDefaultMemoFontSize;
   QString fTreeFontName = QStringLiteral("Arial");
-  int fTreeFontSize = 8;
+  int fTreeFontSize = kDefaultTreeFontSize;
   QString fDateFormat;
   QString fTimeFormat;
   int fDateTimeOption = 0;
