@@ -20,14 +20,16 @@
 #include "document/open/TDocumentOpen.h"
 #include "document/save/DocumentFile.h"
 #include "editor/gui/TPaneBinding.h"
+#include "platform/text/QtText.h"
+#include "platform/widgets/StartFolder.h"
 #include "settings/gui/SettingsRules.h"
 #include "storage/summary/TSummaryInformation.h"
 
 namespace nv {
 namespace {
 
-// A path from a Qt control as the system's bytes.
-std::string SystemPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+using text::PathFromSystem;
+using text::PathToSystem;
 
 // Redrawing of the tree is suspended for the length of a scope.
 class TUpdateBracket {
@@ -80,10 +82,14 @@ void TDocumentCommands::TakePendingText() {
 
 std::string TDocumentCommands::AskSaveFileName() {
   QFileDialog& dialog = fParts.SaveDialog;
+  // Beside the document, under its own name, which Save As then changes.
+  const QString current = PathFromSystem(fDoc.fFileName);
+  dialog.setDirectory(StartFolder(current, fParts.settings.fDefaultFolder));
+  dialog.selectFile(current.isEmpty() ? QString() : QFileInfo(current).fileName());
   if (fParts.dialogs.Run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return {};
   }
-  return SystemPath(dialog.selectedFiles().first());
+  return PathToSystem(dialog.selectedFiles().first());
 }
 
 bool TDocumentCommands::SaveSteps(TAsking asking) {
@@ -238,7 +244,7 @@ void TDocumentCommands::mnuSaveAsClick() {
     if (path.empty()) return;
     if (!SaveUnder(path, TAsking::NewPassPhrase)) return;
     SetDocumentName(fDoc.fFileName);
-    fParts.OpenDialog.selectFile(QFile::decodeName(QByteArray::fromStdString(fDoc.fFileName)));
+    fParts.OpenDialog.selectFile(PathFromSystem(fDoc.fFileName));
     fParts.setModified(false);
   });
 }
@@ -349,14 +355,14 @@ void TDocumentCommands::OfferRecovery() {
 
 void TDocumentCommands::mnuOpenClick() {
   QFileDialog& dialog = fParts.OpenDialog;
-  dialog.setDirectory(fParts.settings.fDefaultFolder);
+  dialog.setDirectory(StartFolder(PathFromSystem(fDoc.fFileName), fParts.settings.fDefaultFolder));
   if (fParts.dialogs.Run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   OpenDocument(dialog.selectedFiles().first());
 }
 
 void TDocumentCommands::MRU1Click(const QString& path) { OpenDocument(path); }
 
-void TDocumentCommands::OpenDocument(const QString& path) { OpenPath(SystemPath(path)); }
+void TDocumentCommands::OpenDocument(const QString& path) { OpenPath(PathToSystem(path)); }
 
 void TDocumentCommands::OpenPath(const std::string& path) {
   Guarded([&] {

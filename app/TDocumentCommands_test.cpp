@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QTreeView>
@@ -25,6 +26,7 @@
 #include "document/save/Backups.h"
 #include "platform/cfb/ByteStore.h"
 #include "platform/testing/TTempFolder.h"
+#include "platform/widgets/StartFolder.h"
 #include "storage/summary/TSummaryInformation.h"
 
 using namespace nv;
@@ -101,6 +103,47 @@ class TDocumentCommandsTest : public QObject {
     fDir = QString::fromStdString(fTemp->Path());
   }
   void cleanup() { fTemp.reset(); }
+
+  // Open and Save As start beside the document, and Save As offers its name.
+  void fileDialogsStartBesideTheDocument() {
+    TMainWindowHarness h;
+    AddContent(h.Window());
+    const QString path = fDir + "/work.nvd";
+    h.Runner().Then(ChooseFile(path));
+    QVERIFY(h.Trigger("mnuSave"));
+    QString folder, offered;
+    auto look = [&](QDialog& dialog) {
+      auto* files = qobject_cast<QFileDialog*>(&dialog);
+      folder = files ? files->directory().absolutePath() : QString();
+      offered = files ? files->selectedFiles().value(0) : QString();
+      return int(QDialog::Rejected);
+    };
+    h.Runner().Then(look);
+    QVERIFY(h.Trigger("mnuSaveAs"));
+    QCOMPARE(folder, fDir);
+    QCOMPARE(offered, path);
+    h.Runner().Then(look);
+    QVERIFY(h.Trigger("mnuOpen"));
+    QCOMPARE(folder, fDir);
+  }
+
+  // Beside the document, else in the folder chosen in the options, else in the documents folder.
+  void theStartFolderFallsBackInTurn() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString expectedLast = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    const QString gone = fDir + "/gone";
+    struct Case {
+      QString document, chosen, expected;
+    };
+    const Case cases[] = {
+        {fDir + "/notes.nvd", QDir::tempPath(), fDir},
+        {gone + "/notes.nvd", QDir::tempPath(), QDir::tempPath()},
+        {QString(), fDir, fDir},
+        {QString(), gone, expectedLast},
+        {QString(), QString(), expectedLast},
+    };
+    for (const Case& c : cases) QCOMPARE(StartFolder(c.document, c.chosen), c.expected);
+  }
 
   void saveOfAnUnnamedDocumentAsksForANameAndCancelChangesNothing() {
     TMainWindowHarness h;

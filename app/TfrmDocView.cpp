@@ -651,7 +651,7 @@ void TfrmDocView::SetModified(bool flag) {
 }
 
 void TfrmDocView::SetDocumentName(const QString& path) {
-  ShowDocumentName(QFile::encodeName(path).toStdString());
+  ShowDocumentName(text::PathToSystem(path));
 }
 
 void TfrmDocView::ShowDocumentName(const std::string& path) {
@@ -669,9 +669,7 @@ void TfrmDocView::FileNameChanged() {
   UpdateActions();
 }
 
-QString TfrmDocView::FileName() const {
-  return QFile::decodeName(QByteArray::fromStdString(fState.document.fFileName));
-}
+QString TfrmDocView::FileName() const { return text::PathFromSystem(fState.document.fFileName); }
 
 void TfrmDocView::UpdateActions() {
   fActions.mnuDocumentProperties->setEnabled(!fState.document.fFileName.empty());

@@ -22,11 +22,6 @@ using nvd::TExportFormat;
 
 const QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-std::string SystemPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-QString DisplayPath(const std::string& path) {
-  return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
 }  // namespace
 
 TPrintCommands::TPrintCommands(TPrintParts parts, const TCommandRouter& router)
@@ -67,7 +62,7 @@ QString TPrintCommands::Title(const nvd::TExportScope& scope) const {
   QString title = text::FromAnsi(fParts.title());
   if (!title.isEmpty()) return title;
   if (fParts.fileName.empty()) return QStringLiteral("Untitled");
-  return QFileInfo(DisplayPath(fParts.fileName)).completeBaseName();
+  return QFileInfo(text::PathFromSystem(fParts.fileName)).completeBaseName();
 }
 
 QString TPrintCommands::Html(const nvd::TExportScope& scope) const {
@@ -115,8 +110,9 @@ void TPrintCommands::Export(TExportFormat format) {
   if (!scope) return;
   const QString path = AskExportFile(kind.caption, kind.suffix, kind.filter);
   if (path.isEmpty()) return;
-  if (!fParts.fileName.empty() && QFileInfo(path).canonicalFilePath() ==
-                                      QFileInfo(DisplayPath(fParts.fileName)).canonicalFilePath()) {
+  if (!fParts.fileName.empty() &&
+      QFileInfo(path).canonicalFilePath() ==
+          QFileInfo(text::PathFromSystem(fParts.fileName)).canonicalFilePath()) {
     ShowError(QStringLiteral("%1 is the document itself; it is not overwritten.").arg(path));
     return;
   }
@@ -125,7 +121,7 @@ void TPrintCommands::Export(TExportFormat format) {
       WriteExport(path, HtmlToPdf(Html(*scope), Title(*scope)));
       break;
     case TExportFormat::Markdown: {
-      nvd::TMarkdownPictures pictures(SystemPath(path));
+      nvd::TMarkdownPictures pictures(text::PathToSystem(path));
       std::ostringstream markdown;
       nvd::ExportMarkdown(fParts.tree, markdown, pictures.Sink(), *scope);
       if (WriteExport(path, QByteArray::fromStdString(markdown.str()))) WritePictures(pictures);
@@ -140,7 +136,7 @@ void TPrintCommands::Export(TExportFormat format) {
 
 QString TPrintCommands::AskExportFile(const QString& caption, const QString& suffix,
                                       const QString& filter) {
-  const QString document = DisplayPath(fParts.fileName);
+  const QString document = text::PathFromSystem(fParts.fileName);
   QFileDialog dialog(&fParts.dialogs.Owner(), caption);
   dialog.setObjectName(QStringLiteral("ExportDialog"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -168,14 +164,14 @@ bool TPrintCommands::WriteExport(const QString& path, const QByteArray& bytes) c
 
 bool TPrintCommands::WritePictures(const nvd::TMarkdownPictures& pictures) const {
   if (pictures.Files().empty()) return true;
-  const QString folder = DisplayPath(pictures.Folder());
+  const QString folder = text::PathFromSystem(pictures.Folder());
   if (!QDir().mkpath(folder)) {
     ShowError(QStringLiteral("Cannot create the folder %1.").arg(folder));
     return false;
   }
   if (fParts.encrypted()) QFile::setPermissions(folder, kPrivateFile | QFileDevice::ExeOwner);
   for (const nvd::TMarkdownPictures::TFile& picture : pictures.Files()) {
-    const QString path = folder + QLatin1Char('/') + DisplayPath(picture.name);
+    const QString path = folder + QLatin1Char('/') + text::PathFromSystem(picture.name);
     if (!WriteExport(path, QByteArray::fromStdString(picture.bytes))) return false;
   }
   return true;

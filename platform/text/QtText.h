@@ -1,6 +1,7 @@
 // The text rule at the GUI's edge: 8-bit system text to QString and back.
 #pragma once
 
+#include <QFile>
 #include <QString>
 #include <string>
 
@@ -13,5 +14,13 @@ inline QString FromAnsi(const std::string& bytes) {
 }
 
 inline std::string ToAnsi(const QString& text) { return Utf8ToAnsi(text.toStdString()); }
+
+// A path as the system's bytes and back, in the file-name encoding of the locale.
+inline std::string PathToSystem(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
+inline QString PathFromSystem(const std::string& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path));
+}
 
 }  // namespace nv::text

@@ -17,6 +17,8 @@ namespace nv {
 // A dialog with a fixed border: `caption`, a client area of `size`, and only a close button.
 void MakeFixedDialog(QDialog& dialog, const QString& caption, QSize size);
 
+// A label or check box at `place`, grown to the right and down where its text needs more room
+// in the platform's font.
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, QRect place);
 QLineEdit* NewEdit(QWidget* parent, const char* name, QRect place);
 QCheckBox* NewCheckBox(QWidget* parent, const char* name, const QString& text, QRect place,

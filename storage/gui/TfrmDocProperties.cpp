@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
+#include <utility>
 
 #include "platform/text/QtText.h"
 #include "platform/widgets/DialogControls.h"
@@ -24,29 +26,48 @@ TfrmDocProperties::TfrmDocProperties(QWidget* owner, TSummaryInformation& summar
                                      std::function<void()> onModified)
     : QDialog(owner), fSummary(summary), fOnModified(std::move(onModified)) {
   setObjectName(QStringLiteral("frmDocProperties"));
-  MakeFixedDialog(*this, QStringLiteral("Document Properties"), QSize(362, 275));
 
-  // Labels sit left of their fields, right-aligned and vertically centred on them.
-  NewRightLabel(this, "Label4", QStringLiteral("Title"), QRect(8, 8, 56, 21))
-      ->setBuddy(ctlTitle = NewEdit(this, "ctlTitle", QRect(70, 8, 270, 21)));
-  NewRightLabel(this, "Label1", QStringLiteral("Author"), QRect(8, 40, 56, 21))
-      ->setBuddy(ctlAuthor = NewEdit(this, "ctlAuthor", QRect(70, 40, 270, 21)));
-  NewRightLabel(this, "Label3", QStringLiteral("Subject"), QRect(8, 72, 56, 21))
-      ->setBuddy(ctlSubject = NewEdit(this, "ctlSubject", QRect(70, 72, 270, 21)));
-  NewRightLabel(this, "Label2", QStringLiteral("Keywords"), QRect(4, 104, 60, 21))
-      ->setBuddy(ctlKeywords = NewEdit(this, "ctlKeywords", QRect(70, 104, 270, 21)));
+  // Labels sit left of their fields, right-aligned and vertically centred on them, in a
+  // column as wide as the widest of them needs in the platform's font.
+  constexpr int kFieldWidth = 270, kRowHeight = 21;
+  auto* lblTitle = NewRightLabel(this, "Label4", QStringLiteral("Title"), {});
+  auto* lblAuthor = NewRightLabel(this, "Label1", QStringLiteral("Author"), {});
+  auto* lblSubject = NewRightLabel(this, "Label3", QStringLiteral("Subject"), {});
+  auto* lblKeywords = NewRightLabel(this, "Label2", QStringLiteral("Keywords"), {});
+  auto* lblComments = NewRightLabel(this, "Label5", QStringLiteral("Comments"), {});
+  lblComments->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  int labelWidth = 60;
+  for (QLabel* label : {lblTitle, lblAuthor, lblSubject, lblKeywords, lblComments})
+    labelWidth = std::max(labelWidth, label->sizeHint().width());
+  const int fieldLeft = 4 + labelWidth + 6;
+  const int width = fieldLeft + kFieldWidth + 22;
+  MakeFixedDialog(*this, QStringLiteral("Document Properties"), QSize(width, 275));
+
+  const std::pair<QLabel*, QLineEdit**> rows[] = {{lblTitle, &ctlTitle},
+                                                  {lblAuthor, &ctlAuthor},
+                                                  {lblSubject, &ctlSubject},
+                                                  {lblKeywords, &ctlKeywords}};
+  const char* names[] = {"ctlTitle", "ctlAuthor", "ctlSubject", "ctlKeywords"};
+  for (int row = 0; row < 4; ++row) {
+    const int top = 8 + row * 32;
+    rows[row].first->setGeometry(4, top, labelWidth, kRowHeight);
+    *rows[row].second = NewEdit(this, names[row], QRect(fieldLeft, top, kFieldWidth, kRowHeight));
+    rows[row].first->setBuddy(*rows[row].second);
+  }
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName(QStringLiteral("Memo1"));
-  Memo1->setGeometry(70, 138, 270, 89);
+  Memo1->setGeometry(fieldLeft, 138, kFieldWidth, 89);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setTabChangesFocus(true);
-  auto* comments = NewRightLabel(this, "Label5", QStringLiteral("Comments"), QRect(4, 138, 60, 16));
-  comments->setAlignment(Qt::AlignRight | Qt::AlignTop);
-  comments->setBuddy(Memo1);
+  lblComments->setGeometry(4, 138, labelWidth, std::max(16, lblComments->sizeHint().height()));
+  lblComments->setBuddy(Memo1);
 
-  btnOK = NewButton(this, "btnOK", QStringLiteral("OK"), QRect(91, 240, 75, 25));
+  // The buttons centred below, 29 pixels apart.
+  const int buttonsLeft = (width - 179) / 2;
+  btnOK = NewButton(this, "btnOK", QStringLiteral("OK"), QRect(buttonsLeft, 240, 75, 25));
   btnOK->setDefault(true);
-  btnCancel = NewButton(this, "btnCancel", QStringLiteral("Cancel"), QRect(195, 240, 75, 25));
+  btnCancel =
+      NewButton(this, "btnCancel", QStringLiteral("Cancel"), QRect(buttonsLeft + 104, 240, 75, 25));
   connect(btnOK, &QPushButton::clicked, this, &TfrmDocProperties::btnOKClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 

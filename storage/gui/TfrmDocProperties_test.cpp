@@ -1,5 +1,6 @@
 #include "storage/gui/TfrmDocProperties.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -100,15 +101,26 @@ class TfrmDocPropertiesTest : public QObject {
     }
   }
 
+  // The designed rows and sizes, with the label column as wide as its widest label needs.
   void placesItsControlsAsDesigned() {
     TSummaryInformation s;
     TfrmDocProperties form(nullptr, s, {});
-    QCOMPARE(form.size(), QSize(362, 275));
+    QCOMPARE(form.height(), 275);
     QCOMPARE(form.windowTitle(), QStringLiteral("Document Properties"));
-    QCOMPARE(form.ctlTitle->geometry(), QRect(70, 8, 270, 21));
-    QCOMPARE(form.Memo1->geometry(), QRect(70, 138, 270, 89));
-    QCOMPARE(form.btnOK->geometry(), QRect(91, 240, 75, 25));
-    QCOMPARE(form.btnCancel->geometry(), QRect(195, 240, 75, 25));
+    const int left = form.ctlTitle->x();
+    for (const char* name : {"Label1", "Label2", "Label3", "Label4", "Label5"}) {
+      auto* label = form.findChild<QLabel*>(QString::fromLatin1(name));
+      QVERIFY2(label->sizeHint().width() <= label->width(), name);
+      QVERIFY2(label->geometry().right() < left, name);
+    }
+    QCOMPARE(form.ctlTitle->geometry(), QRect(left, 8, 270, 21));
+    QCOMPARE(form.Memo1->geometry(), QRect(left, 138, 270, 89));
+    QCOMPARE(form.width(), left + 270 + 22);
+    QCOMPARE(form.btnOK->geometry().size(), QSize(75, 25));
+    QCOMPARE(form.btnOK->y(), 240);
+    // The buttons sit centred, 29 pixels apart.
+    QCOMPARE(form.btnCancel->x() - form.btnOK->geometry().right() - 1, 29);
+    QVERIFY(qAbs(form.btnOK->x() + form.btnCancel->geometry().right() + 1 - form.width()) <= 1);
     QVERIFY(form.btnOK->isDefault());
   }
 };
