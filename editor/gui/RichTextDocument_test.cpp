@@ -112,6 +112,8 @@ class TRichTextDocumentTest : public QObject {
   void readsRelativeSizesAsShown();
   void numberedListsStayLists();
   void pastedImagesBecomePngPictures();
+  void picturesShowAtTheirSizeAndKeptGroupsSurviveEdits();
+  void hiddenTextShowsGreyedInItsColour();
   void fillingIsNotUndoable();
   void typingInThePaneContinuesThePageFormat();
 };
@@ -519,6 +521,90 @@ void TRichTextDocumentTest::pastedImagesBecomePngPictures() {
                             static_cast<int>(picture.data.size()))
                .size(),
            QSize(4, 4));
+}
+
+// Pictures show at their stored size and scaling, a metafile as a placeholder of its size;
+// what the pane cannot show is written back byte for byte after edits elsewhere in the page.
+void TRichTextDocumentTest::picturesShowAtTheirSizeAndKeptGroupsSurviveEdits() {
+  QImage red4x3(4, 3, QImage::Format_RGB32);
+  red4x3.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  red4x3.save(&buffer, "PNG");
+  const std::string kept[] = {
+      R"({\pict\wmetafile8\picw2540\pich1270 0100090000})",
+      R"({\*\footnote\pard\plain{\super\chftn} caf\'e9 {\b note}})",
+      R"({\*\annotation\pard comment})",
+      R"({\header\pard head\par})",
+      R"({\shp{\*\shpinst{\sp{\sn shapeType}{\sv 202}}{\shptxt\pard in a box\par}}})",
+      R"({\*\unknownthing x{y}})",
+      R"({\field{\*\fldinst PAGE}})",
+  };
+  std::string page = "{\\rtf1\\ansi\\pard first " + kept[0] + " one" + kept[1] +
+                     "\\par\\pard second {\\pict\\pngblip\\picw4\\pich3\\picwgoal600\\pichgoal450"
+                     "\\picscalex50 " +
+                     png.toHex().toStdString() + "} two\\par\\pard third";
+  for (size_t i = 2; i < std::size(kept); ++i) page += kept[i] + " w" + std::to_string(i);
+  page += "\\par}";
+  QTextDocument doc;
+  doc.setDefaultFont(QFont("DejaVu Sans", 12));
+  FillDocumentFromPage(doc, page);
+
+  QList<QTextImageFormat> images;
+  for (const QTextFragment& fragment : Fragments(doc)) {
+    if (fragment.charFormat().isImageFormat()) images.append(fragment.charFormat().toImageFormat());
+  }
+  QCOMPARE(images.size(), 8);
+  QCOMPARE(images[0].width(), 96.0);  // 1 inch of metafile, 25.4 mm, at 96 pixels per inch
+  QCOMPARE(images[0].height(), 48.0);
+  QCOMPARE(
+      doc.resource(QTextDocument::ImageResource, QUrl(images[0].name())).value<QImage>().size(),
+      QSize(96, 48));
+  QCOMPARE(images[2].width(), 20.0);  // 600 twips at 50 %
+  QCOMPARE(images[2].height(), 30.0);
+
+  // Edits around and between the kept groups, none of them touched.
+  QTextCursor cursor(&doc);
+  cursor.insertText("new ");
+  cursor.movePosition(QTextCursor::NextBlock);
+  cursor.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+  cursor.insertText("2nd ");
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(" end");
+  cursor.insertBlock();
+  cursor.insertText("added");
+  const std::string written = DocumentToRtf(doc);
+  size_t from = 0;
+  for (const std::string& group : kept) {
+    const size_t at = written.find(group, from);
+    QVERIFY2(at != std::string::npos, (group + " lost from " + written).c_str());
+    from = at + group.size();
+  }
+  const std::optional<TRichText> back = ReadRtf(written);
+  QVERIFY(back.has_value());
+  QCOMPARE(QString::fromStdString(testing::Markup(*back)),
+           QString("new first {pict} one{footnote}\n2nd {png 300x450} two\nthird{annotation} "
+                   "w2{header} w3{shp} w4{unknownthing} w5{field} w6 end\nadded"));
+}
+
+// Hidden text stays in view, greyed (seen through), so that it can be found and edited.
+void TRichTextDocumentTest::hiddenTextShowsGreyedInItsColour() {
+  QTextDocument doc;
+  FillDocumentFromPage(doc,
+                       R"({\rtf1\ansi{\colortbl;\red200\green0\blue0;}a{\v b}{\v\cf1 c}\par})");
+  const QList<QTextFragment> fragments = Fragments(doc);
+  QCOMPARE(fragments.size(), 3);
+  QCOMPARE(doc.toPlainText(), QString("abc"));
+  const QColor plain = fragments[0].charFormat().foreground().color();
+  const QColor hidden = fragments[1].charFormat().foreground().color();
+  const QColor hiddenRed = fragments[2].charFormat().foreground().color();
+  QVERIFY(plain.alpha() == 255 || fragments[0].charFormat().foreground().style() == Qt::NoBrush);
+  QVERIFY(hidden.alpha() < 255 && hidden.alpha() > 0);
+  QCOMPARE(hiddenRed.rgb(), QColor(200, 0, 0).rgb());
+  QVERIFY(hiddenRed.alpha() < 255);
+  QCOMPARE(QString::fromStdString(testing::Markup(DocumentToRichText(doc))),
+           QString("a<v>b</><#c80000,v>c</>"));
 }
 
 void TRichTextDocumentTest::fillingIsNotUndoable() {

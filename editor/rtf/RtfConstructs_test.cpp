@@ -91,6 +91,19 @@ const Construct kConstructs[] = {
     {"ComplexRunTakesAssociatedProperties",
      R"({\rtf1\ansi{\fonttbl{\f0\fswiss Arial;}{\f2\fnil\fcharset178 Arial;}}\f0 x{\rtlch\af2\ai\afs28 \u1605?\u1585?}\par})",
      "x<i>\u0645\u0631</>"},
+    {"HeadersFootersObjectsAndTextBoxesKept",
+     R"({\rtf1\ansi\pard a{\header\pard head\par}{\footerr foot}{\object\objemb{\*\objdata 0102}{\result x}}{\*\do\dobxcolumn{\dptxbx{\dptxbxtext box}}}b{\shpgrp{\shp{\*\shpinst{\shptxt in a box}}}}c\par})",
+     "a{header}{footerr}{object}{do}b{shpgrp}c"},
+    // Faults once seen against LibreOffice.
+    {"FontWithoutCharsetTakesTheDocumentCodePage",
+     R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0\fnil Arial;}}\f0 \'cf\'f0\'e8 caf\'e9\par})",
+     "\u041F\u0440\u0438 caf\u0439"},
+    {"BytesUnderAnAssociatedFontTakeItsCodePage",
+     R"({\rtf1\ansi{\fonttbl{\f0\froman\fcharset0 Times;}{\f1\fbidi\fcharset177 David;}}\f0 {\rtlch\af1 \'f9\'ec\'e5\'ed} \'e9\par})",
+     "\u05E9\u05DC\u05D5\u05DD \u00E9"},
+    {"ParagraphWordsOfAGroupClosedBeforePar",
+     R"({\rtf1\ansi {\qr right}\par {\qc\li200 a}{b}\par next\par})",
+     "[R]right\n[C li=200]ab\nnext"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Page, Constructs, ::testing::ValuesIn(kConstructs),
@@ -154,6 +167,11 @@ TEST(LibreOfficeFaults, FontWithoutCharsetIsWrittenWithTheCharsetOfItsBytes) {
   const std::string written = WriteRtf(*doc);
   EXPECT_NE(written.find("\\fcharset0 Arial;"), std::string::npos) << written;
   EXPECT_NE(written.find("caf\\'e9"), std::string::npos) << written;
+  const auto cyrillic =
+      ReadRtf(R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0\fnil Arial;}}\f0 \'cf\par})");
+  ASSERT_TRUE(cyrillic);
+  const std::string cyrillicWritten = WriteRtf(*cyrillic);
+  EXPECT_NE(cyrillicWritten.find("\\fcharset204 Arial;"), std::string::npos) << cyrillicWritten;
   TRichText typed;
   typed.paragraphs.push_back({{}, {{"caf\u00E9", TCharFormat{.charset = kDefaultCharset}}}});
   EXPECT_EQ(WriteRtf(typed).find("\\fcharset1"), std::string::npos);
