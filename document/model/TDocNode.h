@@ -17,7 +17,15 @@ enum TNodeImage : int {
   imgProjectOpen = 3,  // open blue folder
 };
 
+class TDocNode;
 class TDocTree;
+
+// Frees a subtree bottom-up, so that no destructor recurses through a deep one.
+struct TNodeDeleter {
+  void operator()(TDocNode* node) const;
+};
+// A subtree taken out of the tree, with its pages.
+using TDetachedNode = std::unique_ptr<TDocNode, TNodeDeleter>;
 
 class TDocNode {
  public:
@@ -45,6 +53,7 @@ class TDocNode {
 
  private:
   friend class TDocTree;
+  friend struct TNodeDeleter;
   TDocNode() = default;
 
   std::string fCaption;

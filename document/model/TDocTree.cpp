@@ -91,41 +91,68 @@ TDocNode* TDocTree::SelectionAfterRemoving(const TDocNode* node) const {
   return node->fParent;
 }
 
-void TDocTree::ApplyDeletionRule(TDocNode* node) {
-  Notify([&](TDocTreeObserver& o) { o.NodeLeaving(node); });
-  if (node->fPage) {
-    node->fPage.reset();
-    if (fOnModified) fOnModified();
-  }
+void TDocTree::Renumber(TDocNode* list, int from) {
+  for (int i = from; i < list->Count(); ++i) list->fChildren[static_cast<size_t>(i)]->fIndex = i;
 }
 
-void TDocTree::Delete(TDocNode* node) {
-  TDocNode* nextSelection = SelectionAfterRemoving(node);
-  if (fSelected && fSelected->IsSelfOrDescendantOf(node)) fSelected = nullptr;
-
-  Notify([&](TDocTreeObserver& o) { o.NodeAboutToBeRemoved(node); });
-  // Deepest first, without recursion: a tree may be deeper than the stack allows.
+// Every node of the subtree of `node`, each before its descendants.
+static std::vector<TDocNode*> SubtreeOf(TDocNode* node) {
   std::vector<TDocNode*> order;
   for (std::vector<TDocNode*> stack{node}; !stack.empty();) {
     TDocNode* n = stack.back();
     stack.pop_back();
     order.push_back(n);
-    for (auto& child : n->fChildren) stack.push_back(child.get());
+    for (int i = 0; i < n->Count(); ++i) stack.push_back(n->Child(i));
   }
-  for (auto it = order.rbegin(); it != order.rend(); ++it) ApplyDeletionRule(*it);
+  return order;
+}
+
+void TNodeDeleter::operator()(TDocNode* node) const {
+  if (!node) return;
+  const std::vector<TDocNode*> order = SubtreeOf(node);
+  for (auto it = order.rbegin(); it != order.rend(); ++it) (*it)->fChildren.clear();
+  delete node;
+}
+
+TDetachedNode TDocTree::Detach(TDocNode* node) {
+  TDocNode* nextSelection = SelectionAfterRemoving(node);
+  if (fSelected && fSelected->IsSelfOrDescendantOf(node)) fSelected = nullptr;
+
+  Notify([&](TDocTreeObserver& o) { o.NodeAboutToBeRemoved(node); });
+  const std::vector<TDocNode*> order = SubtreeOf(node);
+  for (auto it = order.rbegin(); it != order.rend(); ++it)
+    Notify([&](TDocTreeObserver& o) { o.NodeLeaving(*it); });
 
   TDocNode* parent = node->fParent;
   TDocNode* list = ParentOrRoot(parent);
   const int index = node->fIndex;
-  std::unique_ptr<TDocNode> owned = std::move(list->fChildren[static_cast<size_t>(index)]);
+  TDetachedNode owned(list->fChildren[static_cast<size_t>(index)].release());
   list->fChildren.erase(list->fChildren.begin() + index);
-  for (int i = index; i < list->Count(); ++i) list->fChildren[static_cast<size_t>(i)]->fIndex = i;
-  // Free bottom-up so that no destructor recurses through a deep subtree.
-  for (auto it = order.rbegin(); it != order.rend(); ++it) (*it)->fChildren.clear();
-  owned.reset();
+  Renumber(list, index);
   Notify([&](TDocTreeObserver& o) { o.NodeRemoved(parent, index); });
 
   if (nextSelection != fSelected) Select(nextSelection);
+  return owned;
+}
+
+TDocNode* TDocTree::Attach(TDocNode* parent, int index, TDetachedNode node) {
+  TDocNode* list = ParentOrRoot(parent);
+  Notify([&](TDocTreeObserver& o) { o.NodeAboutToBeInserted(parent, index); });
+  TDocNode* raw = node.get();
+  raw->fParent = parent;
+  list->fChildren.insert(list->fChildren.begin() + index,
+                         std::unique_ptr<TDocNode>(node.release()));
+  Renumber(list, index);
+  Notify([&](TDocTreeObserver& o) { o.NodeInserted(raw); });
+  return raw;
+}
+
+// The deletion rule: every node that leaves with a page marks the document modified.
+void TDocTree::Delete(TDocNode* node) {
+  TDetachedNode gone = Detach(node);
+  for (TDocNode* n : SubtreeOf(gone.get())) {
+    if (n->fPage && fOnModified) fOnModified();
+  }
 }
 
 void TDocTree::ClearTree() {
@@ -142,7 +169,7 @@ void TDocTree::SortList(TDocNode* list, const TCompare& compare) {
   std::stable_sort(
       list->fChildren.begin(), list->fChildren.end(),
       [&](const auto& a, const auto& b) { return compare(a->fCaption, b->fCaption) < 0; });
-  for (int i = 0; i < list->Count(); ++i) list->fChildren[static_cast<size_t>(i)]->fIndex = i;
+  Renumber(list, 0);
 }
 
 void TDocTree::SortChildren(TDocNode* parent, const TCompare& compare) {
@@ -156,6 +183,57 @@ void TDocTree::SortAll(const TCompare& compare) {
   SortList(fRoot.get(), compare);
   for (TDocNode* node : TreeOrder()) {
     if (node->Count() > 0) SortList(node, compare);
+  }
+  Notify([](TDocTreeObserver& o) { o.ChildrenReordered(); });
+}
+
+void TDocTree::MoveAmongSiblings(TDocNode* node, int index) {
+  auto& children = ParentOrRoot(node->fParent)->fChildren;
+  const auto from = children.begin() + node->fIndex;
+  const auto to = children.begin() + index;
+  Notify([](TDocTreeObserver& o) { o.ChildrenAboutToBeReordered(); });
+  if (to < from) {
+    std::rotate(to, from, from + 1);
+  } else {
+    std::rotate(from, from + 1, to + 1);
+  }
+  Renumber(ParentOrRoot(node->fParent), 0);
+  Notify([](TDocTreeObserver& o) { o.ChildrenReordered(); });
+}
+
+TDocTree::TOrder TDocTree::CaptureOrder() const {
+  TOrder order;
+  auto capture = [&order](TDocNode* parent, const TDocNode* list) {
+    if (list->Count() < 2) return;
+    std::vector<TDocNode*> children;
+    for (const auto& child : list->fChildren) children.push_back(child.get());
+    order.emplace_back(parent, std::move(children));
+  };
+  capture(nullptr, fRoot.get());
+  for (TDocNode* node : TreeOrder()) capture(node, node);
+  return order;
+}
+
+void TDocTree::RestoreOrder(const TOrder& order) {
+  Notify([](TDocTreeObserver& o) { o.ChildrenAboutToBeReordered(); });
+  for (const auto& [parent, children] : order) {
+    TDocNode* list = ParentOrRoot(parent);
+    // Each node must still hold its own place in this list, and only once.
+    std::vector<bool> seen(static_cast<size_t>(list->Count()), false);
+    const bool same = static_cast<int>(children.size()) == list->Count() &&
+                      std::all_of(children.begin(), children.end(), [&](const TDocNode* child) {
+                        const auto at = static_cast<size_t>(child->fIndex);
+                        if (at >= seen.size() || seen[at] || list->fChildren[at].get() != child)
+                          return false;
+                        seen[at] = true;
+                        return true;
+                      });
+    if (!same) continue;
+    std::vector<std::unique_ptr<TDocNode>> reordered;
+    for (TDocNode* child : children)
+      reordered.push_back(std::move(list->fChildren[static_cast<size_t>(child->fIndex)]));
+    list->fChildren = std::move(reordered);
+    Renumber(list, 0);
   }
   Notify([](TDocTreeObserver& o) { o.ChildrenReordered(); });
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/model/TDocNode.h"
@@ -62,6 +63,13 @@ class TDocTree {
   // When the selection leaves with it, the next sibling, else the previous one, else the
   // parent becomes selected.
   void Delete(TDocNode* node);
+  // Takes `node` with its subtree and their pages out of the tree. Observers hear of it as of a
+  // deletion, and the selection moves as it does for Delete; no deletion rule runs.
+  TDetachedNode Detach(TDocNode* node);
+  // Puts a detached subtree back as child `index` of `parent` (the top level when none).
+  // REQUIRES: 0 <= index <= the number of children of `parent`.
+  TDocNode* Attach(TDocNode* parent, int index, TDetachedNode node);
+
   // Clears the selection and deletes every node.
   void ClearTree();
 
@@ -71,6 +79,17 @@ class TDocTree {
   void SortChildren(TDocNode* parent, const TCompare& compare);
   // Sorts the top level, then the children of every node that has children.
   void SortAll(const TCompare& compare);
+
+  // Moves `node` to position `index` among its siblings. REQUIRES: `index` in range.
+  void MoveAmongSiblings(TDocNode* node, int index);
+
+  // The order of sibling lists: each parent (none for the top level) with its children.
+  using TOrder = std::vector<std::pair<TDocNode*, std::vector<TDocNode*>>>;
+  // The order of every list of two or more nodes.
+  TOrder CaptureOrder() const;
+  // Puts the lists of `order` back in that order; a list whose nodes are no longer all its
+  // children is left as it is.
+  void RestoreOrder(const TOrder& order);
 
   TDocNode* Selected() const { return fSelected; }
   void Select(TDocNode* node);
@@ -87,7 +106,7 @@ class TDocTree {
                    int selectedImage);
   TDocNode* ParentOrRoot(TDocNode* parent) const { return parent ? parent : fRoot.get(); }
   TDocNode* SelectionAfterRemoving(const TDocNode* node) const;
-  void ApplyDeletionRule(TDocNode* node);
+  void Renumber(TDocNode* list, int from);
   void SortList(TDocNode* list, const TCompare& compare);
   template <typename F>
   void Notify(F&& f);

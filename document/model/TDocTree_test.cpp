@@ -206,11 +206,94 @@ TEST_F(DocTreeTest, TwoSiblingsWithTheSameCaptionStayTwoNodes) {
   EXPECT_EQ(tree.ChildAt(p, 1)->Page()->Text(), "2\r\n");
 }
 
+TEST_F(DocTreeTest, DetachKeepsTheSubtreeAndItsPagesAndAttachPutsThemBack) {
+  TDocNode* p = tree.AddProjectNode("P");
+  TDocNode* a = tree.AddItemNode("a", p, PageOf({"1"}));
+  TDocNode* a1 = tree.AddItemNode("a1", a, PageOf({"2"}));
+  TDocNode* b = tree.AddItemNode("b", p, PageOf({"3"}));
+  TPage* page = a1->Page();
+  tree.Select(a1);
+
+  TDetachedNode held = tree.Detach(a);
+  EXPECT_EQ(modifiedCalls, 0);  // no deletion rule: the pages are kept
+  EXPECT_EQ(observer.leaving, (std::vector<std::string>{"a1", "a"}));
+  EXPECT_EQ(tree.Selected(), b);  // as after Delete
+  EXPECT_EQ(b->Index(), 0);
+  ASSERT_EQ(held.get(), a);
+  EXPECT_EQ(a->Child(0)->Page(), page);
+
+  EXPECT_EQ(tree.Attach(p, 0, std::move(held)), a);
+  EXPECT_EQ(Captions(tree.TreeOrder()), (std::vector<std::string>{"P", "a", "a1", "b"}));
+  EXPECT_EQ(a->Parent(), p);
+  EXPECT_EQ(a->Index(), 0);
+  EXPECT_EQ(b->Index(), 1);
+  EXPECT_EQ(a1->Page(), page);
+  EXPECT_EQ(page->Text(), "2\r\n");
+
+  // A project goes back to the top level.
+  TDocNode* q = tree.AddProjectNode("Q");
+  tree.Attach(nullptr, 0, tree.Detach(q));
+  EXPECT_TRUE(q->IsProject());
+  EXPECT_EQ(tree.Child(0), q);
+  EXPECT_EQ(p->Index(), 1);
+}
+
+TEST_F(DocTreeTest, MoveAmongSiblingsKeepsTheOthersInOrder) {
+  struct TCase {
+    int from;
+    int to;
+    std::vector<std::string> order;
+  };
+  const TCase cases[] = {{0, 0, {"a", "b", "c", "d"}}, {1, 0, {"b", "a", "c", "d"}},
+                         {3, 0, {"d", "a", "b", "c"}}, {0, 1, {"b", "a", "c", "d"}},
+                         {0, 3, {"b", "c", "d", "a"}}, {2, 1, {"a", "c", "b", "d"}}};
+  for (const TCase& c : cases) {
+    TDocTree t;
+    TDocNode* p = t.AddProjectNode("P");
+    for (const char* caption : {"a", "b", "c", "d"}) t.AddItemNode(caption, p, PageOf({}));
+    t.MoveAmongSiblings(p->Child(c.from), c.to);
+    std::vector<std::string> order;
+    for (int i = 0; i < p->Count(); ++i) {
+      EXPECT_EQ(p->Child(i)->Index(), i);
+      order.push_back(p->Child(i)->Caption());
+    }
+    EXPECT_EQ(order, c.order) << c.from << " to " << c.to;
+  }
+}
+
+TEST_F(DocTreeTest, RestoreOrderUndoesASortOfEveryLevel) {
+  TDocNode* p = tree.AddProjectNode("P");
+  tree.AddProjectNode("B");
+  for (const char* caption : {"z", "x", "y"}) tree.AddItemNode(caption, p, PageOf({}));
+  TDocNode* z = p->Child(0);
+  for (const char* caption : {"3", "1", "2"}) tree.AddItemNode(caption, z, PageOf({}));
+  const std::vector<std::string> before = Captions(tree.TreeOrder());
+  const TDocTree::TOrder order = tree.CaptureOrder();
+  tree.SortAll(ByBytes);
+  const TDocTree::TOrder sorted = tree.CaptureOrder();
+  ASSERT_NE(Captions(tree.TreeOrder()), before);
+
+  tree.RestoreOrder(order);
+  EXPECT_EQ(Captions(tree.TreeOrder()), before);
+  tree.RestoreOrder(sorted);
+  EXPECT_EQ(Captions(tree.TreeOrder()),
+            (std::vector<std::string>{"B", "P", "x", "y", "z", "1", "2", "3"}));
+
+  // A list that lost one of its nodes since is left as it is.
+  tree.Delete(z->Child(0));
+  tree.RestoreOrder(order);
+  EXPECT_EQ(Captions(tree.TreeOrder()),
+            (std::vector<std::string>{"P", "z", "2", "3", "x", "y", "B"}));
+}
+
 TEST(DocTreeDepth, DeepTreesAreWalkedAndFreedWithoutRecursion) {
   TDocTree tree;
   TDocNode* node = tree.AddProjectNode("P");
   for (int i = 0; i < 200000; ++i) node = tree.AddItemNode("n", node, nullptr);
   EXPECT_EQ(tree.TotalCount(), 200001);
+  TDetachedNode held = tree.Detach(tree.Child(0)->Child(0));
+  EXPECT_EQ(tree.TotalCount(), 1);
+  held.reset();
   tree.ClearTree();
   EXPECT_EQ(tree.Count(), 0);
 }
