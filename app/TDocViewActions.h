@@ -31,6 +31,7 @@ struct TDocViewActions {
   QAction* mnuFind = nullptr;
   QAction* mnuFindNext = nullptr;
   QAction* mnuFindPrevious = nullptr;
+  QAction* mnuReplace = nullptr;
   QAction* mnuFindInDocument = nullptr;
   QAction* mnuUndoTree = nullptr;
   QAction* mnuRedoTree = nullptr;
@@ -64,6 +65,8 @@ struct TDocViewActions {
   // Tree pop-up
   QAction* popNewProj = nullptr;
   QAction* popNewItem = nullptr;
+  QAction* popMoveUp = nullptr;
+  QAction* popMoveDown = nullptr;
   QAction* mnuToggleMemo = nullptr;
 };
 

@@ -38,6 +38,7 @@
 #include "editor/gui/TPaneFormatting.h"
 #include "editor/gui/TTableCommands.h"
 #include "editor/gui/TTreeEditing.h"
+#include "editor/gui/TTreeUndo.h"
 #include "editor/print/TPrintCommands.h"
 #include "platform/text/QtText.h"
 #include "platform/widgets/CommandKeys.h"
@@ -107,6 +108,7 @@ TfrmDocView::~TfrmDocView() {
   fPassPhrases.reset();
   fTreeEditing.reset();
   fFormatting.reset();
+  fTreeUndo.reset();
   fPaneBinding.reset();
   delete fTreeModel;
 }
@@ -235,6 +237,16 @@ void TfrmDocView::CreateSubsystems() {
                        .commitPage = [this] { fPaneBinding->TakeInPendingText(); }},
       *fRouter);
 
+  fTreeUndo = std::make_unique<TTreeUndo>(TTreeUndoParts{.tree = doc.fTree,
+                                                         .TV1 = *TV1,
+                                                         .model = *fTreeModel,
+                                                         .pane = *fPaneBinding,
+                                                         .messages = *fMessageBox,
+                                                         .markModified = markModified,
+                                                         .mnuUndoTree = a.mnuUndoTree,
+                                                         .mnuRedoTree = a.mnuRedoTree},
+                                          *fRouter);
+
   fTreeEditing = std::make_unique<TTreeEditing>(
       TTreeParts{.dialogs = *fDialogs,
                  .tree = doc.fTree,
@@ -243,12 +255,15 @@ void TfrmDocView::CreateSubsystems() {
                  .Memo1 = *Memo1,
                  .TVPopup = *TVPopup,
                  .pane = *fPaneBinding,
+                 .undo = *fTreeUndo,
                  .actions = {.newProject = {a.mnuNewProject, a.btnNewProject, a.popNewProj},
                              .newItem = {a.mnuNewItem, a.btnNewItem, a.popNewItem},
                              .delItem = {a.mnuDelItem, a.btnDelItem},
                              .renameNode = {a.mnuRenameNode, a.btnRenameNode},
                              .mnuSorted = a.mnuSorted,
-                             .mnuUnsorted = a.mnuUnsorted},
+                             .mnuUnsorted = a.mnuUnsorted,
+                             .popMoveUp = a.popMoveUp,
+                             .popMoveDown = a.popMoveDown},
                  .markModified = markModified},
       *fRouter);
 
@@ -351,14 +366,14 @@ void TfrmDocView::CreateSubsystems() {
                                         .takeInPane = [this] { fPaneBinding->TakeInPendingText(); },
                                         .refreshPane = [this] { fPaneBinding->UpdatePane(); },
                                         .markModified = markModified},
+                           .undo = *fTreeUndo,
                            .paneHost = *fPaneHost,
                            .window = *this,
                            .actions = {.mnuFind = a.mnuFind,
                                        .mnuFindNext = a.mnuFindNext,
                                        .mnuFindPrevious = a.mnuFindPrevious,
-                                       .mnuFindInDocument = a.mnuFindInDocument,
-                                       .mnuUndoTree = a.mnuUndoTree,
-                                       .mnuRedoTree = a.mnuRedoTree}},
+                                       .mnuReplace = a.mnuReplace,
+                                       .mnuFindInDocument = a.mnuFindInDocument}},
       *fRouter);
 }
 
@@ -447,6 +462,7 @@ void TfrmDocView::CreateMenus() {
   a.mnuFind = NewAction("mnuFind", QStringLiteral("F&ind…"), edit);
   a.mnuFindNext = NewAction("mnuFindNext", QStringLiteral("Find &Next"), edit);
   a.mnuFindPrevious = NewAction("mnuFindPrevious", QStringLiteral("Find Pre&vious"), edit);
+  a.mnuReplace = NewAction("mnuReplace", QStringLiteral("&Replace…"), edit);
   a.mnuFindInDocument = NewAction("mnuFindInDocument", QStringLiteral("Find in &Document…"), edit);
   edit->addSeparator();
   a.mnuUndoTree = NewAction("mnuUndoTree", QStringLiteral("Undo Tree Change"), edit);
@@ -543,6 +559,13 @@ void TfrmDocView::AssignCommandKeys() {
   SetCommandKeys(*a.mnuDocumentProperties, {K(Qt::ALT | Qt::Key_Return)});
   SetCommandKeys(*a.mnuOptions, StandardKeys(K::Preferences, K(Qt::CTRL | Qt::Key_Comma)));
   SetCommandKeys(*a.mnuHelpIndex, StandardKeys(K::HelpContents));
+  // Tree steps: while the tree has the focus; the pane keeps its own text undo.
+  SetCommandKeys(*a.mnuUndoTree, StandardKeys(K::Undo));
+  SetCommandKeys(*a.mnuRedoTree, StandardKeys(K::Redo));
+  SetCommandKeys(*a.popMoveUp, {K(Qt::ALT | Qt::Key_Up)});
+  SetCommandKeys(*a.popMoveDown, {K(Qt::ALT | Qt::Key_Down)});
+  for (QAction* command : {a.mnuUndoTree, a.mnuRedoTree, a.popMoveUp, a.popMoveDown})
+    BindKeysTo(*command, *TV1);
 }
 
 void TfrmDocView::CreateTreePopup() {
@@ -550,6 +573,9 @@ void TfrmDocView::CreateTreePopup() {
   TVPopup->setObjectName(QStringLiteral("TVPopup"));
   fActions.popNewProj = NewAction("popNewProj", QStringLiteral("New Project"), TVPopup);
   fActions.popNewItem = NewAction("popNewItem", QStringLiteral("New Item"), TVPopup);
+  TVPopup->addSeparator();
+  fActions.popMoveUp = NewAction("popMoveUp", QStringLiteral("Move &Up"), TVPopup);
+  fActions.popMoveDown = NewAction("popMoveDown", QStringLiteral("Move Do&wn"), TVPopup);
   TVPopup->addSeparator();
   fActions.mnuToggleMemo = NewAction("mnuToggleMemo", QStringLiteral("&Hide Text"), TVPopup);
 }

@@ -46,6 +46,7 @@ class TPageFiles;
 class TSettingsCommands;
 class TTableCommands;
 class TTreeEditing;
+class TTreeUndo;
 namespace search {
 class TSearchCommands;
 }
@@ -139,6 +140,7 @@ class TfrmDocView : public QMainWindow {
   // Subsystems, each given the parts of the state and the controls it uses.
   std::unique_ptr<TPaneBinding> fPaneBinding;
   std::unique_ptr<TPaneFormatting> fFormatting;
+  std::unique_ptr<TTreeUndo> fTreeUndo;
   std::unique_ptr<TTreeEditing> fTreeEditing;
   std::unique_ptr<TPassPhraseHandling> fPassPhrases;
   std::unique_ptr<TDocumentSafety> fSafety;

@@ -94,8 +94,8 @@ class TfrmDocViewTest : public QObject {
              (QStringList{"&PDF\u2026", "&HTML\u2026", "&Markdown\u2026"}));
     QCOMPARE(EntriesOf(h.Control<QMenu>("mnuEdit")),
              (QStringList{"&Undo", "-", "&Cut", "Co&py", "&Paste", "Select &All", "-", "&Font", "-",
-                          "F&ind\u2026", "Find &Next", "Find Pre&vious", "Find in &Document\u2026",
-                          "-", "Undo Tree Change", "Redo Tree Change"}));
+                          "F&ind\u2026", "Find &Next", "Find Pre&vious", "&Replace\u2026",
+                          "Find in &Document\u2026", "-", "Undo Tree Change", "Redo Tree Change"}));
     QCOMPARE(EntriesOf(h.Control<QMenu>("mnuTable")),
              (QStringList{"Insert &Table", "-", "Insert Row &Above", "Insert Row &Below",
                           "Insert Column &Left", "Insert Column &Right", "-", "&Delete Row",
@@ -113,9 +113,11 @@ class TfrmDocViewTest : public QObject {
 
   void treePopUpHoldsItsEntries() {
     TMainWindowHarness h;
-    QCOMPARE(EntriesOf(h.Control<QMenu>("TVPopup")),
-             (QStringList{"New Project", "New Item", "-", "&Hide Text"}));
-    for (const char* name : {"popNewProj", "popNewItem", "mnuToggleMemo"})
+    QCOMPARE(
+        EntriesOf(h.Control<QMenu>("TVPopup")),
+        (QStringList{"New Project", "New Item", "-", "Move &Up", "Move Do&wn", "-", "&Hide Text"}));
+    for (const char* name :
+         {"popNewProj", "popNewItem", "popMoveUp", "popMoveDown", "mnuToggleMemo"})
       QVERIFY(h.Control<QAction>(name));
     QStringList tools;
     for (QAction* a : h.Control<QToolBar>("TVToolbar")->actions())

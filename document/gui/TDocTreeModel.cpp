@@ -147,4 +147,11 @@ void BindSelection(QTreeView& view, TDocTreeModel& model) {
                    });
 }
 
+void ShowNode(QTreeView& view, TDocTreeModel& model, const TDocNode* node) {
+  const QModelIndex index = model.IndexOf(node);
+  for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) view.expand(up);
+  view.setCurrentIndex(index);
+  view.scrollTo(index);
+}
+
 }  // namespace nv

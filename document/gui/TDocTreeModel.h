@@ -69,4 +69,7 @@ class TDocTreeModel final : public QAbstractItemModel, private TDocTreeObserver 
 // Keeps a tree view's current item and the core tree's selection the same.
 void BindSelection(QTreeView& view, TDocTreeModel& model);
 
+// Makes `node` the view's current item, expanding its parents and scrolling it into view.
+void ShowNode(QTreeView& view, TDocTreeModel& model, const TDocNode* node);
+
 }  // namespace nv

@@ -158,6 +158,7 @@ void TDocTree::Delete(TDocNode* node) {
 void TDocTree::ClearTree() {
   Select(nullptr);
   while (Count() > 0) Delete(Child(Count() - 1));
+  Notify([](TDocTreeObserver& o) { o.TreeCleared(); });
 }
 
 void TDocTree::SetCaption(TDocNode* node, std::string caption) {

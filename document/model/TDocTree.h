@@ -28,6 +28,8 @@ class TDocTreeObserver {
   virtual void ChildrenAboutToBeReordered() {}
   virtual void ChildrenReordered() {}
   virtual void SelectionChanged(TDocNode* /*selected*/) {}
+  // ClearTree ran: whatever the tree held before is gone.
+  virtual void TreeCleared() {}
 };
 
 class TDocTree {

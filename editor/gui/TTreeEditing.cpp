@@ -17,6 +17,7 @@
 
 #include "document/gui/TDocTreeModel.h"
 #include "editor/gui/TPaneBinding.h"
+#include "editor/gui/TTreeUndo.h"
 #include "editor/gui/TfrmItem.h"
 #include "editor/gui/TfrmProject.h"
 #include "platform/text/QtText.h"
@@ -75,6 +76,15 @@ TTreeEditing::TTreeEditing(TTreeParts parts, const TCommandRouter& router)
   routeAll(a.renameNode, &TTreeEditing::mnuRenameNodeClick);
   routeAll({a.mnuSorted}, &TTreeEditing::mnuSortedClick);
   routeAll({a.mnuUnsorted}, &TTreeEditing::mnuUnsortedClick);
+  routeAll({a.popMoveUp}, &TTreeEditing::mnuMoveUpClick);
+  routeAll({a.popMoveDown}, &TTreeEditing::mnuMoveDownClick);
+  TDocTreeModel* model = &fParts.model;
+  for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+    connect(model, signal, this, &TTreeEditing::UpdateMoveActions);
+  connect(model, &QAbstractItemModel::layoutChanged, this, &TTreeEditing::UpdateMoveActions);
+  connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          &TTreeEditing::UpdateMoveActions);
+  UpdateMoveActions();
 
   fParts.model.SetEditedHandler([this, &router](TDocNode* node, const std::string& caption) {
     router.Run([&] { TV1Edited(node, caption); });
@@ -100,7 +110,10 @@ void TTreeEditing::mnuNewProjectClick() {
   if (fParts.dialogs.RunPlaced(dialog) != QDialog::Accepted) return;
   QString title = dialog.Title();
   if (title.isEmpty()) title = QStringLiteral("NEW PROJECT");
-  fParts.tree.AddProjectNode(text::ToAnsi(title));
+  fParts.undo.Record(QStringLiteral("New Project %1").arg(TTreeUndo::Quoted(text::ToAnsi(title))),
+                     [&](TTreeChange& change) {
+                       change.Inserted(fParts.tree.AddProjectNode(text::ToAnsi(title)));
+                     });
   fParts.markModified();
 }
 
@@ -116,7 +129,13 @@ void TTreeEditing::mnuNewItemClick() {
   QString title = dialog.Title();
   auto page = std::make_unique<TPage>();
   if (title.isEmpty()) title = QStringLiteral("NEW ITEM");
-  TDocNode* node = fParts.tree.AppendNode(selected, text::ToAnsi(title), std::move(page));
+  TDocNode* node = nullptr;
+  fParts.undo.Record(QStringLiteral("New Item %1").arg(TTreeUndo::Quoted(text::ToAnsi(title))),
+                     [&](TTreeChange& change) {
+                       node =
+                           fParts.tree.AppendNode(selected, text::ToAnsi(title), std::move(page));
+                       change.Inserted(node);
+                     });
   fParts.tree.Select(node);
   fParts.TV1.expand(fParts.model.IndexOf(selected));
   fParts.Memo1.setFocus();
@@ -129,7 +148,8 @@ void TTreeEditing::mnuDelItemClick() {
   if (fParts.dialogs.Messages().Show(TMsgKind::Warning, kDeleteQuestion, TMsgButtons::OkCancel) !=
       TMsgResult::Ok)
     return;
-  fParts.tree.Delete(selected);
+  fParts.undo.Record(QStringLiteral("Delete %1").arg(TTreeUndo::Quoted(selected->Caption())),
+                     [selected](TTreeChange& change) { change.Remove(selected); });
   fParts.pane.PaneAfterDelete();
   fParts.markModified();
 }
@@ -145,8 +165,12 @@ void TTreeEditing::mnuSortedClick() {
   fParts.actions.mnuUnsorted->setChecked(false);
   // The check mark says renames sort again, so the mode follows it.
   fSortByCaption = true;
-  fParts.tree.SortAll(
-      [this](const std::string& a, const std::string& b) { return CompareCaptions(a, b); });
+  fParts.undo.Record(QStringLiteral("Sort"), [this](TTreeChange& change) {
+    change.Reorder([this] {
+      fParts.tree.SortAll(
+          [this](const std::string& a, const std::string& b) { return CompareCaptions(a, b); });
+    });
+  });
 }
 
 void TTreeEditing::mnuUnsortedClick() {
@@ -159,12 +183,38 @@ int TTreeEditing::CompareCaptions(const std::string& a, const std::string& b) co
   return fCollator.compare(text::FromAnsi(a), text::FromAnsi(b));
 }
 
+void TTreeEditing::mnuMoveUpClick() { MoveSelected(-1, QStringLiteral("Move Up")); }
+
+void TTreeEditing::mnuMoveDownClick() { MoveSelected(1, QStringLiteral("Move Down")); }
+
+void TTreeEditing::MoveSelected(int by, const QString& command) {
+  TDocNode* node = fParts.tree.Selected();
+  if (!node) return;
+  const int index = node->Index() + by;
+  if (index < 0 || index >= fParts.tree.ChildCount(node->Parent())) return;
+  fParts.undo.Record(QStringLiteral("%1 %2").arg(command, TTreeUndo::Quoted(node->Caption())),
+                     [&](TTreeChange& change) { change.MoveAmongSiblings(node, index); });
+  fParts.TV1.scrollTo(fParts.model.IndexOf(node));
+  fParts.markModified();
+}
+
+void TTreeEditing::UpdateMoveActions() {
+  const TDocNode* node = fParts.tree.Selected();
+  const TTreeActions& a = fParts.actions;
+  if (a.popMoveUp) a.popMoveUp->setEnabled(node && node->Index() > 0);
+  if (a.popMoveDown)
+    a.popMoveDown->setEnabled(node && node->Index() + 1 < fParts.tree.ChildCount(node->Parent()));
+}
+
 // ---- Rename ---------------------------------------------------------------------------
 
 void TTreeEditing::TV1Edited(TDocNode* node, const std::string& caption) {
   fParts.markModified();
-  fParts.tree.SetCaption(node, caption);
-  if (fSortByCaption) SortAfterRename(node);
+  fParts.undo.Record(QStringLiteral("Rename %1").arg(TTreeUndo::Quoted(node->Caption())),
+                     [&](TTreeChange& change) {
+                       change.SetCaption(node, caption);
+                       if (fSortByCaption) change.Reorder([&] { SortAfterRename(node); });
+                     });
 }
 
 void TTreeEditing::SortAfterRename(TDocNode* node) {
@@ -186,21 +236,28 @@ void TTreeEditing::MoveSubtree(TDocNode* node, TDocNode* target) {
   fParts.pane.TakeInPendingText();
   fParts.pane.Unbind();
 
-  struct TJob {
-    TDocNode* from;
-    TDocNode* into;
-  };
-  // Depth first, children in order, without recursion.
-  std::vector<TJob> stack{{node, target}};
-  while (!stack.empty()) {
-    const TJob job = stack.back();
-    stack.pop_back();
-    std::unique_ptr<TPage> page;
-    if (const TPage* old = job.from->Page()) page = std::make_unique<TPage>(old->Lines());
-    TDocNode* copy = fParts.tree.AppendNode(job.into, job.from->Caption(), std::move(page));
-    for (int i = job.from->Count() - 1; i >= 0; --i) stack.push_back({job.from->Child(i), copy});
-  }
-  fParts.tree.Delete(node);
+  fParts.undo.Record(
+      QStringLiteral("Move %1").arg(TTreeUndo::Quoted(node->Caption())), [&](TTreeChange& change) {
+        struct TJob {
+          TDocNode* from;
+          TDocNode* into;
+        };
+        TDocNode* moved = nullptr;
+        // Depth first, children in order, without recursion.
+        std::vector<TJob> stack{{node, target}};
+        while (!stack.empty()) {
+          const TJob job = stack.back();
+          stack.pop_back();
+          std::unique_ptr<TPage> page;
+          if (const TPage* old = job.from->Page()) page = std::make_unique<TPage>(old->Lines());
+          TDocNode* copy = fParts.tree.AppendNode(job.into, job.from->Caption(), std::move(page));
+          if (!moved) moved = copy;
+          for (int i = job.from->Count() - 1; i >= 0; --i)
+            stack.push_back({job.from->Child(i), copy});
+        }
+        change.Inserted(moved);
+        change.Remove(node);
+      });
 }
 
 // ---- Dragging -------------------------------------------------------------------------

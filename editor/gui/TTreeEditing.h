@@ -1,5 +1,6 @@
 // Editing the document tree: New Project, New Item, Delete, Rename, Sorted and Unsorted,
-// in-place renaming, and moving an item with its subtree by dragging it onto another node.
+// in-place renaming, moving an item with its subtree by dragging it onto another node, and
+// moving a node up or down among its siblings. Every change is one step of the tree's undo.
 #pragma once
 
 #include <QCollator>
@@ -25,6 +26,7 @@ namespace nv {
 
 class TDocTreeModel;
 class TPaneBinding;
+class TTreeUndo;
 
 // The tree commands: each entry is run by all of its actions (menu, tool bar, pop-up).
 struct TTreeActions {
@@ -34,6 +36,8 @@ struct TTreeActions {
   std::vector<QAction*> renameNode;
   QAction* mnuSorted = nullptr;
   QAction* mnuUnsorted = nullptr;
+  QAction* popMoveUp = nullptr;
+  QAction* popMoveDown = nullptr;
 };
 
 // What tree editing works on; the window owns all of it.
@@ -45,6 +49,7 @@ struct TTreeParts {
   QTextEdit& Memo1;
   QMenu& TVPopup;
   TPaneBinding& pane;
+  TTreeUndo& undo;
   TTreeActions actions;
   std::function<void()> markModified;
 };
@@ -63,6 +68,11 @@ class TTreeEditing final : public QObject {
   void mnuRenameNodeClick();
   void mnuSortedClick();
   void mnuUnsortedClick();
+  // Moves the selected node one place up (down) among its siblings.
+  void mnuMoveUpClick();
+  void mnuMoveDownClick();
+  // Enables Move Up and Move Down where the selection can move.
+  void UpdateMoveActions();
 
   // An in-place caption edit was accepted: marks the document modified, stores the caption
   // and, when sorting by caption, sorts the affected list again.
@@ -97,6 +107,7 @@ class TTreeEditing final : public QObject {
   void TV1DragOver(const QPoint& pos);
   void TV1DragDrop();
   void SortAfterRename(TDocNode* node);
+  void MoveSelected(int by, const QString& command);
 
   TTreeParts fParts;
   QCollator fCollator;

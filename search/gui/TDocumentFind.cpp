@@ -16,10 +16,10 @@
 #include <QVBoxLayout>
 
 #include "document/gui/TDocTreeModel.h"
+#include "editor/gui/TTreeUndo.h"
 #include "platform/text/AnsiText.h"
 #include "search/TReplace.h"
 #include "search/TWorkerPool.h"
-#include "search/gui/TDocumentUndo.h"
 #include "search/gui/TSearchResultModel.h"
 
 namespace nv::search {
@@ -45,7 +45,7 @@ std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
 }  // namespace
 
-TDocumentFind::TDocumentFind(TDocumentFindParts parts, TDocumentUndo& undo, QWidget* parent)
+TDocumentFind::TDocumentFind(TDocumentFindParts parts, TTreeUndo& undo, QWidget* parent)
     : QDockWidget(QStringLiteral("Find in Document"), parent),
       fParts(std::move(parts)),
       fUndo(undo) {
@@ -205,10 +205,7 @@ void TDocumentFind::Finish(const QString& status) {
 void TDocumentFind::ShowHit(int row) {
   if (row < 0 || row >= fResults->rowCount()) return;
   const TSearchResultModel::THit hit = fResults->HitAt(row);
-  const QModelIndex index = fParts.model.IndexOf(hit.node);
-  for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) fParts.TV1.expand(up);
-  fParts.TV1.setCurrentIndex(index);
-  fParts.TV1.scrollTo(index);
+  ShowNode(fParts.TV1, fParts.model, hit.node);
   if (hit.place != TMatchPlace::Page || fParts.tree.Selected() != hit.node) return;
   QTextCursor cursor(fParts.Memo1.document());
   const int end = fParts.Memo1.document()->characterCount() - 1;
@@ -229,8 +226,13 @@ int TDocumentFind::ReplaceAll() {
     return 0;
   }
   fParts.takeInPane();
-  const TReplaceAllResult result = fUndo.ReplaceAll(fPattern->text(), [this] {
-    return search::ReplaceAll(fParts.tree, Query(), Utf8(fReplacement->text()));
+  TReplaceAllResult result;
+  fUndo.Record(QStringLiteral("Replace All '%1'").arg(fPattern->text()), [&](TTreeChange& change) {
+    result = search::ReplaceAll(fParts.tree, Query(), Utf8(fReplacement->text()));
+    for (TReplacedNode& node : result.changed) {
+      if (node.captionChanged) change.CaptionChanged(node.node, std::move(node.captionBefore));
+      if (node.pageChanged) change.PageChanged(node.node, std::move(node.pageBefore));
+    }
   });
   fResults->Clear();
   if (result.count > 0) {

@@ -24,12 +24,12 @@ class QTreeView;
 
 namespace nv {
 class TDocTreeModel;
-}
+class TTreeUndo;
+}  // namespace nv
 
 namespace nv::search {
 
 class TDocumentSearch;
-class TDocumentUndo;
 class TSearchResultModel;
 class TWorkerPool;
 struct TSearchQuery;
@@ -52,7 +52,7 @@ class TDocumentFind final : public QDockWidget {
 
  public:
   // Replace All is recorded in `undo` as one step.
-  TDocumentFind(TDocumentFindParts parts, TDocumentUndo& undo, QWidget* parent = nullptr);
+  TDocumentFind(TDocumentFindParts parts, TTreeUndo& undo, QWidget* parent = nullptr);
   ~TDocumentFind() override;
 
   // Shows the panel with the focus in the pattern, which takes the pane's selection if it is
@@ -79,7 +79,7 @@ class TDocumentFind final : public QDockWidget {
   void Finish(const QString& status);
 
   TDocumentFindParts fParts;
-  TDocumentUndo& fUndo;
+  TTreeUndo& fUndo;
   QLineEdit* fPattern;
   QCheckBox* fMatchCase;
   QCheckBox* fWholeWord;

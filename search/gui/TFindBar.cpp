@@ -128,6 +128,12 @@ void TFindBar::Open() {
   Refresh();
 }
 
+void TFindBar::OpenReplace() {
+  Open();
+  fReplacement->setFocus(Qt::ShortcutFocusReason);
+  fReplacement->selectAll();
+}
+
 void TFindBar::Close() {
   hide();
   fMatches.clear();

@@ -24,6 +24,8 @@ class TFindBar final : public QToolBar {
   // Shows the bar with the focus in the pattern, which takes the pane's selection if it is
   // on one line.
   void Open();
+  // Opens the bar with the focus in the replacement.
+  void OpenReplace();
   // Selects the next (previous) match after (before) the pane's cursor, round the end; opens
   // the bar when no pattern has been given yet.
   void FindNext();

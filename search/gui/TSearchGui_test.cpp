@@ -29,8 +29,8 @@ class TSearchHarness {
   TSearchHarness() {
     auto* memo = h.Control<QTextEdit>("Memo1");
     auto* paneHost = qobject_cast<QMainWindow*>(memo->parentWidget());
-    for (const char* name : {"mnuFind", "mnuFindNext", "mnuFindPrevious", "mnuFindInDocument",
-                             "mnuUndoTree", "mnuRedoTree"}) {
+    for (const char* name :
+         {"mnuFind", "mnuFindNext", "mnuFindPrevious", "mnuReplace", "mnuFindInDocument"}) {
       auto* action = new QAction(QString::fromLatin1(name), &h.Window());
       action->setObjectName(QString::fromLatin1(name));
       h.Window().addAction(action);
@@ -40,11 +40,10 @@ class TSearchHarness {
             TDocumentFindParts{h.Tree(), *h.Control<QTreeView>("TV1"), nv::testing::ModelOf(h),
                                *memo, messages, [this] { h.Pane().TakeInPendingText(); },
                                [this] { h.Pane().UpdatePane(); }, [this] { h.SetModified(true); }},
-            *paneHost, h.Window(),
+            h.Undo(), *paneHost, h.Window(),
             TSearchActions{h.Control<QAction>("mnuFind"), h.Control<QAction>("mnuFindNext"),
-                           h.Control<QAction>("mnuFindPrevious"),
-                           h.Control<QAction>("mnuFindInDocument"),
-                           h.Control<QAction>("mnuUndoTree"), h.Control<QAction>("mnuRedoTree")}},
+                           h.Control<QAction>("mnuFindPrevious"), h.Control<QAction>("mnuReplace"),
+                           h.Control<QAction>("mnuFindInDocument")}},
         router);
   }
   QTextEdit* Memo() { return h.Control<QTextEdit>("Memo1"); }
@@ -350,11 +349,12 @@ void TSearchGuiTest::undoNeverOverwritesALaterEditOrAChangedTree() {
     // Typed into the pane after the Replace All: that page is not taken back.
     s.Memo()->setFocus();
     QTest::keyClicks(s.Memo(), "typed ");
-    s.messages.Answer(TMsgResult::Ok);
+    s.h.Runner().ThenAnswer(QMessageBox::Ok);
     QVERIFY(s.h.Trigger("mnuUndoTree"));
-    QCOMPARE(s.messages.texts().back(),
-             std::string("A page was changed after this Replace All, so it can no longer be "
-                         "undone or redone."));
+    QCOMPARE(
+        s.h.Runner().Messages(),
+        QStringList{QStringLiteral("A page was changed after \u201cReplace All 'old'\u201d, so "
+                                   "it can no longer be undone or redone.")});
     QVERIFY(Stored(s.h.Tree()) != r.before);
     const std::string kept = PagePlainText(*r.a->Page());
     QVERIFY(kept.find("typed") != std::string::npos && kept.find("new text") != std::string::npos);

@@ -21,6 +21,7 @@
 #include "editor/gui/RichTextDocument.h"
 #include "editor/gui/TPaneBinding.h"
 #include "editor/gui/TTreeEditing.h"
+#include "editor/gui/TTreeUndo.h"
 #include "platform/widgets/testing/TScriptedRunner.h"
 
 namespace nv::testing {
@@ -63,6 +64,9 @@ class TEditorHarness {
     tree.mnuSorted->setChecked(true);
     tree.mnuUnsorted = Action("mnuUnsorted");
     tree.mnuUnsorted->setCheckable(true);
+    tree.popMoveUp = Action("popMoveUp");
+    tree.popMoveDown = Action("popMoveDown");
+    popup->addActions({tree.popMoveUp, tree.popMoveDown});
     QAction* toggle = Action("mnuToggleMemo", QStringLiteral("&Hide Text"));
     popup->addAction(toggle);
 
@@ -75,10 +79,14 @@ class TEditorHarness {
                    }},
         fRouter);
     fPane->UpdateActions();
-    fEditing =
-        std::make_unique<TTreeEditing>(TTreeParts{fDialogs, fTree, *TV1, *fModel, *Memo1, *popup,
-                                                  *fPane, tree, [this] { SetModified(true); }},
-                                       fRouter);
+    fUndo = std::make_unique<TTreeUndo>(
+        TTreeUndoParts{fTree, *TV1, *fModel, *fPane, fMessages, [this] { SetModified(true); },
+                       Action("mnuUndoTree"), Action("mnuRedoTree")},
+        fRouter);
+    fEditing = std::make_unique<TTreeEditing>(
+        TTreeParts{fDialogs, fTree, *TV1, *fModel, *Memo1, *popup, *fPane, *fUndo, tree,
+                   [this] { SetModified(true); }},
+        fRouter);
     fTree.SetModifiedHandler([this] { SetModified(true); });
 
     fWindow.resize(520, 400);
@@ -89,6 +97,7 @@ class TEditorHarness {
   ~TEditorHarness() {
     fTree.SetModifiedHandler(nullptr);
     fEditing.reset();
+    fUndo.reset();
     fPane.reset();
     fTree.ClearTree();
   }
@@ -99,6 +108,7 @@ class TEditorHarness {
   const TDialogHost& Dialogs() const { return fDialogs; }
   TPaneBinding& Pane() { return *fPane; }
   TTreeEditing& Editing() { return *fEditing; }
+  TTreeUndo& Undo() { return *fUndo; }
   void SetModified(bool flag) { fModified = flag; }
   bool Modified() const { return fModified; }
   QString MemoStatus() const { return fMemoStatus->text(); }
@@ -139,6 +149,7 @@ class TEditorHarness {
   QLabel* fMemoStatus = nullptr;
   TDocTreeModel* fModel = nullptr;
   std::unique_ptr<TPaneBinding> fPane;
+  std::unique_ptr<TTreeUndo> fUndo;
   std::unique_ptr<TTreeEditing> fEditing;
 };
 
