@@ -12,8 +12,8 @@
 
 #include "app/testing/TMainWindowHarness.h"
 #include "document/gui/TDocTreeModel.h"
-#include "document/io/DocIoTestSupport.h"
 #include "editor/gui/TTreeEditing.h"
+#include "platform/cfb/testing/CfbWalk.h"
 
 using namespace nv;
 using nv::testing::ChooseFile;
@@ -39,14 +39,14 @@ TDocNode* NodeAt(TDocTree& tree, const QString& path) {
 
 // Every element of the compound file at `file` in name order, each stream with its bytes; the
 // times of the elements, which each save sets, are left out.
-std::string Contents(const std::string& file, const std::string& path = {}) {
+std::string Contents(const std::string& file) {
+  StoragePtr root;
+  if (Failed(StgOpenStorage(file, STGM_SHARE_DENY_WRITE | STGM_READ, &root))) return {};
   std::string out;
-  for (const std::string& name : nv::testing::ElementNames(file, path)) {
-    const std::string at = path.empty() ? name : path + "/" + name;
-    bool stream = false;
-    const std::string bytes = nv::testing::StreamBytes(file, at, &stream);
-    out += stream ? at + " = " + bytes + "\n" : at + "/\n" + Contents(file, at);
-  }
+  cfb::testing::WalkElements(
+      root, [&out](const std::string& path, const STATSTG&, const std::vector<uint8_t>* bytes) {
+        out += path + (bytes ? " = " + std::string(bytes->begin(), bytes->end()) : "/") + "\n";
+      });
   return out;
 }
 
