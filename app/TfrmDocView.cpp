@@ -559,13 +559,12 @@ void TfrmDocView::AssignCommandKeys() {
   SetCommandKeys(*a.mnuDocumentProperties, {K(Qt::ALT | Qt::Key_Return)});
   SetCommandKeys(*a.mnuOptions, StandardKeys(K::Preferences, K(Qt::CTRL | Qt::Key_Comma)));
   SetCommandKeys(*a.mnuHelpIndex, StandardKeys(K::HelpContents));
-  // Tree steps: while the tree has the focus; the pane keeps its own text undo.
-  SetCommandKeys(*a.mnuUndoTree, StandardKeys(K::Undo));
+  // Tree steps while the tree has the focus (Edit > Undo's key takes back a tree step outside
+  // the pane); the pane keeps its own text undo and redo.
   SetCommandKeys(*a.mnuRedoTree, StandardKeys(K::Redo));
   SetCommandKeys(*a.popMoveUp, {K(Qt::ALT | Qt::Key_Up)});
   SetCommandKeys(*a.popMoveDown, {K(Qt::ALT | Qt::Key_Down)});
-  for (QAction* command : {a.mnuUndoTree, a.mnuRedoTree, a.popMoveUp, a.popMoveDown})
-    BindKeysTo(*command, *TV1);
+  for (QAction* command : {a.mnuRedoTree, a.popMoveUp, a.popMoveDown}) BindKeysTo(*command, *TV1);
 }
 
 void TfrmDocView::CreateTreePopup() {
