@@ -17,26 +17,19 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include "app/testing/FormattedPage.h"
 #include "app/testing/TMainWindowHarness.h"
+#include "editor/gui/RichTextDocument.h"
 #include "editor/gui/TfrmFont.h"
+#include "platform/testing/TTempFolder.h"
 
 using namespace nv;
-using nv::testing::TMainWindowHarness;
+using namespace nv::testing;
 
 namespace {
 
 // Clicks the tool button of the action `name` as the user would.
-void Click(TMainWindowHarness& h, const char* name) {
-  auto* action = h.Control<QAction>(name);
-  QVERIFY2(action && action->isEnabled(), name);
-  for (QToolBar* bar : h.Window().findChildren<QToolBar*>()) {
-    if (QWidget* button = bar->widgetForAction(action)) {
-      QTest::mouseClick(button, Qt::LeftButton);
-      return;
-    }
-  }
-  QFAIL(name);
-}
+void Click(TMainWindowHarness& h, const char* name) { QVERIFY2(ClickTool(h, name), name); }
 
 bool Pressed(TMainWindowHarness& h, const char* name) {
   return h.Control<QAction>(name)->isChecked();
@@ -364,6 +357,35 @@ class PaneFormattingTest : public QObject {
     QVERIFY(!h.Control<QAction>("mnuCut")->isEnabled());
     QVERIFY(!mnuPaste->isEnabled());
     QCOMPARE(h.Control<QLabel>("StatusPanel1")->text(), QString());
+  }
+
+  void aFullyFormattedPageComesBackFromItsFile() {
+    TTempFolder dir("nv-formatted");
+    const QString path = QString::fromStdString(dir.File("formatted.nvd"));
+    const QString face = FaceForFormatting();
+    rtf::TRichText formatted;
+    {
+      TMainWindowHarness h;
+      ShowPages(h, {""});
+      const QString failed = FormatEveryAttribute(h, face);
+      QVERIFY2(failed.isEmpty(), qPrintable(failed));
+      formatted = editor::DocumentToRichText(*Memo(h).document());
+      const QString missing = MissingFormatting(formatted, face);
+      QVERIFY2(missing.isEmpty(), qPrintable(missing));
+      h.Runner().Then(ChooseFile(path));
+      QVERIFY(h.Trigger("mnuSave"));
+      QVERIFY(h.Runner().Done());
+    }
+    TMainWindowHarness h(QStringList{QStringLiteral("norvane"), path});
+    TDocTree& tree = h.Window().Tree();
+    QCOMPARE(tree.ChildCount(tree.Child(0)), 1);
+    tree.Select(tree.ChildAt(tree.Child(0), 0));
+    // Text without a face of its own is stored in the pane's default face, which it showed in.
+    const std::string defaultFace = Memo(h).document()->defaultFont().family().toStdString();
+    for (rtf::TParagraph& paragraph : formatted.paragraphs)
+      for (rtf::TRun& run : paragraph.runs)
+        if (run.format.fontName.empty()) run.format.fontName = defaultFace;
+    QVERIFY(editor::DocumentToRichText(*Memo(h).document()) == formatted);
   }
 
   void popUpMenuIsOurOwn() {
