@@ -13,6 +13,7 @@
 
 #include "app/TPassPhraseHandling.h"
 #include "app/gui/SecretText.h"
+#include "app/gui/TLoadProgress.h"
 #include "app/gui/TProgressBarSink.h"
 #include "app/gui/TWaitCursor.h"
 #include "document/crypt/DocCrypt.h"
@@ -296,7 +297,7 @@ void TDocumentCommands::mnuRestoreBackupClick() {
 
 void TDocumentCommands::CheckChangedElsewhere() {
   Guarded([this] {
-    if (!fParts.safety || fDoc.fFileName.empty()) return;
+    if (!fParts.safety || fDoc.fFileName.empty() || fLoading) return;
     TakePendingText();
     if (!fParts.safety->AskReloadOnActivation(fDoc.fFileName, fDoc.fModified)) return;
     const std::string path = fDoc.fFileName;
@@ -422,7 +423,7 @@ TOpenStatus TDocumentCommands::ReadDocument(const std::string& path, bool bracke
                                             const std::string& knownPassPhrase) {
   // The open flow that nvd shares: flag, pass phrase, tree and summary, never writing the file.
   TEncryptionState state = WindowEncryption();
-  TProgressBarSink progress(fParts.PBar1);
+  TLoadProgress progress(fParts.PBar1, *fParts.PBar1.window());
   TOpenContext context{fDoc.fTree,
                        state,
                        fDoc.fBlowfish,
@@ -444,8 +445,11 @@ TOpenStatus TDocumentCommands::ReadDocument(const std::string& path, bool bracke
   try {
     TWaitCursor wait;
     TUpdateBracket updates(fParts.TV1, bracket);
+    fLoading = true;
     outcome = nv::OpenDocumentFile(path, context);
+    fLoading = false;
   } catch (...) {
+    fLoading = false;
     ForgetFileName();  // what the tree holds is not the file's
     throw;
   }

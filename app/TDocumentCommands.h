@@ -144,6 +144,8 @@ class TDocumentCommands {
   TDocumentState& fDoc;
   // Save Anyway: the next save replaces the file whatever it holds.
   bool fForceSave = false;
+  // A document is being read (events are handled under its Cancel box meanwhile).
+  bool fLoading = false;
 };
 
 }  // namespace nv

@@ -85,11 +85,13 @@ Qt::ItemFlags TDocTreeModel::flags(const QModelIndex& index) const {
 }
 
 void TDocTreeModel::NodeAboutToBeInserted(TDocNode* parent, int index) {
+  if (fBulk) return;
   fChanging = true;
   beginInsertRows(IndexOf(parent), index, index);
 }
 
 void TDocTreeModel::NodeInserted(TDocNode*) {
+  if (fBulk) return;
   endInsertRows();
   fChanging = false;
 }
@@ -127,7 +129,20 @@ void TDocTreeModel::ChildrenReordered() {
 }
 
 void TDocTreeModel::SelectionChanged(TDocNode* selected) {
-  emit CurrentNodeChanged(IndexOf(selected));
+  if (!fBulk) emit CurrentNodeChanged(IndexOf(selected));
+}
+
+void TDocTreeModel::BulkInsertBegins() {
+  fChanging = true;
+  fBulk = true;
+  beginResetModel();
+}
+
+void TDocTreeModel::BulkInsertEnded() {
+  endResetModel();
+  fBulk = false;
+  fChanging = false;
+  emit CurrentNodeChanged(IndexOf(fTree.Selected()));
 }
 
 void BindSelection(QTreeView& view, TDocTreeModel& model) {

@@ -55,6 +55,9 @@ class TDocTreeModel final : public QAbstractItemModel, private TDocTreeObserver 
   void ChildrenAboutToBeReordered() override;
   void ChildrenReordered() override;
   void SelectionChanged(TDocNode* selected) override;
+  // A document being read is taken in as one reset, whatever its size.
+  void BulkInsertBegins() override;
+  void BulkInsertEnded() override;
 
   QIcon IconFor(const TDocNode* node) const;
 
@@ -63,6 +66,7 @@ class TDocTreeModel final : public QAbstractItemModel, private TDocTreeObserver 
   mutable std::map<std::pair<int, int>, QIcon> fIcons;
   std::function<void(TDocNode*, const std::string&)> fOnEdited;
   bool fChanging = false;
+  bool fBulk = false;
   std::vector<TDocNode*> fPersistentNodes;
 };
 

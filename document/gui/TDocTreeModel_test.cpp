@@ -72,6 +72,35 @@ class TDocTreeModelTest : public QObject {
     QCOMPARE(fModel->NodeOf(view.currentIndex()), b);
   }
 
+  // A document being read reaches the view as one reset, and the selection follows it after.
+  void aBulkInsertIsOneResetOfTheModel() {
+    QTreeView view;
+    view.setModel(fModel.get());
+    BindSelection(view, *fModel);
+    QSignalSpy inserted(fModel.get(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(fModel.get(), &QAbstractItemModel::modelReset);
+    TDocNode* first = nullptr;
+    {
+      TDocTree::TBulkInsert bulk(*fTree);
+      for (int p = 0; p < 3; ++p) {
+        TDocNode* project = fTree->AddProjectNode("P" + std::to_string(p));
+        if (!first) first = project;
+        for (int i = 0; i < 100; ++i) {
+          fTree->AddItemNode("i" + std::to_string(i), project, std::make_unique<TPage>());
+        }
+      }
+      fTree->Select(first);
+      QCOMPARE(reset.count(), 0);
+    }
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(fModel->rowCount(), 3);
+    QCOMPARE(fModel->rowCount(fModel->IndexOf(first)), 100);
+    QCOMPARE(fModel->NodeOf(view.currentIndex()), first);
+    fTree->AddProjectNode("after");  // one by one again
+    QCOMPARE(inserted.count(), 1);
+  }
+
   void iconsShowTheSelectedImageWhenSelected() {
     TDocNode* p = fTree->AddProjectNode("P");
     TDocNode* plain = fTree->AppendNode(p, "n", std::make_unique<TPage>());

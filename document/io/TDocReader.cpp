@@ -72,6 +72,7 @@ TLoadResult TDocReader::LoadResources(const std::string& path) {
 TLoadResult TDocReader::ReadTree(const StoragePtr& root) {
   fDamaged = false;
   fTooDeepReported = false;
+  fStopped = false;
   fPath.clear();
   fTee->ForgetShown();
   const int messagesBefore = fTee->Count();
@@ -82,15 +83,18 @@ TLoadResult TDocReader::ReadTree(const StoragePtr& root) {
   TDocTree& tree = fContext.TV1;
   tree.ClearTree();
 
-  std::vector<STATSTG> elements;
-  if (const HRESULT hr = fRoot->EnumElements(&elements); Failed(hr)) {
-    Problem("the elements of the file cannot be listed: " + SysErrorMessage(hr));
-  } else {
-    ReadRoot(elements);
+  {
+    TDocTree::TBulkInsert bulk(tree);
+    std::vector<STATSTG> elements;
+    if (const HRESULT hr = fRoot->EnumElements(&elements); Failed(hr)) {
+      Problem("the elements of the file cannot be listed: " + SysErrorMessage(hr));
+    } else {
+      ReadRoot(elements);
+    }
+    fRoot.reset();
+    if (tree.Count() > 0) tree.Select(tree.Child(0));
   }
-  fRoot.reset();
-
-  if (tree.Count() > 0) tree.Select(tree.Child(0));
+  if (fStopped) return TLoadResult::Stopped;
   return fDamaged || fTee->Count() != messagesBefore ? TLoadResult::Damaged : TLoadResult::Loaded;
 }
 
@@ -171,6 +175,7 @@ void TDocReader::ReadProjects(int32_t count, const std::vector<STATSTG>& element
 
   int32_t expected = 0;
   for (int32_t index : present) {
+    if (fStopped) return;
     if (index > expected) Problem(Range(expected, index - 1) + " missing");
     ReadProject(index, read);
     fContext.PBar1.SetPosition(index + 1);
@@ -239,6 +244,10 @@ bool TDocReader::ReadProject(int32_t index, std::vector<TProjectRead>& read) {
 // Kept small: this frame is repeated once per level of nesting.
 bool TDocReader::ReadNodeAt(TDocNode* parentNode, const StoragePtr& parentStorage, int index,
                             int level) {
+  if (fStopped || !fContext.PBar1.KeepGoing()) {
+    fStopped = true;
+    return false;
+  }
   TPathScope scope(fPath, layout::NodeName(index));
   StoragePtr storage;
   if (const HRESULT hr =

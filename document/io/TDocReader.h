@@ -30,6 +30,7 @@ enum class TLoadResult {
   Damaged,    // the file was read, but something was wrong: parts of the tree missing or
               // unreadable, or stored data that the tree does not reach (saving would drop it)
   NotLoaded,  // the file could not be examined or opened as a compound file
+  Stopped,    // the progress sink asked the read to stop; the tree holds what was read so far
 };
 
 class TDocReader {
@@ -47,7 +48,7 @@ class TDocReader {
 
   // The same on a file that the caller opened for reading (`root` is its root storage).
   // Never NotLoaded. With context.deferPages the pages are left in the file, to be read from
-  // Pages() when needed.
+  // Pages() when needed. The tree's observers hear of the nodes read as one bulk insert.
   TLoadResult ReadTree(const StoragePtr& root);
 
   // The pages of the last ReadTree that were left in the file; none unless deferred.
@@ -87,6 +88,7 @@ class TDocReader {
   std::vector<std::string> fPath;
   bool fDamaged = false;
   bool fTooDeepReported = false;
+  bool fStopped = false;
 };
 
 // The main window's call: TDocReader(context).LoadResources(path).

@@ -37,6 +37,14 @@ void TDocTree::Notify(F&& f) {
 
 void TDocTree::AddObserver(TDocTreeObserver* observer) { fObservers.push_back(observer); }
 
+TDocTree::TBulkInsert::TBulkInsert(TDocTree& tree) : fTree(tree) {
+  fTree.Notify([](TDocTreeObserver& o) { o.BulkInsertBegins(); });
+}
+
+TDocTree::TBulkInsert::~TBulkInsert() {
+  fTree.Notify([](TDocTreeObserver& o) { o.BulkInsertEnded(); });
+}
+
 void TDocTree::RemoveObserver(TDocTreeObserver* observer) {
   fObservers.erase(std::remove(fObservers.begin(), fObservers.end(), observer), fObservers.end());
 }

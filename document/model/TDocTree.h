@@ -30,6 +30,10 @@ class TDocTreeObserver {
   virtual void SelectionChanged(TDocNode* /*selected*/) {}
   // ClearTree ran: whatever the tree held before is gone.
   virtual void TreeCleared() {}
+  // Many nodes are about to be appended at once (a document being read), and have been. The
+  // nodes are told one by one in between as well; a view may follow the whole instead.
+  virtual void BulkInsertBegins() {}
+  virtual void BulkInsertEnded() {}
 };
 
 class TDocTree {
@@ -95,6 +99,18 @@ class TDocTree {
 
   TDocNode* Selected() const { return fSelected; }
   void Select(TDocNode* node);
+
+  // Brackets a bulk insert for the observers for the length of a scope.
+  class TBulkInsert {
+   public:
+    explicit TBulkInsert(TDocTree& tree);
+    ~TBulkInsert();
+    TBulkInsert(const TBulkInsert&) = delete;
+    TBulkInsert& operator=(const TBulkInsert&) = delete;
+
+   private:
+    TDocTree& fTree;
+  };
 
   // Every node in tree order: each node followed by all of its descendants.
   std::vector<TDocNode*> TreeOrder() const;

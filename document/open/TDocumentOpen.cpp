@@ -86,11 +86,18 @@ TOpenOutcome TOpen::Run() {
                    fContext.PBar1,     {},
                    fContext.problems};
   io.keyless = stored.Encrypted() && !fContext.decipher;
-  io.deferPages = true;
+  io.deferPages = fContext.deferPages;
   TDocReader reader(io);
   const TLoadResult read = reader.ReadTree(root);
   fOutcome.pages = reader.Pages();
-  if (fContext.pagesDamaged) fOutcome.pages->SetDamageHandler(fContext.pagesDamaged);
+  if (fOutcome.pages && fContext.pagesDamaged) {
+    fOutcome.pages->SetDamageHandler(fContext.pagesDamaged);
+  }
+  if (read == TLoadResult::Stopped) {  // a cancelled load keeps nothing of the file
+    SecureWipe(encryption.fPassword);
+    encryption.chkEncrypt = false;
+    return Finish(TOpenStatus::Cancelled, {}, TMsgKind::Information);
+  }
   ReadSummary(root);
 
   if (fOutcome.verdict != TPassPhraseVerdict::Accepted) {

@@ -26,7 +26,8 @@ enum class TOpenStatus {
   Damaged,    // read in part, or under a doubtful key: what was read is shown, the document
               // is unnamed so that no save replaces the file
   Refused,    // the pass phrase was not accepted; nothing was read
-  Cancelled,  // no pass phrase was given; nothing was read
+  Cancelled,  // no pass phrase was given, or the progress sink stopped the read: nothing is
+              // kept (the tree and the properties are empty)
   NotLoaded,  // the file cannot be opened as a compound file; nothing was read
 };
 
@@ -52,9 +53,11 @@ struct TOpenContext {
   bool decipher = true;
   // Receives the key of a strong document opened with its pass phrase, for the next save.
   std::optional<TStrongKey>* strongKey = nullptr;
-  // The pages are left in the file and read when first needed; this is told the problems of
-  // each page that proves damaged then (the document is then read in part: see
-  // DamagedMessage). May be empty.
+  // True: the pages are left in the file and read when first needed, and `pagesDamaged` is
+  // told the problems of each page that proves damaged then (the document is then read in
+  // part: see DamagedMessage); it may be empty. False: every page is read at open, as a
+  // command that needs them all does most quickly.
+  bool deferPages = true;
   TStoredPages::TDamageHandler pagesDamaged;
 };
 
@@ -72,7 +75,8 @@ struct TOpenOutcome {
   // empty for Loaded and Cancelled.
   std::string message;
   TMsgKind kind = TMsgKind::Error;
-  // The pages left in the file, which holds the file open; none when nothing was read.
+  // The pages left in the file, which holds the file open; none when nothing was read or
+  // the pages were read at open.
   std::shared_ptr<TStoredPages> pages;
 
   // Only a complete read may keep the file's name.

@@ -218,6 +218,52 @@ TEST_F(DocumentOpenTest, ReadsWithoutTheKeyWhenAskedTo) {
   EXPECT_EQ(tree.Child(0)->Caption(), Enc("Work"));
 }
 
+// A load that its progress sink stops leaves an empty document that names nothing.
+TEST_F(DocumentOpenTest, ALoadThatIsStoppedKeepsNothing) {
+  class TStopAfter final : public TProgress {
+   public:
+    explicit TStopAfter(int steps) : fLeft(steps) {}
+    void SetMax(int) override {}
+    void SetPosition(int) override {}
+    bool KeepGoing() override { return fLeft-- > 0; }
+
+   private:
+    int fLeft;
+  };
+  TRawDoc d = Encrypted(Digest());
+  d.Stream("PROJECT0/DATA", Txt(Enc("Work")) + I32(3));
+  for (int i = 0; i < 3; ++i) {
+    d.Stream("PROJECT0/NODE" + std::to_string(i) + "/DATA", Item("n", 0, {Enc("page")}));
+  }
+  ASSERT_TRUE(d.Save("doc.nvd"));
+  // Each item is one step; three steps read the whole tree.
+  for (const auto& [steps, status] :
+       {std::pair{0, TOpenStatus::Cancelled}, std::pair{2, TOpenStatus::Cancelled},
+        std::pair{3, TOpenStatus::Loaded}}) {
+    SCOPED_TRACE(steps);
+    tree.ClearTree();
+    TStopAfter stop(steps);
+    TOpenContext context{tree,
+                         encryption,
+                         blowfish,
+                         box,
+                         stop,
+                         summary,
+                         [] { return std::optional<std::string>(kRight); },
+                         &problems};
+
+    const TOpenOutcome r = OpenDocumentFile("doc.nvd", context);
+
+    EXPECT_EQ(r.status, status);
+    const bool loaded = status == TOpenStatus::Loaded;
+    EXPECT_EQ(r.Named(), loaded);
+    EXPECT_EQ(tree.TotalCount(), loaded ? 4 : 0);
+    EXPECT_EQ(encryption.chkEncrypt, loaded);
+    EXPECT_EQ(encryption.fPassword, loaded ? kRight : "");
+    EXPECT_EQ(r.pages != nullptr, loaded);
+  }
+}
+
 // Pages read when needed: what the open leaves in the file, what a save copies as stored, and
 // a page that proves damaged only when it is read.
 class DeferredPagesTest : public DocumentOpenTest {

@@ -230,6 +230,10 @@ TStrongOpenResult ReadStrongContents(const StoragePtr& root, const TStrongKey& k
       break;
     case TLoadResult::NotLoaded:
       return Refused(kDamagedContents);
+    case TLoadResult::Stopped:
+      result.kind = TStrongOpen::Damaged;
+      result.message = "The reading of the document was stopped.";
+      break;
   }
   return result;
 }

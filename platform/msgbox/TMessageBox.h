@@ -32,6 +32,8 @@ class TProgress {
   virtual ~TProgress() = default;
   virtual void SetMax(int max) = 0;
   virtual void SetPosition(int position) = 0;
+  // Asked between the steps of a long read; false asks it to stop (a load that is cancelled).
+  virtual bool KeepGoing() { return true; }
 };
 
 // A progress sink that shows nothing.

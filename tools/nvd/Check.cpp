@@ -38,10 +38,10 @@ int CheckDocument(const std::string& path, const TPassPhraseOptions& passPhrase,
   TOpenedDocument doc;
   TOpenOptions options;
   options.passPhrase = passPhrase;
+  options.deferPages = false;  // every page is checked
   if (!IsDocumentPath(path, io)) return kExitFailed;
   const int status = OpenDocument(path, options, io, doc);
   if (status != kExitOk && doc.outcome.status != TOpenStatus::NotLoaded) return status;
-  doc.ReadEveryPage();
 
   PrintProblemLines(io, doc.problems);
   if (doc.outcome.status == TOpenStatus::Loaded &&

@@ -47,6 +47,7 @@ int Grep(const TGrepRequest& request, TNvdIo& io) {
   TOpenedDocument doc;
   TOpenOptions options;
   options.passPhrase = request.passPhrase;
+  options.deferPages = false;  // every page is searched
   if (OpenDocument(request.file, options, io, doc) != kExitOk) return kGrepError;
 
   search::TSearchQuery query;

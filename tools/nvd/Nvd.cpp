@@ -403,10 +403,9 @@ int Export(const TArguments& a, TNvdIo& io) {
   TOpenedDocument doc;
   TOpenOptions options;
   options.passPhrase = a.passPhrase;
+  options.deferPages = false;  // every page is exported
   if (int status = OpenDocument(path, options, io, doc); status != kExitOk) return status;
 
-  // Without --partial nothing is written unless every page can be read.
-  if (!a.flags.count("--partial")) doc.ReadEveryPage();
   if (doc.Incomplete() && !a.flags.count("--partial")) {
     const int status = Finish(io, path, doc);
     PrintError(io, OneLine(out) +
@@ -523,6 +522,7 @@ int Info(const TArguments& a, TNvdIo& io) {
   TOpenedDocument doc;
   TOpenOptions options;
   options.decipher = false;
+  options.deferPages = false;  // every page is counted
   if (int status = OpenDocument(path, options, io, doc); status != kExitOk) return status;
 
   if (doc.outcome.strong) {

@@ -186,6 +186,7 @@ int OpenDocument(const std::string& path, const TOpenOptions& options, TNvdIo& i
   TOpenContext context{doc.tree, doc.encryption, doc.blowfish, quiet,
                        progress, doc.summary,    ask,          &doc.problems};
   context.decipher = options.decipher;
+  context.deferPages = options.deferPages;
   // A page that proves damaged when read makes the document one read in part.
   context.pagesDamaged = [&doc, path](const std::vector<TDocProblem>& problems) {
     doc.problems.insert(doc.problems.end(), problems.begin(), problems.end());
@@ -209,12 +210,6 @@ int OpenDocument(const std::string& path, const TOpenOptions& options, TNvdIo& i
   }
   PrintError(io, Flatten(doc.outcome.message));
   return kExitFailed;
-}
-
-void TOpenedDocument::ReadEveryPage() const {
-  for (const TDocNode* node : tree.TreeOrder()) {
-    if (const TPage* page = node->Page()) page->Lines();
-  }
 }
 
 bool SaveNewDocument(TDocTree& tree, TEncryptionState& encryption, TSummaryInformation& summary,

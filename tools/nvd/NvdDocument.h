@@ -71,9 +71,6 @@ struct TOpenedDocument {
 
   // Read in part, or under a doubtful key; also once a page proves damaged when read.
   bool Incomplete() const { return outcome.status == TOpenStatus::Damaged; }
-  // Reads every page now (for a command that needs them all before it writes anything), so
-  // that a page that proves damaged makes the document Incomplete.
-  void ReadEveryPage() const;
 };
 
 struct TOpenOptions {
@@ -81,6 +78,8 @@ struct TOpenOptions {
   // False: an encrypted document is read without its key (captions of projects and pages
   // stay enciphered), and no pass phrase is asked for.
   bool decipher = true;
+  // False: every page is read at open, for a command that needs them all.
+  bool deferPages = true;
 };
 
 // Opens the document as the program does (OpenDocumentFile): encryption flag, pass phrase,
