@@ -387,6 +387,79 @@ class SettingsDialogsTest : public QObject {
     QVERIFY(status == dir.path() || status.contains(QChar(0x2026)));
   }
 
+  // The model reads folders in the background; the folder chosen last time still opens in
+  // view, its parents expanded.
+  void folderDialogBringsThePreselectedFolderIntoView() {
+    QTemporaryDir dir;
+    const QString deep = dir.filePath(QStringLiteral("Projects/2026/Norvane notes/archive"));
+    QVERIFY(QDir().mkpath(deep));
+    TScriptedRunner runner;
+    TFolderDialog dialog(nullptr, [&](QDialog& d) { return runner.Run(d); });
+    runner.Then([&](QDialog&) {
+      dialog.SelectPath(deep);
+      return int(QDialog::Accepted);
+    });
+    QVERIFY(dialog.Execute());
+    bool inView = false;
+    QString selected;
+    runner.Then([&](QDialog& window) {
+      QTreeView* tree = dialog.FolderTree();
+      selected = dialog.Directory();
+      // Run as the program runs it, and looked at while its folders are read.
+      QElapsedTimer waited;
+      waited.start();
+      QTimer look;
+      connect(&look, &QTimer::timeout, &window, [&] {
+        const QRect item = tree->visualRect(tree->currentIndex());
+        inView = !item.isEmpty() && tree->viewport()->rect().contains(item.center());
+        if (inView || waited.elapsed() > 5000) window.reject();
+      });
+      look.start(20);
+      return window.exec();
+    });
+    dialog.Execute();
+    QCOMPARE(selected, deep);
+    QVERIFY(inView);
+  }
+
+  // The status line of the open dialog, whose size follows its font as dialog units do.
+  void statusLineOfTheDialogShortensTheMiddleAndKeepsTheEnd_data() {
+    QTest::addColumn<int>("points");
+    for (int points : {6, 9, 14}) QTest::newRow(qPrintable(QString::number(points))) << points;
+  }
+
+  void statusLineOfTheDialogShortensTheMiddleAndKeepsTheEnd() {
+    QFETCH(int, points);
+    QTemporaryDir dir;
+    const QString deep = dir.filePath(
+        QStringLiteral("Projects 2026/A rather long folder name for notes/and one level deeper"));
+    QVERIFY(QDir().mkpath(deep));
+    QWidget owner;
+    QFont font = owner.font();
+    font.setPointSize(points);
+    owner.setFont(font);
+    TScriptedRunner runner;
+    TFolderDialog dialog(&owner, [&](QDialog& d) { return runner.Run(d); });
+    QString shown;
+    int width = 0;
+    QFontMetrics metrics(font);
+    runner.Then([&](QDialog& window) {
+      dialog.SelectPath(deep);
+      auto* status = window.findChild<QLabel*>(QStringLiteral("lblStatus"));
+      shown = status->text();
+      width = status->width();
+      metrics = status->fontMetrics();
+      return int(QDialog::Rejected);
+    });
+    dialog.Execute();
+    QCOMPARE(dialog.StatusText(), deep);
+    const qsizetype cut = shown.indexOf(QChar(0x2026));
+    QVERIFY2(cut > 0, qPrintable(shown));
+    QVERIFY2(deep.startsWith(shown.left(cut)), qPrintable(shown));
+    QVERIFY2(deep.endsWith(shown.mid(cut + 1)) && shown.size() > cut + 1, qPrintable(shown));
+    QVERIFY(metrics.horizontalAdvance(shown + QLatin1Char('W')) <= width);
+  }
+
   void statusLineShortensAPathInTheMiddle_data() {
     QTest::addColumn<int>("width");
     for (int width : {40, 90, 160, 260, 2000})

@@ -159,6 +159,7 @@ bool TFolderDialog::Execute() {
   fWindow->deleteLater();
   fWindow = nullptr;
   fTree = nullptr;
+  fPreselected = QPersistentModelIndex();
   fClone = nullptr;
   if (fOwner) fOwner->setFocus();
   if (confirmed) {
@@ -200,10 +201,18 @@ void TFolderDialog::CreateWindow() {
   fTree->setModel(fModel);
   for (int column = 1; column < fModel->columnCount(); ++column) fTree->hideColumn(column);
   fTree->setHeaderHidden(true);
+  // Long names scroll sideways instead of being cut.
+  fTree->header()->setStretchLastSection(false);
+  fTree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   fTree->setGeometry(units.Pixels(kTree));
   if (!root.isEmpty()) fTree->setRootIndex(fModel->index(root));
   connect(fTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
           &TFolderDialog::SelectionChanged);
+  // The model reads folders in the background: the preselected folder is brought into view
+  // again as each folder above it is read.
+  connect(fModel, &QFileSystemModel::directoryLoaded, fTree, [this, tree = fTree] {
+    if (fPreselected.isValid()) tree->scrollTo(fPreselected, QAbstractItemView::PositionAtCenter);
+  });
 
   fOk = new QPushButton(tr("OK"), window);
   fOk->setObjectName(QStringLiteral("btnOK"));
@@ -233,13 +242,18 @@ bool TFolderDialog::SelectPath(const QString& path) {
   if (!fWindow || !QFileInfo(folder).isDir()) return false;
   const QModelIndex index = fModel->index(QFileInfo(folder).absoluteFilePath());
   if (!index.isValid()) return false;
+  for (QModelIndex above = index.parent(); above.isValid(); above = above.parent()) {
+    fTree->expand(above);
+  }
+  fPreselected = index;
   fTree->setCurrentIndex(index);
-  fTree->scrollTo(index);
+  fTree->scrollTo(index, QAbstractItemView::PositionAtCenter);
   return true;
 }
 
 void TFolderDialog::SelectionChanged() {
   const QModelIndex current = fTree->currentIndex();
+  if (current != fPreselected) fPreselected = QPersistentModelIndex();  // the user moved on
   const QString path =
       current.isValid() && fModel->isDir(current) ? fModel->filePath(current) : QString();
   if (fOptions & bfFileSysDirsOnly) EnableOk(!path.isEmpty());

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QObject>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QString>
 #include <cstdint>
@@ -145,6 +146,7 @@ class TFolderDialog : public QObject {
   QPointer<QDialog> fWindow;
   QFileSystemModel* fModel = nullptr;
   QTreeView* fTree = nullptr;
+  QPersistentModelIndex fPreselected;  // kept in view until the user selects another
   QLabel* fStatus = nullptr;
   QPushButton* fOk = nullptr;
   QPushButton* fCancel = nullptr;
