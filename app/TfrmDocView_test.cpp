@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -225,6 +226,28 @@ class TfrmDocViewTest : public QObject {
     QCOMPARE(dialog.pos(), QPoint(main.left() + main.width() / 2 - dialog.width() / 2,
                                   main.top() + main.height() / 4));
     QCOMPARE(dialog.size(), QSize(200, 100));
+  }
+
+  void centreDialogKeepsAWideDialogOnTheScreen_data() {
+    QTest::addColumn<bool>("atRight");
+    QTest::newRow("window at the left edge") << false;
+    QTest::newRow("window at the right edge") << true;
+  }
+  void centreDialogKeepsAWideDialogOnTheScreen() {
+    QFETCH(bool, atRight);
+    TMainWindowHarness h;
+    const QRect screen = h.Window().screen()->availableGeometry();
+    h.Window().resize(300, 200);
+    h.Window().move(
+        atRight ? screen.right() + 1 - h.Window().frameGeometry().width() : screen.left(),
+        screen.top() + 10);
+    QDialog dialog(&h.Window());
+    dialog.setFixedSize(500, 100);
+    h.Window().CentreDialog(dialog);
+    const QRect main = h.Window().frameGeometry();
+    QVERIFY(main.width() < 500);  // centred, the dialog would stand out at the edge
+    QCOMPARE(dialog.x(), atRight ? screen.right() + 1 - 500 : screen.left());
+    QCOMPARE(dialog.y(), main.top() + main.height() / 4);
   }
 
   void helpIndexShowsTheHelpFile() {

@@ -10,7 +10,8 @@
 namespace nv {
 
 // Places `dialog` centred horizontally over `owner`, its top a quarter of the owner's height
-// below the owner's top, without resizing or activating it.
+// below the owner's top, without resizing or activating it; moved as far as needed to stay on
+// the owner's screen.
 void CentreOver(const QWidget& owner, QWidget& dialog);
 
 class TDialogHost {
