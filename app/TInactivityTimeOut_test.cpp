@@ -2,10 +2,13 @@
 // milliseconds on Timer1 so that no test waits for minutes.
 #include "app/TInactivityTimeOut.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialog>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
@@ -18,6 +21,7 @@
 #include "app/testing/PassPhraseSteps.h"
 #include "app/testing/TMainWindowHarness.h"
 #include "platform/cfb/ByteStore.h"
+#include "settings/gui/TfrmOptions.h"
 
 using namespace nv;
 using nv::testing::ChooseFile;
@@ -81,6 +85,19 @@ class TInactivityTimeOutTest : public QObject {
     }
     h.Runner().Then(ChooseFile(path));
     QVERIFY(h.Trigger("mnuSave"));
+  }
+
+  // Tools > Options with the time-out action `action` chosen and OK pressed.
+  static void ChooseActionInOptions(TMainWindowHarness& h, int action) {
+    h.Runner().Then([action](QDialog& dialog) {
+      auto* options = qobject_cast<TfrmOptions*>(&dialog);
+      if (!options) return int(QDialog::Rejected);
+      options->grpOptions->button(action)->click();
+      options->tnOK->click();
+      return options->result();
+    });
+    QVERIFY(h.Trigger("mnuOptions"));
+    QVERIFY(h.Runner().Done());
   }
 
   // A window over the settings that has opened `path` (if given) and has unsaved changes:
@@ -207,6 +224,28 @@ class TInactivityTimeOutTest : public QObject {
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(20, 8));
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, QPoint(20, 8));
     QVERIFY(Timer1(h).remainingTime() <= before);
+  }
+
+  // The action chosen in the Options dialog is in force at once: from "No Action" the
+  // countdown starts at the next typed character, and back at "No Action" a tick does nothing.
+  void actionChosenInOptionsHoldsFromTheNextKeyAndTick() {
+    SetTimeOut(2, 1);
+    auto h = ChangedWindow({});
+    QVERIFY(!Timer1(*h).isActive());
+    ChooseActionInOptions(*h, 0);
+    QVERIFY(!Timer1(*h).isActive());  // nothing is re-applied when the dialog closes
+    auto* tree = h->Control<QTreeView>("TV1");
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_A);
+    QVERIFY(Timer1(*h).isActive());
+    QCOMPARE(Timer1(*h).interval(), 60000);  // the interval set at start
+
+    ChooseActionInOptions(*h, 2);
+    Timer1(*h).setInterval(kShortMs);
+    QTest::qWait(6 * kShortMs);
+    QVERIFY(h->Window().isVisible());
+    QVERIFY(h->Window().Modified());
+    QVERIFY(QDir(fDir).entryList(QDir::Files).isEmpty());
   }
 
   void aNamedDocumentWithChangesIsSavedAndTheWindowCloses() {
