@@ -426,6 +426,7 @@ class PaneFormattingTest : public QObject {
     QTextEdit& memo = Memo(h);
     using K = QKeySequence;
     for (auto [name, key] : {std::pair{"mnuUndo", K::Undo},
+                             {"mnuRedo", K::Redo},
                              {"mnuCut", K::Cut},
                              {"mnuCopy", K::Copy},
                              {"mnuPaste", K::Paste},
@@ -443,6 +444,8 @@ class PaneFormattingTest : public QObject {
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("alpha "));
     QTest::keyClick(&memo, Qt::Key_U, Qt::ControlModifier);
     QVERIFY(Pressed(h, "btnUnderline"));
+    QTest::keySequence(&memo, K(K::Underline));
+    QVERIFY(!Pressed(h, "btnUnderline"));
 
     // Undo: the pane's while it has the focus, the tree's step from anywhere else.
     auto* undoTree = h.Control<QAction>("mnuUndoTree");
@@ -457,6 +460,59 @@ class PaneFormattingTest : public QObject {
     QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(treeSteps.count(), 1);
     QCOMPARE(memo.toPlainText(), QStringLiteral("alpha beta"));
+
+    // Redo likewise: the tree's step from the tree, the pane's in the pane, by key or menu.
+    auto* redoTree = h.Control<QAction>("mnuRedoTree");
+    redoTree->setEnabled(true);
+    QSignalSpy treeRedos(redoTree, &QAction::triggered);
+    QVERIFY(h.Control<QAction>("mnuRedo")->isEnabled());
+    QTest::keySequence(tree, K(K::Redo));
+    QCOMPARE(treeRedos.count(), 1);
+    QCOMPARE(memo.toPlainText(), QStringLiteral("alpha beta"));
+    memo.setFocus();
+    QTest::keySequence(&memo, K(K::Redo));
+    QCOMPARE(memo.toPlainText(), QStringLiteral("beta"));
+    QTest::keySequence(&memo, K(K::Undo));
+    QCOMPARE(memo.toPlainText(), QStringLiteral("alpha beta"));
+    ChooseEditMenu(h, "mnuRedo");
+    QCOMPARE(memo.toPlainText(), QStringLiteral("beta"));
+    QCOMPARE(treeRedos.count(), 1);
+  }
+
+  // Each standard key of the pane, pressed in the pane, gives what its command gives.
+  void paneKeysGiveTheirCommands() {
+    TMainWindowHarness h;
+    ShowPages(h, {"{\\rtf1 alpha beta\\par}"});
+    QTextEdit& memo = Memo(h);
+    memo.setFocus();
+    using K = QKeySequence;
+    SetCaret(memo, 0, 5);
+    QTest::keySequence(&memo, K(K::Copy));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("alpha"));
+    SetCaret(memo, 10);
+    QTest::keySequence(&memo, K(K::Paste));
+    QCOMPARE(memo.toPlainText(), QStringLiteral("alpha betaalpha"));
+    const auto styled = [&memo](int position, K::StandardKey key) {
+      const QTextCharFormat format = FormatAt(memo, position);
+      return key == K::Bold     ? format.fontWeight() == QFont::Bold
+             : key == K::Italic ? format.fontItalic()
+                                : format.fontUnderline();
+    };
+    // "beta" takes each style, "alpha" none.
+    for (auto [key, button] : {std::pair{K::Bold, "btnBold"},
+                               {K::Italic, "btnItalic"},
+                               {K::Underline, "btnUnderline"}}) {
+      SetCaret(memo, 6, 10);
+      QTest::keySequence(&memo, K(key));
+      QVERIFY2(Pressed(h, button), button);
+      QVERIFY2(styled(7, key), button);
+      QVERIFY2(!styled(1, key), button);
+    }
+    QVERIFY(h.Window().isWindowModified());
+    // Find opens the find bar on the pane.
+    QTest::keySequence(&memo, K(K::Find));
+    auto* bar = h.Window().findChild<QToolBar*>(QStringLiteral("FindBar"));
+    QVERIFY(bar && bar->isVisible());
   }
 };
 

@@ -23,6 +23,7 @@ struct TDocViewActions {
   QAction* Exit1 = nullptr;
   // Edit menu
   QAction* mnuUndo = nullptr;
+  QAction* mnuRedo = nullptr;
   QAction* mnuCut = nullptr;
   QAction* mnuCopy = nullptr;
   QAction* mnuPaste = nullptr;

@@ -227,12 +227,14 @@ void TfrmDocView::CreateSubsystems() {
                        .tools = fPaneTools,
                        .caretStatus = *fStatusPanels[1],
                        .edit = {.mnuUndo = a.mnuUndo,
+                                .mnuRedo = a.mnuRedo,
                                 .mnuCut = a.mnuCut,
                                 .mnuCopy = a.mnuCopy,
                                 .mnuPaste = a.mnuPaste,
                                 .mnuSelectAll = a.mnuSelectAll,
                                 .mnuFont = a.mnuFont,
-                                .mnuUndoTree = a.mnuUndoTree},
+                                .mnuUndoTree = a.mnuUndoTree,
+                                .mnuRedoTree = a.mnuRedoTree},
                        .markModified = markModified,
                        .commitPage = [this] { fPaneBinding->TakeInPendingText(); }},
       *fRouter);
@@ -351,6 +353,7 @@ void TfrmDocView::CreateSubsystems() {
                   .encrypted = [this] { return chkEncrypt->isChecked(); },
                   .takeInPane = [this] { fPaneBinding->TakeInPendingText(); },
                   .actions = {.mnuPrint = a.mnuPrint,
+                              .btnPrint = PaneTool("btnPrint"),
                               .mnuPrintPreview = a.mnuPrintPreview,
                               .mnuExportPdf = a.mnuExportPdf,
                               .mnuExportHtml = a.mnuExportHtml,
@@ -398,14 +401,16 @@ void TfrmDocView::ConnectCommands() {
   r.Route(a.mnuHelpIndex, [this] { HelpWindow().ShowContents(); });
   r.Route(a.mnuClearDocs, [this] { fSettings->ClearRecentDocumentsMenu1Click(); });
   r.Route(a.mnuOptions, [this] { fSettings->mnuOptionsClick(); });
-  for (QAction* action : {a.mnuDateTimeStamp, fPaneHost->findChild<QAction*>("btnDateStamp"),
-                          &fFormatting->mnuPopupTimeStamp()})
+  for (QAction* action :
+       {a.mnuDateTimeStamp, PaneTool("btnDateStamp"), &fFormatting->mnuPopupTimeStamp()})
     r.Route(action, [this] { fDateStamp->btnDateStampClick(); });
-  r.Route(fPaneHost->findChild<QAction*>("btnOpenMemo"),
-          [this] { fPageFiles->btnOpenMemoClick(); });
-  r.Route(fPaneHost->findChild<QAction*>("btnMemoSave"),
-          [this] { fPageFiles->btnMemoSaveClick(); });
+  r.Route(PaneTool("btnOpenMemo"), [this] { fPageFiles->btnOpenMemoClick(); });
+  r.Route(PaneTool("btnMemoSave"), [this] { fPageFiles->btnMemoSaveClick(); });
   r.Route(a.mnuAbout, [this] { fSettings->mnuAboutClick(); });
+}
+
+QAction* TfrmDocView::PaneTool(const char* name) const {
+  return fPaneHost->findChild<QAction*>(QString::fromLatin1(name));
 }
 
 QAction* TfrmDocView::NewAction(const char* name, const QString& text, QMenu* menu) {
@@ -451,6 +456,7 @@ void TfrmDocView::CreateMenus() {
   edit->setObjectName(QStringLiteral("mnuEdit"));
   // The menu writes each entry's keys beside it.
   a.mnuUndo = NewAction("mnuUndo", QStringLiteral("&Undo"), edit);
+  a.mnuRedo = NewAction("mnuRedo", QStringLiteral("&Redo"), edit);
   edit->addSeparator();
   a.mnuCut = NewAction("mnuCut", QStringLiteral("&Cut"), edit);
   a.mnuCopy = NewAction("mnuCopy", QStringLiteral("Co&py"), edit);
@@ -548,7 +554,8 @@ void TfrmDocView::AssignCommandKeys() {
   SetCommandKeys(*a.mnuOpen, StandardKeys(K::Open), {a.btnOpen});
   SetCommandKeys(*a.mnuSave, StandardKeys(K::Save), {a.btnSave});
   SetCommandKeys(*a.mnuSaveAs, StandardKeys(K::SaveAs, K(Qt::CTRL | Qt::SHIFT | Qt::Key_S)));
-  SetCommandKeys(*a.mnuPrint, StandardKeys(K::Print));
+  SetCommandKeys(*a.mnuPrint, StandardKeys(K::Print), {PaneTool("btnPrint")});
+  SetCommandKeys(*a.mnuClose, StandardKeys(K::Close, K(Qt::CTRL | Qt::Key_W)));
   SetCommandKeys(*a.mnuHideText, {K(Qt::CTRL | Qt::SHIFT | Qt::Key_H)});
   SetCommandKeys(*a.Exit1, StandardKeys(K::Quit, K(Qt::CTRL | Qt::Key_Q)), {a.btnExit});
   SetCommandKeys(*a.mnuNewProject, {K(Qt::CTRL | Qt::SHIFT | Qt::Key_P)}, {a.btnNewProject});
@@ -559,12 +566,13 @@ void TfrmDocView::AssignCommandKeys() {
   SetCommandKeys(*a.mnuDocumentProperties, {K(Qt::ALT | Qt::Key_Return)});
   SetCommandKeys(*a.mnuOptions, StandardKeys(K::Preferences, K(Qt::CTRL | Qt::Key_Comma)));
   SetCommandKeys(*a.mnuHelpIndex, StandardKeys(K::HelpContents));
-  // Tree steps while the tree has the focus (Edit > Undo's key takes back a tree step outside
-  // the pane); the pane keeps its own text undo and redo.
-  SetCommandKeys(*a.mnuRedoTree, StandardKeys(K::Redo));
+  // Popped up from the tree, acting there; Edit > Undo and Redo take the tree's steps outside the
+  // pane.
   SetCommandKeys(*a.popMoveUp, {K(Qt::ALT | Qt::Key_Up)});
   SetCommandKeys(*a.popMoveDown, {K(Qt::ALT | Qt::Key_Down)});
-  for (QAction* command : {a.mnuRedoTree, a.popMoveUp, a.popMoveDown}) BindKeysTo(*command, *TV1);
+  for (QAction* command : {a.popMoveUp, a.popMoveDown}) BindKeysTo(*command, *TV1);
+  // F5, the time-and-date key of plain-text editors.
+  SetCommandKeys(*a.mnuDateTimeStamp, {K(Qt::Key_F5)}, {PaneTool("btnDateStamp")});
 }
 
 void TfrmDocView::CreateTreePopup() {

@@ -93,10 +93,11 @@ class TfrmDocViewTest : public QObject {
                           "&Hide Text", "E&xit"}));
     QCOMPARE(EntriesOf(h.Control<QMenu>("mnuExport")),
              (QStringList{"&PDF\u2026", "&HTML\u2026", "&Markdown\u2026"}));
-    QCOMPARE(EntriesOf(h.Control<QMenu>("mnuEdit")),
-             (QStringList{"&Undo", "-", "&Cut", "Co&py", "&Paste", "Select &All", "-", "&Font", "-",
-                          "F&ind\u2026", "Find &Next", "Find Pre&vious", "&Replace\u2026",
-                          "Find in &Document\u2026", "-", "Undo Tree Change", "Redo Tree Change"}));
+    QCOMPARE(
+        EntriesOf(h.Control<QMenu>("mnuEdit")),
+        (QStringList{"&Undo", "&Redo", "-", "&Cut", "Co&py", "&Paste", "Select &All", "-", "&Font",
+                     "-", "F&ind\u2026", "Find &Next", "Find Pre&vious", "&Replace\u2026",
+                     "Find in &Document\u2026", "-", "Undo Tree Change", "Redo Tree Change"}));
     QCOMPARE(EntriesOf(h.Control<QMenu>("mnuTable")),
              (QStringList{"Insert &Table", "-", "Insert Row &Above", "Insert Row &Below",
                           "Insert Column &Left", "Insert Column &Right", "-", "&Delete Row",
@@ -165,6 +166,12 @@ class TfrmDocViewTest : public QObject {
         {"mnuDocumentProperties", K(Qt::ALT | Qt::Key_Return)},
         {"mnuOptions", K(Qt::CTRL | Qt::Key_Comma)},
         {"mnuHelpIndex", K(K::HelpContents)},
+        {"mnuClose", K(K::Close)},
+        {"mnuDateTimeStamp", K(Qt::Key_F5)},
+        {"mnuFind", K(K::Find)},
+        {"mnuFindNext", K(K::FindNext)},
+        {"mnuFindPrevious", K(K::FindPrevious)},
+        {"mnuFindInDocument", K(Qt::CTRL | Qt::SHIFT | Qt::Key_F)},
     };
     for (const auto& [name, key] : keys) {
       TMainWindowHarness h;

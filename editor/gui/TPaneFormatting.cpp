@@ -64,6 +64,7 @@ TPaneFormatting::TPaneFormatting(TFormattingParts parts, const TCommandRouter& r
 
   const TEditMenuActions& edit = fParts.edit;
   router.Route(edit.mnuUndo, [this] { mnuUndoClick(); });
+  if (edit.mnuRedo) router.Route(edit.mnuRedo, [this] { mnuRedoClick(); });
   router.Route(edit.mnuCut, [this] { mnuCutClick(); });
   router.Route(edit.mnuCopy, [this] { mnuCopyClick(); });
   router.Route(edit.mnuPaste, [this] { mnuPasteClick(); });
@@ -73,6 +74,9 @@ TPaneFormatting::TPaneFormatting(TFormattingParts parts, const TCommandRouter& r
   // is the window's: elsewhere it takes back the last step of the tree.
   using K = QKeySequence;
   SetCommandKeys(*edit.mnuUndo, StandardKeys(K::Undo), {fParts.tools.btnUndo});
+  if (edit.mnuRedo) SetCommandKeys(*edit.mnuRedo, StandardKeys(K::Redo));
+  // The key of the Font dialog in word processors.
+  if (edit.mnuFont) SetCommandKeys(*edit.mnuFont, {K(Qt::CTRL | Qt::Key_D)});
   for (auto [action, key, button] : {std::tuple{edit.mnuCut, K::Cut, Tool("btnCut")},
                                      {edit.mnuCopy, K::Copy, Tool("btnCopy")},
                                      {edit.mnuPaste, K::Paste, Tool("btnPaste")},
@@ -84,8 +88,10 @@ TPaneFormatting::TPaneFormatting(TFormattingParts parts, const TCommandRouter& r
     }
     BindKeysTo(*action, memo);
   }
-  if (edit.mnuUndoTree)
-    connect(edit.mnuUndoTree, &QAction::changed, this, &TPaneFormatting::UpdateUndo);
+  for (QAction* tree : {edit.mnuUndoTree, edit.mnuRedoTree})
+    if (tree) connect(tree, &QAction::changed, this, &TPaneFormatting::UpdateUndo);
+  connect(&memo, &QTextEdit::undoAvailable, this, &TPaneFormatting::UpdateUndo);
+  connect(&memo, &QTextEdit::redoAvailable, this, &TPaneFormatting::UpdateUndo);
 
   CreatePopup(router);
 
@@ -347,27 +353,36 @@ void TPaneFormatting::mnuFontClick() {
 
 void TPaneFormatting::btnUndoClick() { fParts.Memo1.undo(); }
 
-bool TPaneFormatting::PaneCanUndo() const {
-  return fParts.Memo1.isVisible() && fParts.Memo1.document()->isUndoAvailable();
+bool TPaneFormatting::PaneCan(TStep step) const {
+  const QTextDocument& page = *fParts.Memo1.document();
+  return fParts.Memo1.isVisible() &&
+         (step == TStep::Undo ? page.isUndoAvailable() : page.isRedoAvailable());
 }
 
-bool TPaneFormatting::TreeCanUndo() const {
-  return fParts.edit.mnuUndoTree && fParts.edit.mnuUndoTree->isEnabled();
+bool TPaneFormatting::TreeCan(TStep step) const {
+  const QAction* tree = step == TStep::Undo ? fParts.edit.mnuUndoTree : fParts.edit.mnuRedoTree;
+  return tree && tree->isEnabled();
 }
 
-void TPaneFormatting::mnuUndoClick() {
-  // The pane's own undo while it has the focus, else the tree's last step; either one where
-  // the other has nothing to undo.
+void TPaneFormatting::TakeStep(TStep step) {
+  // The pane's own step while it has the focus, else the tree's; either one where the other
+  // has nothing to take.
   const bool paneActive = fParts.dialogs.Owner().focusWidget() == &fParts.Memo1;
-  if (PaneCanUndo() && (paneActive || !TreeCanUndo())) {
-    btnUndoClick();
-  } else if (TreeCanUndo()) {
-    fParts.edit.mnuUndoTree->trigger();
+  if (PaneCan(step) && (paneActive || !TreeCan(step))) {
+    step == TStep::Undo ? fParts.Memo1.undo() : fParts.Memo1.redo();
+  } else if (TreeCan(step)) {
+    (step == TStep::Undo ? fParts.edit.mnuUndoTree : fParts.edit.mnuRedoTree)->trigger();
   }
 }
 
+void TPaneFormatting::mnuUndoClick() { TakeStep(TStep::Undo); }
+
+void TPaneFormatting::mnuRedoClick() { TakeStep(TStep::Redo); }
+
 void TPaneFormatting::UpdateUndo() {
-  if (fParts.edit.mnuUndo) fParts.edit.mnuUndo->setEnabled(PaneCanUndo() || TreeCanUndo());
+  const TEditMenuActions& edit = fParts.edit;
+  if (edit.mnuUndo) edit.mnuUndo->setEnabled(PaneCan(TStep::Undo) || TreeCan(TStep::Undo));
+  if (edit.mnuRedo) edit.mnuRedo->setEnabled(PaneCan(TStep::Redo) || TreeCan(TStep::Redo));
 }
 
 void TPaneFormatting::SelectAllClick() { fParts.Memo1.selectAll(); }

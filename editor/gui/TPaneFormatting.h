@@ -22,13 +22,16 @@ namespace nv {
 // The Edit menu's commands on the pane.
 struct TEditMenuActions {
   QAction* mnuUndo = nullptr;
+  QAction* mnuRedo = nullptr;
   QAction* mnuCut = nullptr;
   QAction* mnuCopy = nullptr;
   QAction* mnuPaste = nullptr;
   QAction* mnuSelectAll = nullptr;
   QAction* mnuFont = nullptr;
-  // The tree's own undo, which Undo takes while the pane does not have the focus.
+  // The tree's own undo and redo, which Undo and Redo take while the pane does not have the
+  // focus.
   QAction* mnuUndoTree = nullptr;
+  QAction* mnuRedoTree = nullptr;
 };
 
 // What the formatting works on; the window owns all of it.
@@ -76,8 +79,9 @@ class TPaneFormatting final : public QObject {
   void ctlFontSizeChange(const QString& text);
   void mnuFontClick();
   void btnUndoClick();
-  // Edit > Undo: the pane's undo while the pane has the focus, the tree's step otherwise.
+  // Edit > Undo and Redo: the pane's step while the pane has the focus, the tree's otherwise.
   void mnuUndoClick();
+  void mnuRedoClick();
   void SelectAllClick();
   void btnCutClick();
   void btnCopyClick();
@@ -92,8 +96,10 @@ class TPaneFormatting final : public QObject {
  private:
   void ConnectToolBars(const TCommandRouter& router);
   void CreatePopup(const TCommandRouter& router);
-  bool PaneCanUndo() const;
-  bool TreeCanUndo() const;
+  enum class TStep { Undo, Redo };
+  bool PaneCan(TStep step) const;
+  bool TreeCan(TStep step) const;
+  void TakeStep(TStep step);
   void UpdateUndo();
   // The tool bar is being set from the selection, or the pane shows nothing to format.
   bool Ignored() const;

@@ -27,7 +27,8 @@ const QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevi
 TPrintCommands::TPrintCommands(TPrintParts parts, const TCommandRouter& router)
     : fParts(std::move(parts)) {
   const TPrintActions& a = fParts.actions;
-  router.Route(a.mnuPrint, [this] { mnuPrintClick(); });
+  for (QAction* print : {a.mnuPrint, a.btnPrint})
+    if (print) router.Route(print, [this] { mnuPrintClick(); });
   router.Route(a.mnuPrintPreview, [this] { mnuPrintPreviewClick(); });
   router.Route(a.mnuExportPdf, [this] { Export(TExportFormat::Pdf); });
   router.Route(a.mnuExportHtml, [this] { Export(TExportFormat::Html); });

@@ -22,6 +22,8 @@ class TDocTree;
 
 struct TPrintActions {
   QAction* mnuPrint = nullptr;
+  // The pane tool bar's Print, the same command.
+  QAction* btnPrint = nullptr;
   QAction* mnuPrintPreview = nullptr;
   QAction* mnuExportPdf = nullptr;
   QAction* mnuExportHtml = nullptr;
