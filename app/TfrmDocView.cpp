@@ -619,6 +619,7 @@ void TfrmDocView::FormCreate() {
   fSettings->LoadSettings();
   const TViewSettings& settings = fState.settings;
   fSafety->SetKeepBackups(settings.fBackupCount);
+  fSafety->SetBackupFolder(PathToStore(settings.fBackupFolder));
   fTimeOut->Arm();
   fFormatting->FillFontList();
   Memo1->clear();

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <memory>
+#include <vector>
 
 namespace nv {
 namespace {
@@ -51,20 +53,39 @@ int64_t Milliseconds(std::chrono::system_clock::time_point when) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
 }
 
-std::string NameAt(const std::string& document, int64_t ms) {
+// FNV-1a of the bytes, as 8 hexadecimal digits.
+std::string ShortKey(const std::string& text) {
+  uint32_t hash = 2166136261u;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 16777619u;
+  }
+  char out[9];
+  std::snprintf(out, sizeof out, "%08x", static_cast<unsigned>(hash));
+  return out;
+}
+
+// Where the backups of a document go and what their names hold around the stamp.
+struct TNaming {
+  std::string folder;
+  std::string prefix;  // up to and with kMark
+  std::string extension;
+};
+
+TNaming NamingOf(const std::string& document, const std::string& chosen) {
   const auto [stem, extension] = SplitExtension(fs::NameOfPath(document));
-  return fs::PathInFolder(fs::FolderOfPath(document), stem + kMark + Stamp(ms) + extension);
+  if (chosen.empty()) return {fs::FolderOfPath(document), stem + kMark, extension};
+  const std::string key = ShortKey(fs::AbsolutePath(fs::FolderOfPath(document)));
+  return {chosen, stem + "." + key + kMark, extension};
 }
 
-}  // namespace
-
-std::string BackupName(const std::string& document, std::chrono::system_clock::time_point when) {
-  return NameAt(document, Milliseconds(when));
+std::string NameAt(const TNaming& naming, int64_t ms) {
+  return fs::PathInFolder(naming.folder, naming.prefix + Stamp(ms) + naming.extension);
 }
 
-bool IsBackupName(const std::string& entry, const std::string& documentName, int64_t* replacedMs) {
-  const auto [stem, extension] = SplitExtension(documentName);
-  const std::string prefix = stem + kMark;
+bool Matches(const std::string& entry, const TNaming& naming, int64_t* replacedMs) {
+  const std::string& prefix = naming.prefix;
+  const std::string& extension = naming.extension;
   if (entry.size() != prefix.size() + Stamp(0).size() + extension.size()) return false;
   if (entry.compare(0, prefix.size(), prefix) != 0 ||
       entry.compare(entry.size() - extension.size(), extension.size(), extension) != 0)
@@ -72,16 +93,61 @@ bool IsBackupName(const std::string& entry, const std::string& documentName, int
   return ParseStamp(entry.substr(prefix.size(), Stamp(0).size()), replacedMs);
 }
 
-std::vector<TBackup> ListBackups(fs::TFileSystem& files, const std::string& document) {
-  const std::string folder = fs::FolderOfPath(document);
-  const std::string name = fs::NameOfPath(document);
+bool NoSecondNames(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == EXDEV || error == EMLINK ||
+         error == ENOSYS;
+}
+
+// Copies the file `from` to the new name `to` crash-safely: complete, or not there at all.
+int CopyFile(fs::TFileSystem& files, const std::string& from, const std::string& to) {
+  fs::TFileInfo info;
+  if (const int error = files.Stat(from, &info)) return error;
+  std::unique_ptr<fs::TTemporaryFile> temp;
+  if (const int error = files.CreateTemporary(to, &info, &temp)) return error;
+  std::shared_ptr<cfb::TByteStore> in, out;
+  if (Failed(files.OpenStore(from, cfb::TStoreMode::Peek, false, &in)) ||
+      Failed(files.OpenStore(temp->OpenName(), cfb::TStoreMode::CreateOrReplace, true, &out)))
+    return EIO;
+  std::vector<uint8_t> buffer(1 << 20);
+  for (uint64_t at = 0;;) {
+    size_t got = 0;
+    if (Failed(in->ReadAt(at, buffer.data(), buffer.size(), &got))) return EIO;
+    if (got == 0) break;
+    const HRESULT written = out->WriteAt(at, buffer.data(), got);
+    if (written == STG_E_MEDIUMFULL) return ENOSPC;
+    if (Failed(written)) return EIO;
+    at += got;
+  }
+  out.reset();
+  if (const int error = temp->Flush()) return error;
+  if (const int error = temp->Publish()) return error;
+  if (const int error = files.Rename(temp->RestingName(), to)) return error;
+  temp->Release();
+  files.FlushFolder(fs::FolderOfPath(to));
+  return 0;
+}
+
+}  // namespace
+
+std::string BackupName(const std::string& document, std::chrono::system_clock::time_point when,
+                       const std::string& folder) {
+  return NameAt(NamingOf(document, folder), Milliseconds(when));
+}
+
+bool IsBackupName(const std::string& entry, const std::string& documentName, int64_t* replacedMs) {
+  return Matches(entry, NamingOf(documentName, {}), replacedMs);
+}
+
+std::vector<TBackup> ListBackups(fs::TFileSystem& files, const std::string& document,
+                                 const std::string& folder) {
+  const TNaming naming = NamingOf(document, folder);
   std::vector<std::string> names;
   std::vector<TBackup> backups;
-  if (files.List(folder, &names) != 0) return backups;
+  if (files.List(naming.folder, &names) != 0) return backups;
   for (const std::string& entry : names) {
     TBackup backup;
-    if (!IsBackupName(entry, name, &backup.replacedMs)) continue;
-    backup.path = fs::PathInFolder(folder, entry);
+    if (!Matches(entry, naming, &backup.replacedMs)) continue;
+    backup.path = fs::PathInFolder(naming.folder, entry);
     fs::TFileInfo info;
     if (files.Stat(backup.path, &info) != 0 || info.kind != fs::TFileKind::File) continue;
     backup.size = info.size;
@@ -93,31 +159,37 @@ std::vector<TBackup> ListBackups(fs::TFileSystem& files, const std::string& docu
 }
 
 int KeepBackup(fs::TFileSystem& files, const std::string& document, std::string* backup,
-               bool* renamed) {
+               bool* renamed, const std::string& folder) {
   *renamed = false;
+  const TNaming naming = NamingOf(document, folder);
+  if (!folder.empty()) {
+    if (const int error = files.CreateFolder(folder)) return error;
+  }
   int64_t ms = Milliseconds(std::chrono::system_clock::now());
   // Two saves within a millisecond, or a clock set back: the next free later name.
-  for (const TBackup& newest : ListBackups(files, document))
+  for (const TBackup& newest : ListBackups(files, document, folder))
     ms = std::max(ms, newest.replacedMs + 1);
   for (int attempt = 0; attempt < 100; ++attempt, ++ms) {
-    const std::string name = NameAt(document, ms);
+    const std::string name = NameAt(naming, ms);
     *backup = name;
     int error = files.Link(document, name);
     if (error == EEXIST) continue;
-    if (error == EPERM || error == EOPNOTSUPP || error == EXDEV || error == EMLINK ||
-        error == ENOSYS) {
+    if (NoSecondNames(error)) {
       fs::TFileInfo info;
       if (files.Stat(name, &info) == 0 && info.kind != fs::TFileKind::Missing) continue;
       error = files.Rename(document, name);
       *renamed = error == 0;
+      // A folder on another file system: only a copy gets the file there.
+      if (error == EXDEV) error = CopyFile(files, document, name);
     }
     return error;
   }
   return EEXIST;
 }
 
-void PruneBackups(fs::TFileSystem& files, const std::string& document, int keep) {
-  const std::vector<TBackup> backups = ListBackups(files, document);
+void PruneBackups(fs::TFileSystem& files, const std::string& document, int keep,
+                  const std::string& folder) {
+  const std::vector<TBackup> backups = ListBackups(files, document, folder);
   for (size_t i = static_cast<size_t>(std::max(keep, 0)); i < backups.size(); ++i)
     files.Remove(backups[i].path);
 }

@@ -240,7 +240,7 @@ TSaveResult SaveDocumentFile(const TSaveRequest& request) {
   std::string backup;
   bool backupRenamed = false;
   if (existed && request.keepBackups > 0) {
-    if (const int error = KeepBackup(files, target, &backup, &backupRenamed))
+    if (const int error = KeepBackup(files, target, &backup, &backupRenamed, request.backupFolder))
       return fail(SystemError("the backup of the old file could not be made", error));
   }
   // Locked before it has the name, so that no second program finds the document unlocked.
@@ -253,7 +253,7 @@ TSaveResult SaveDocumentFile(const TSaveRequest& request) {
   temp->Release();
   temp.reset();
   if (request.lock) *request.lock = std::move(lock);
-  if (existed && request.keepBackups > 0) PruneBackups(files, target, request.keepBackups);
+  if (existed && request.keepBackups > 0) PruneBackups(files, target, request.keepBackups, request.backupFolder);
   fs::RemoveStaleTemporaries(files, target);
   // The rename is done; a folder that cannot be flushed only weakens durability.
   files.FlushFolder(folder);

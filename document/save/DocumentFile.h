@@ -42,7 +42,7 @@ struct TSaveRequest {
   TSummaryInformation* summary = nullptr;
   // The file system; the real one when null.
   fs::TFileSystem* files = nullptr;
-  // How many backups of the replaced file to keep beside it (see Backups.h); 0 keeps none.
+  // How many backups of the replaced file to keep (see Backups.h); 0 keeps none.
   int keepBackups = 0;
   // When set, the save is refused (changedElsewhere) if the file on disk is no longer this.
   const TFileIdentity* expected = nullptr;
@@ -52,6 +52,8 @@ struct TSaveRequest {
   // When set, the document is written as a strong document sealed under this key (see
   // document/strong); `encryption` is then left alone.
   const TStrongKey* strong = nullptr;
+  // Where the backups go (see Backups.h); empty: beside the document.
+  std::string backupFolder;
 };
 
 // Writes the document as described above. The messages of the writers go through io.messages

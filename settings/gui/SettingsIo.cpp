@@ -83,6 +83,7 @@ void LoadSettings(TRegistryStore& store, TViewSettings& s) {
 
   const int backups = integer(kMain, "Backups").value_or(kDefaultBackups);
   s.fBackupCount = backups >= 0 && backups <= kMaxBackups ? backups : kDefaultBackups;
+  s.fBackupFolder = PathFromStore(text("Backup Folder").value_or(std::string()));
 
   if (timeOutSetting >= 0 && timeOutSetting <= 2) {
     s.fTimeOutSetting = static_cast<unsigned char>(timeOutSetting);
@@ -107,6 +108,7 @@ void SaveSettings(TRegistryStore& store, const TViewSettings& s, const TWindowPl
   main.Integer("Left", at.left);
   main.Integer("Top", at.top);
   main.Integer("Backups", s.fBackupCount);
+  main.Text("Backup Folder", PathToStore(s.fBackupFolder));
 
   TValueWriter recent(store, kRecent);
   recent.Switch("Use MRU List", s.fUseMRU);

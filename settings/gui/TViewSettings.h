@@ -16,6 +16,8 @@ struct TViewSettings {
   int fTimeOutInterval = 0;
   // Backups of the file each save replaces kept beside it; 0 keeps none.
   int fBackupCount = 5;
+  // The folder they go to; empty: beside the document.
+  QString fBackupFolder;
   unsigned char fTimeOutSetting = 2;
   QString fDefaultFolder;
   QString fMemoFontName = QStringLiteral("Arial");

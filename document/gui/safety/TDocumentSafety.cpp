@@ -34,6 +34,7 @@ TDocumentSafety::TDocumentSafety(TParts parts)
 void TDocumentSafety::Prepare(TSaveRequest& request) {
   request.files = &fParts.files;
   request.keepBackups = fParts.keepBackups;
+  request.backupFolder = fParts.backupFolder;
   request.expected = fKnownValid && fKnownPath == request.path ? &fKnown : nullptr;
   request.lock = &fLock;
 }
@@ -162,7 +163,7 @@ bool TDocumentSafety::AskRecover(const TRecoveryCopy& copy) {
 std::optional<TBackup> TDocumentSafety::NewestBackupThatOpens(const std::string& document,
                                                               const std::string& passPhrase,
                                                               bool* opens) {
-  for (const TBackup& backup : ListBackups(fParts.files, document)) {
+  for (const TBackup& backup : ListBackups(fParts.files, document, fParts.backupFolder)) {
     TDocTree tree;
     TEncryptionState encryption;
     TBlowfish blowfish;
@@ -198,7 +199,7 @@ bool TDocumentSafety::AskOpenBackup(const std::string& document, const TBackup& 
 }
 
 std::optional<std::string> TDocumentSafety::ChooseBackup(const std::string& document) {
-  const std::vector<TBackup> backups = ListBackups(fParts.files, document);
+  const std::vector<TBackup> backups = ListBackups(fParts.files, document, fParts.backupFolder);
   if (backups.empty()) {
     fParts.dialogs.Messages().Show(TMsgKind::Information, "There is no backup of " + document + ".",
                                    TMsgButtons::Ok);

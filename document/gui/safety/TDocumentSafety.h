@@ -32,8 +32,10 @@ class TDocumentSafety : public QObject {
     fs::TFileSystem& files;
     // Where recovery copies go (RecoveryFolder() in the program).
     std::string recoveryFolder;
-    // Backups kept beside the document; 0 keeps none.
+    // Backups kept; 0 keeps none.
     int keepBackups = kDefaultBackupCount;
+    // Where they go (see Backups.h); empty: beside the document.
+    std::string backupFolder;
     // Milliseconds of changes after which a recovery copy is written.
     int recoveryIntervalMs = 60 * 1000;
     // Writes the recovery copy of the open document (TDocumentCommands::WriteRecoveryCopy).
@@ -44,6 +46,7 @@ class TDocumentSafety : public QObject {
   fs::TFileSystem& Files() { return fParts.files; }
   // How many backups the next saves keep (from the settings); 0 keeps none.
   void SetKeepBackups(int count) { fParts.keepBackups = count; }
+  void SetBackupFolder(std::string folder) { fParts.backupFolder = std::move(folder); }
   // Milliseconds of changes after which a recovery copy is written.
   void SetRecoveryInterval(int ms) { fRecoveryTimer.setInterval(ms); }
   TRecoveryCopies& Recovery() { return fRecovery; }
