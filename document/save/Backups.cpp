@@ -72,11 +72,18 @@ struct TNaming {
   std::string extension;
 };
 
+// A relative `chosen` folder is taken in the document's folder.
 TNaming NamingOf(const std::string& document, const std::string& chosen) {
   const auto [stem, extension] = SplitExtension(fs::NameOfPath(document));
+  const std::string home = fs::AbsolutePath(fs::FolderOfPath(document));
   if (chosen.empty()) return {fs::FolderOfPath(document), stem + kMark, extension};
-  const std::string key = ShortKey(fs::AbsolutePath(fs::FolderOfPath(document)));
-  return {chosen, stem + "." + key + kMark, extension};
+  const std::string folder = chosen[0] == '/' ? chosen : fs::PathInFolder(home, chosen);
+  return {folder, stem + "." + ShortKey(home) + kMark, extension};
+}
+
+// The name a copy's temporary file is made for, so that a save removes what a killed copy left.
+std::string CopyTarget(const TNaming& naming) {
+  return fs::PathInFolder(naming.folder, naming.prefix + "copy" + naming.extension);
 }
 
 std::string NameAt(const TNaming& naming, int64_t ms) {
@@ -98,12 +105,15 @@ bool NoSecondNames(int error) {
          error == ENOSYS;
 }
 
-// Copies the file `from` to the new name `to` crash-safely: complete, or not there at all.
-int CopyFile(fs::TFileSystem& files, const std::string& from, const std::string& to) {
+// Copies the file `from` to the new name `to` crash-safely, through a temporary file made for
+// `base`: complete, or not there at all.
+int CopyFile(fs::TFileSystem& files, const std::string& from, const std::string& to,
+             const std::string& base) {
   fs::TFileInfo info;
   if (const int error = files.Stat(from, &info)) return error;
+  fs::RemoveStaleTemporaries(files, base);
   std::unique_ptr<fs::TTemporaryFile> temp;
-  if (const int error = files.CreateTemporary(to, &info, &temp)) return error;
+  if (const int error = files.CreateTemporary(base, &info, &temp)) return error;
   std::shared_ptr<cfb::TByteStore> in, out;
   if (Failed(files.OpenStore(from, cfb::TStoreMode::Peek, false, &in)) ||
       Failed(files.OpenStore(temp->OpenName(), cfb::TStoreMode::CreateOrReplace, true, &out)))
@@ -140,7 +150,7 @@ bool IsBackupName(const std::string& entry, const std::string& documentName, int
 
 std::vector<TBackup> ListBackups(fs::TFileSystem& files, const std::string& document,
                                  const std::string& folder) {
-  const TNaming naming = NamingOf(document, folder);
+  const TNaming naming = NamingOf(files.Resolve(document), folder);
   std::vector<std::string> names;
   std::vector<TBackup> backups;
   if (files.List(naming.folder, &names) != 0) return backups;
@@ -163,7 +173,7 @@ int KeepBackup(fs::TFileSystem& files, const std::string& document, std::string*
   *renamed = false;
   const TNaming naming = NamingOf(document, folder);
   if (!folder.empty()) {
-    if (const int error = files.CreateFolder(folder)) return error;
+    if (const int error = files.CreateFolder(naming.folder)) return error;
   }
   int64_t ms = Milliseconds(std::chrono::system_clock::now());
   // Two saves within a millisecond, or a clock set back: the next free later name.
@@ -180,7 +190,7 @@ int KeepBackup(fs::TFileSystem& files, const std::string& document, std::string*
       error = files.Rename(document, name);
       *renamed = error == 0;
       // A folder on another file system: only a copy gets the file there.
-      if (error == EXDEV) error = CopyFile(files, document, name);
+      if (error == EXDEV) error = CopyFile(files, document, name, CopyTarget(naming));
     }
     return error;
   }

@@ -25,8 +25,9 @@ struct TBackup {
   uint64_t size = 0;
 };
 
-// Each call takes `folder`, the folder of the user's choice for backups; empty: beside the
-// document.
+// Each call takes `folder`, the folder of the user's choice for backups (a relative one is
+// taken in the document's folder); empty: beside the document. A document reached through a
+// symbolic link has the backups of the file it names.
 
 // The backup name of `document` for a replacement at `when`.
 std::string BackupName(const std::string& document, std::chrono::system_clock::time_point when,
@@ -41,7 +42,8 @@ std::vector<TBackup> ListBackups(fs::TFileSystem& files, const std::string& docu
 
 // Keeps the file at `document` as its newest backup without copying it where it can: a second
 // name (a hard link) where the file system has them, so the document keeps its name
-// throughout; else a rename (`*renamed`); a copy only into a folder on another file system.
+// throughout; else a rename (`*renamed`); a copy only into a folder on another file system,
+// made complete under a temporary name before it takes its own.
 // `*backup` is its name. 0 or an errno value.
 int KeepBackup(fs::TFileSystem& files, const std::string& document, std::string* backup,
                bool* renamed, const std::string& folder = {});

@@ -253,7 +253,8 @@ TSaveResult SaveDocumentFile(const TSaveRequest& request) {
   temp->Release();
   temp.reset();
   if (request.lock) *request.lock = std::move(lock);
-  if (existed && request.keepBackups > 0) PruneBackups(files, target, request.keepBackups, request.backupFolder);
+  if (existed && request.keepBackups > 0)
+    PruneBackups(files, target, request.keepBackups, request.backupFolder);
   fs::RemoveStaleTemporaries(files, target);
   // The rename is done; a folder that cannot be flushed only weakens durability.
   files.FlushFolder(folder);

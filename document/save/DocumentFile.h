@@ -53,7 +53,7 @@ struct TSaveRequest {
   // document/strong); `encryption` is then left alone.
   const TStrongKey* strong = nullptr;
   // Where the backups go (see Backups.h); empty: beside the document.
-  std::string backupFolder;
+  std::string backupFolder{};
 };
 
 // Writes the document as described above. The messages of the writers go through io.messages

@@ -226,7 +226,9 @@ class SaveOnTheSeam : public ::testing::Test {
   TSaveResult Save(nv::fs::TFileSystem& files, int keepBackups = 0,
                    const TFileIdentity* expected = nullptr, const std::string& path = kPath) {
     TDocIoContext io{fTree, fState, fBlowfish, fMessages, fProgress, {}};
-    return SaveDocumentFile({path, io, fState, nullptr, &files, keepBackups, expected});
+    TSaveRequest request{path, io, fState, nullptr, &files, keepBackups, expected};
+    request.backupFolder = fBackupFolder;
+    return SaveDocumentFile(request);
   }
 
   // The tree in `path` as the reader sees it; "" when it does not open.
@@ -240,7 +242,9 @@ class SaveOnTheSeam : public ::testing::Test {
     return quiet.shown().empty() ? Dump(tree) : "";
   }
 
-  std::vector<std::string> Names() { return fMemory->Files().List("/docs"); }
+  std::vector<std::string> Names(const std::string& folder = "/docs") {
+    return fMemory->Files().List(folder);
+  }
 
   // Replaces the tree by one whose project is called `project`.
   void Change(const std::string& project) {
@@ -255,6 +259,8 @@ class SaveOnTheSeam : public ::testing::Test {
   TBlowfish fBlowfish;
   TScriptedMessageBox fMessages;
   TNoProgress fProgress;
+  // Where the saves put their backups; empty: beside the document.
+  std::string fBackupFolder;
 };
 
 const std::string kOld = "0 'Old' -\n1 'Plan' [x\r\n]\n";
@@ -309,42 +315,60 @@ TEST_F(SaveOnTheSeam, ACrashJustAfterTheRenameKeepsACompleteFile) {
   EXPECT_EQ(Names(), std::vector<std::string>{"notes.nvd"});
 }
 
-// A crash after every step of a save, with and without backups and unnamed files: the
+// A crash after every step of a save, with and without backups and unnamed files, the backups
+// beside the document or in a folder of their own (on another file system: copied): the
 // document, or else its newest backup, always opens whole, and the next save leaves no
 // temporary file behind.
 TEST_F(SaveOnTheSeam, ACrashAtAnyStepLeavesTheOldOrTheNewDocument) {
-  for (bool unnamed : {true, false}) {
-    for (int keep : {0, 1, 5}) {
-      SCOPED_TRACE("unnamed " + std::to_string(unnamed) + ", backups " + std::to_string(keep));
-      bool completed = false;
-      for (int64_t step = 1; !completed; ++step) {
-        SCOPED_TRACE(step);
-        fMemory = std::make_shared<nv::fs::TInMemoryFileSystem>(unnamed);
-        Change("Old");
-        ASSERT_TRUE(Save(*fMemory, keep).saved);
-        Change("New");
-        nv::fs::TFsFaultPlan plan;
-        plan.stopAfterSteps = step;
-        nv::fs::TFaultyFileSystem crashing(fMemory, plan);
-        completed = Save(crashing, keep).saved && !crashing.Stopped();
-        fMemory->Restart();
-        const std::string now = Load();
-        const std::vector<TBackup> backups = ListBackups(*fMemory, kPath);
-        const std::string newest = backups.empty() ? "" : Load(backups[0].path);
-        EXPECT_TRUE(now == kOld || now == kNew || (keep > 0 && now.empty() && newest == kOld))
-            << now;
-        if (completed) {
-          EXPECT_EQ(now, kNew);
+  struct TPlace {
+    const char* folder;
+    bool otherDevice;
+  };
+  for (const TPlace place : {TPlace{"", false}, TPlace{"/vault", false}, TPlace{"/vault", true}}) {
+    fBackupFolder = place.folder;
+    nv::fs::TFsFaultPlan device;
+    if (place.otherDevice) device.otherDevice = "/vault";
+    for (bool unnamed : {true, false}) {
+      for (int keep : {0, 1, 5}) {
+        SCOPED_TRACE("unnamed " + std::to_string(unnamed) + ", backups " + std::to_string(keep) +
+                     ", folder '" + fBackupFolder + "'" + (place.otherDevice ? " elsewhere" : ""));
+        bool completed = false;
+        for (int64_t step = 1; !completed; ++step) {
+          SCOPED_TRACE(step);
+          fMemory = std::make_shared<nv::fs::TInMemoryFileSystem>(unnamed);
+          nv::fs::TFaultyFileSystem seam(fMemory, device);
+          Change("Old");
+          ASSERT_TRUE(Save(seam, keep).saved);
+          Change("New");
+          nv::fs::TFsFaultPlan plan = device;
+          plan.stopAfterSteps = step;
+          nv::fs::TFaultyFileSystem crashing(fMemory, plan);
+          completed = Save(crashing, keep).saved && !crashing.Stopped();
+          fMemory->Restart();
+          const std::string now = Load();
+          const std::vector<TBackup> backups = ListBackups(*fMemory, kPath, fBackupFolder);
+          const std::string newest = backups.empty() ? "" : Load(backups[0].path);
+          EXPECT_TRUE(now == kOld || now == kNew || (keep > 0 && now.empty() && newest == kOld))
+              << now;
+          if (completed) {
+            EXPECT_EQ(now, kNew);
+          }
+          EXPECT_LE(backups.size(), static_cast<size_t>(keep));
+          // The next save removes what the crash left.
+          ASSERT_TRUE(Save(seam, keep).saved);
+          for (const std::string& name : Names()) {
+            int64_t pid = 0, ms = 0;
+            EXPECT_TRUE(name == "notes.nvd" ||
+                        (fBackupFolder.empty() && IsBackupName(name, "notes.nvd", &ms)))
+                << name;
+            EXPECT_FALSE(nv::fs::IsTemporaryName(name, "notes.nvd", &pid)) << name;
+          }
+          if (!fBackupFolder.empty()) {
+            EXPECT_EQ(Names(fBackupFolder).size(),
+                      ListBackups(*fMemory, kPath, fBackupFolder).size());
+          }
+          ASSERT_LT(step, 500);
         }
-        EXPECT_LE(backups.size(), static_cast<size_t>(keep));
-        // The next save removes what the crash left.
-        ASSERT_TRUE(Save(*fMemory, keep).saved);
-        for (const std::string& name : Names()) {
-          int64_t pid = 0, ms = 0;
-          EXPECT_TRUE(name == "notes.nvd" || IsBackupName(name, "notes.nvd", &ms)) << name;
-          EXPECT_FALSE(nv::fs::IsTemporaryName(name, "notes.nvd", &pid)) << name;
-        }
-        ASSERT_LT(step, 500);
       }
     }
   }
@@ -383,6 +407,85 @@ TEST_F(SaveOnTheSeam, BackupNamesKeepTheExtensionAndSortByTime) {
   EXPECT_FALSE(IsBackupName("notes.backup-2026-13-22T06-16-40.123Z.nvd", "notes.nvd", &ms));
   EXPECT_EQ(nv::fs::NameOfPath(BackupName("/d/.hidden", when)),
             ".hidden.backup-2026-12-22T06-16-40.123Z");
+}
+
+// Backups in a folder of their own: documents of one name from two folders keep theirs apart,
+// each to its number, and nothing is left beside the documents; a folder on another file
+// system gets copies, and the document keeps its name throughout.
+TEST_F(SaveOnTheSeam, BackupsInAFolderOfTheirOwnKeepDocumentsApart) {
+  for (bool otherDevice : {false, true}) {
+    SCOPED_TRACE(otherDevice);
+    fMemory = std::make_shared<nv::fs::TInMemoryFileSystem>();
+    nv::fs::TFsFaultPlan plan;
+    if (otherDevice) plan.otherDevice = "/vault";
+    nv::fs::TFaultyFileSystem seam(fMemory, plan);
+    fBackupFolder = "/vault";
+    for (int version = 0; version < 4; ++version) {
+      for (const char* path : {"/docs/notes.nvd", "/work/notes.nvd"}) {
+        Change(std::string(path).substr(1, 4) + std::to_string(version));
+        ASSERT_TRUE(Save(seam, 2, nullptr, path).saved);
+      }
+    }
+    EXPECT_EQ(Names(), std::vector<std::string>{"notes.nvd"});
+    EXPECT_EQ(Names("/work"), std::vector<std::string>{"notes.nvd"});
+    EXPECT_EQ(Names("/vault").size(), 4u);
+    for (const char* path : {"/docs/notes.nvd", "/work/notes.nvd"}) {
+      const std::string project = std::string(path).substr(1, 4);
+      const std::vector<TBackup> backups = ListBackups(*fMemory, path, "/vault");
+      ASSERT_EQ(backups.size(), 2u);
+      EXPECT_EQ(Load(path).substr(0, 8), "0 '" + project + "3");
+      EXPECT_EQ(Load(backups[0].path).substr(0, 8), "0 '" + project + "2");
+      EXPECT_EQ(Load(backups[1].path).substr(0, 8), "0 '" + project + "1");
+      const std::string name = nv::fs::NameOfPath(backups[0].path);
+      EXPECT_EQ(name.substr(0, 6), "notes.");
+      EXPECT_EQ(name.substr(14, 9), ".backup-2") << name;
+      EXPECT_EQ(name.substr(name.size() - 4), ".nvd");
+    }
+    EXPECT_NE(ListBackups(*fMemory, "/docs/notes.nvd", "/vault")[0].path,
+              ListBackups(*fMemory, "/work/notes.nvd", "/vault")[0].path);
+    // Nothing of the folder's backups is listed beside the document, nor the other way.
+    EXPECT_TRUE(ListBackups(*fMemory, "/docs/notes.nvd").empty());
+  }
+  // A relative folder is taken in the document's folder.
+  fBackupFolder = "old";
+  Change("Rel0");
+  ASSERT_TRUE(Save(*fMemory, 1).saved);
+  Change("Rel1");
+  ASSERT_TRUE(Save(*fMemory, 1).saved);
+  const std::vector<TBackup> backups = ListBackups(*fMemory, kPath, "old");
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(backups[0].path.substr(0, 16), "/docs/old/notes.");
+  EXPECT_EQ(Load(backups[0].path).substr(0, 8), "0 'Rel0'");
+}
+
+// A write that fails with a full disk, at each write of a save that copies its backup into a
+// folder on another file system: the old file stays exactly as it was and no part of the copy
+// is left; one of them fails in the copy and says so.
+TEST_F(SaveOnTheSeam, ACopyThatFailsLeavesTheOldFileAndNoPartOfTheCopy) {
+  fBackupFolder = "/vault";
+  ASSERT_TRUE(Save(*fMemory, 3).saved);
+  const std::vector<uint8_t> before = fMemory->Files().Contents(kPath);
+  Change("New");
+  bool copyFailed = false;
+  for (int64_t write = 1;; ++write) {
+    SCOPED_TRACE(write);
+    nv::fs::TFsFaultPlan plan;
+    plan.otherDevice = "/vault";
+    plan.stores.failWriteNumber = write;
+    nv::fs::TFaultyFileSystem full(fMemory, plan);
+    const TSaveResult result = Save(full, 3);
+    if (result.saved) break;
+    copyFailed |= result.error.find(
+                      "the backup of the old file could not be made: No space left "
+                      "on device.") != std::string::npos;
+    EXPECT_EQ(fMemory->Files().Contents(kPath), before);
+    EXPECT_EQ(Names(), std::vector<std::string>{"notes.nvd"});
+    EXPECT_TRUE(Names("/vault").empty());
+    ASSERT_LT(write, 1000);
+  }
+  EXPECT_TRUE(copyFailed);
+  EXPECT_EQ(Load(), kNew);
+  ASSERT_EQ(ListBackups(*fMemory, kPath, "/vault").size(), 1u);
 }
 
 TEST_F(SaveOnTheSeam, AFileThatMayNotBeWrittenIsNotReplaced) {

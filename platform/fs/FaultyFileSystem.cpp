@@ -127,12 +127,25 @@ int TFaultyFileSystem::CreateTemporary(const std::string& target, const TFileInf
   return 0;
 }
 
+int TFaultyFileSystem::AcrossDevices(const std::string& from, const std::string& to) const {
+  if (fPlan.otherDevice.empty()) return 0;
+  const std::string prefix = fPlan.otherDevice + "/";
+  auto inside = [&](const std::string& path) {
+    return path.compare(0, prefix.size(), prefix) == 0;
+  };
+  return inside(from) != inside(to) ? EXDEV : 0;
+}
+
 int TFaultyFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (fStopped) return EIO;
+  if (const int error = AcrossDevices(from, to)) return error;
   if (const int error = Change(fPlan.failRename)) return error;
   return fInner->Rename(from, to);
 }
 
 int TFaultyFileSystem::Link(const std::string& existing, const std::string& name) {
+  if (fStopped) return EIO;
+  if (const int error = AcrossDevices(existing, name)) return error;
   if (const int error = Change(fPlan.failLink)) return error;
   return fInner->Link(existing, name);
 }

@@ -19,6 +19,8 @@ struct TFsFaultPlan {
   int failLink = 0;
   int failRemove = 0;
   int failFolderFlush = 0;
+  // A folder on a file system of its own: a link or rename into or out of it fails with EXDEV.
+  std::string otherDevice;
   int failFileFlush = 0;  // TTemporaryFile::Flush
   // ReadFile of these paths fails with the errno given.
   std::map<std::string, int> failRead;
@@ -68,6 +70,8 @@ class TFaultyFileSystem final : public TFileSystem {
 
  private:
   int Change(int planned);
+  // EXDEV when `from` and `to` are on different sides of the plan's otherDevice.
+  int AcrossDevices(const std::string& from, const std::string& to) const;
 
   std::shared_ptr<TFileSystem> fInner;
   TFsFaultPlan fPlan;

@@ -237,6 +237,8 @@ class TSettingsCommandsTest : public QObject {
       rig.settings.fDefaultFolder = QString::fromUtf8("/home/anne/Notizen \xC3\xA4");
       rig.settings.fUseMRU = true;
       rig.settings.fMRUCount = 7;
+      rig.settings.fBackupCount = 2;
+      rig.settings.fBackupFolder = QString::fromUtf8("/home/anne/Sicherung \xC3\xA4");
       rig.settings.fFormLeft = 500;  // a field only: the window's own placement is stored
       rig.window.move(30, 40);
       rig.window.resize(600, 450);
@@ -254,6 +256,8 @@ class TSettingsCommandsTest : public QObject {
     QCOMPARE(s.fDefaultFolder, QString::fromUtf8("/home/anne/Notizen \xC3\xA4"));
     QVERIFY(s.fUseMRU);
     QCOMPARE(s.fMRUCount, 7);
+    QCOMPARE(s.fBackupCount, 2);
+    QCOMPARE(s.fBackupFolder, QString::fromUtf8("/home/anne/Sicherung \xC3\xA4"));
     QCOMPARE(QList<int>({s.fFormLeft, s.fFormTop, s.fFormWidth, s.fFormHeight, s.fTreeWidth}),
              QList<int>({30, 40, 600, 450, treeWidth}));
     QVERIFY(fFile->Bytes->find("\"Default Folder\"=\"/home/anne/Notizen \xC3\xA4\"") !=

@@ -35,7 +35,7 @@ class TDocumentSafety : public QObject {
     // Backups kept; 0 keeps none.
     int keepBackups = kDefaultBackupCount;
     // Where they go (see Backups.h); empty: beside the document.
-    std::string backupFolder;
+    std::string backupFolder{};
     // Milliseconds of changes after which a recovery copy is written.
     int recoveryIntervalMs = 60 * 1000;
     // Writes the recovery copy of the open document (TDocumentCommands::WriteRecoveryCopy).

@@ -18,6 +18,7 @@
 #include "document/save/DocumentFile.h"
 #include "document/save/RecoveryCopy.h"
 #include "document/save/testing/SaveTestSupport.h"
+#include "platform/text/ByteSize.h"
 #include "platform/widgets/testing/TScriptedRunner.h"
 
 using nv::testing::EnterPassPhrase;
@@ -74,6 +75,14 @@ class TDocumentSafetyTest : public QObject {
   QString fDir;
   std::string Path(const char* name) const { return fDir.toStdString() + "/" + name; }
 
+  // Writes the main key of the settings file with `line`.
+  void WriteSettings(const QString& line) {
+    QDir().mkpath(fDir + "/config/Tarrowby");
+    QFile settings(fDir + "/config/Tarrowby/Norvane.conf");
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(("[HKEY_CURRENT_USER\\SOFTWARE\\Tarrowby\\Norvane]\n" + line + "\n").toUtf8());
+  }
+
  private slots:
   void init() {
     fDir = QDir::tempPath() + "/nv_safety_" + QString::number(QCoreApplication::applicationPid());
@@ -84,7 +93,16 @@ class TDocumentSafetyTest : public QObject {
   }
   void cleanup() { QDir(fDir).removeRecursively(); }
 
+  void eachSaveKeepsABackupAndOneOpensAsAnUnnamedDocument_data() {
+    QTest::addColumn<QString>("folder");  // "Backup Folder"; empty: none stored
+    QTest::newRow("beside the document") << "";
+    QTest::newRow("in a folder of their own") << "vault";
+  }
   void eachSaveKeepsABackupAndOneOpensAsAnUnnamedDocument() {
+    QFETCH(QString, folder);
+    const std::string vault = folder.isEmpty() ? "" : Path("vault");
+    if (!folder.isEmpty())
+      WriteSettings("\"Backup Folder\"=\"" + QString::fromStdString(vault) + "\"");
     const std::string doc = Path("notes.nvd");
     WriteDocument(doc, "First");
     TMainWindowHarness h(std::vector<std::string>{"norvane", doc});
@@ -94,18 +112,34 @@ class TDocumentSafetyTest : public QObject {
       QVERIFY(h.Trigger("mnuSave"));
       QVERIFY(!h.Window().Modified());
     }
-    const std::vector<TBackup> backups = ListBackups(fs::SystemFileSystem(), doc);
+    const std::vector<TBackup> backups = ListBackups(fs::SystemFileSystem(), doc, vault);
     QCOMPARE(backups.size(), size_t{2});
+    if (!folder.isEmpty()) {
+      QVERIFY(ListBackups(fs::SystemFileSystem(), doc).empty());
+      QCOMPARE(QDir(QString::fromStdString(vault)).entryList(QDir::Files).size(), 2);
+    }
 
-    // The older backup, chosen from the list, opens unnamed and modified.
-    h.Runner().Then([](QDialog& dialog) {
+    // The list shows when each was replaced and its size; the older one, chosen, opens
+    // unnamed and modified.
+    QStringList entries;
+    h.Runner().Then([&entries](QDialog& dialog) {
       auto* list = dialog.findChild<QListWidget*>(QStringLiteral("lstBackups"));
       if (!list || list->count() != 2) return int(QDialog::Rejected);
+      for (int row = 0; row < list->count(); ++row) entries << list->item(row)->text();
       list->setCurrentRow(1);
       return int(QDialog::Accepted);
     });
     QVERIFY(h.Trigger("mnuRestoreBackup"));
     QVERIFY(h.Runner().Done());
+    QCOMPARE(entries.size(), 2);
+    for (int row = 0; row < 2; ++row) {
+      const QString when = QDateTime::fromMSecsSinceEpoch(backups[size_t(row)].replacedMs)
+                               .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+      QVERIFY2(entries[row].startsWith(when), qPrintable(entries[row]));
+      QVERIFY2(entries[row].endsWith(
+                   QString::fromStdString(text::ByteSizeText(backups[size_t(row)].size))),
+               qPrintable(entries[row]));
+    }
     QCOMPARE(FirstProject(h), std::string("First"));
     QVERIFY(h.Window().FileName().isEmpty());
     QVERIFY(h.Window().Modified());
@@ -124,11 +158,7 @@ class TDocumentSafetyTest : public QObject {
   void theNumberOfBackupsFollowsTheSettings() {
     QFETCH(QString, stored);
     QFETCH(int, kept);
-    QDir().mkpath(fDir + "/config/Tarrowby");
-    QFile settings(fDir + "/config/Tarrowby/Norvane.conf");
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write(("[HKEY_CURRENT_USER\\SOFTWARE\\Tarrowby\\Norvane]\n" + stored + "\n").toUtf8());
-    settings.close();
+    WriteSettings(stored);
     const std::string doc = Path("notes.nvd");
     WriteDocument(doc, "V0");
     TMainWindowHarness h(std::vector<std::string>{"norvane", doc});
