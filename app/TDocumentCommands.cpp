@@ -132,7 +132,8 @@ bool TDocumentCommands::SaveSteps(TAsking asking) {
     WipeSecret(fDoc.fPassword);
     fDoc.fPassword = passwordBefore;
     WipeSecret(passwordBefore);
-    if (asking != TAsking::Nothing) return ResolveChangedElsewhere();
+    if (asking != TAsking::Nothing)
+      return ResolveChangedElsewhere(fParts.safety->AskBeforeSave(fDoc.fFileName));
     Messages().Show(TMsgKind::Error,
                     "The document was not saved: " + fDoc.fFileName +
                         " was changed by another program since it was opened or saved.",
@@ -172,9 +173,9 @@ void TDocumentCommands::SetStrongEncryption(bool strong) {
   fDoc.fStrongEncryption = strong;
 }
 
-bool TDocumentCommands::ResolveChangedElsewhere() {
-  switch (fParts.safety->AskBeforeSave(fDoc.fFileName)) {
-    case TDocumentSafety::TChangedChoice::Reload: {
+bool TDocumentCommands::ResolveChangedElsewhere(TChangedChoice choice) {
+  switch (choice) {
+    case TChangedChoice::Reload: {
       const std::string path = fDoc.fFileName;
       fDoc.fTree.ClearTree();
       fParts.setModified(false);
@@ -182,19 +183,19 @@ bool TDocumentCommands::ResolveChangedElsewhere() {
       fParts.setModified(false);
       return false;
     }
-    case TDocumentSafety::TChangedChoice::SaveAnyway: {
+    case TChangedChoice::SaveAnyway: {
       fForceSave = true;
       const bool saved = SaveSteps(TAsking::AsNeeded);
       fForceSave = false;
       return saved;
     }
-    case TDocumentSafety::TChangedChoice::SaveAs: {
+    case TChangedChoice::SaveAs: {
       const std::string path = AskSaveFileName();
       if (path.empty() || !SaveUnder(path, TAsking::AsNeeded)) return false;
       SetDocumentName(fDoc.fFileName);
       return true;
     }
-    case TDocumentSafety::TChangedChoice::Cancel:
+    case TChangedChoice::Cancel:
       return false;
   }
   return false;
@@ -299,12 +300,8 @@ void TDocumentCommands::CheckChangedElsewhere() {
   Guarded([this] {
     if (!fParts.safety || fDoc.fFileName.empty() || fLoading) return;
     TakePendingText();
-    if (!fParts.safety->AskReloadOnActivation(fDoc.fFileName, fDoc.fModified)) return;
-    const std::string path = fDoc.fFileName;
-    fDoc.fTree.ClearTree();
-    fParts.setModified(false);
-    ReadDocument(path, true);
-    fParts.setModified(false);
+    if (ResolveChangedElsewhere(fParts.safety->AskOnActivation(fDoc.fFileName, fDoc.fModified)))
+      fParts.setModified(false);
   });
 }
 

@@ -19,6 +19,7 @@ class QTreeView;
 namespace nv {
 
 class TDocumentSafety;
+enum class TChangedChoice : int;
 class TPaneBinding;
 class TPassPhraseHandling;
 struct TEncryptionState;
@@ -101,8 +102,9 @@ class TDocumentCommands {
   std::string AskSaveFileName();
   // The encryption decision and the crash-safe write of fFileName; reports a failure.
   bool SaveSteps(TAsking asking);
-  // What the user chose when the save found the file changed elsewhere.
-  bool ResolveChangedElsewhere();
+  // Does what the user chose about the file changed elsewhere; true when the document was
+  // saved.
+  bool ResolveChangedElsewhere(TChangedChoice choice);
   // Saves under a newly chosen name; the previous name comes back when the save fails.
   bool SaveUnder(const std::string& path, TAsking asking);
   // Asks Yes, No or Cancel before the document is replaced, as the close query does. False when

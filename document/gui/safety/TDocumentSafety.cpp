@@ -39,16 +39,22 @@ void TDocumentSafety::Prepare(TSaveRequest& request) {
   request.lock = &fLock;
 }
 
-void TDocumentSafety::Opened(const std::string& path) {
+void TDocumentSafety::Know(const std::string& path, const TFileIdentity& identity, bool valid) {
   fKnownPath = path;
-  fKnownValid = ReadFileIdentity(fParts.files, path, &fKnown);
+  fKnown = fSeen = identity;
+  fKnownValid = fSeenValid = valid;
+}
+
+void TDocumentSafety::Opened(const std::string& path) {
+  TFileIdentity identity;
+  const bool valid = ReadFileIdentity(fParts.files, path, &identity);
+  Know(path, identity, valid);
   // Advisory: a file system without locks leaves the document unlocked.
   fParts.files.LockFile(path, &fLock);
 }
 
 void TDocumentSafety::Forget() {
-  fKnownPath.clear();
-  fKnownValid = false;
+  Know({}, {}, false);
   fLock.reset();
 }
 
@@ -69,26 +75,21 @@ TDocumentSafety::TOpenChoice TDocumentSafety::AskIfOpenElsewhere(const std::stri
 }
 
 void TDocumentSafety::Saved(const std::string& path, const TSaveResult& result) {
-  fKnownPath = path;
-  fKnown = result.identity;
-  fKnownValid = result.identity.exists;
+  Know(path, result.identity, result.identity.exists);
   fRecoveryTimer.stop();
   fRecovery.Remove(path);
   fRecovery.Remove({});
 }
 
-TDocumentSafety::TChangedChoice TDocumentSafety::AskBeforeSave(const std::string& path) {
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("Norvane"),
-                  QStringLiteral("%1 was changed by another program since it was opened or "
-                                 "saved. Saving now would replace those changes.")
-                      .arg(Shown(path)),
-                  QMessageBox::NoButton, &fParts.dialogs.Owner());
+TChangedChoice TDocumentSafety::AskChanged(const QString& text, bool reloadByDefault) {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Norvane"), text, QMessageBox::NoButton,
+                  &fParts.dialogs.Owner());
   QPushButton* reload = box.addButton(QStringLiteral("&Reload"), QMessageBox::DestructiveRole);
   QPushButton* anyway = box.addButton(QStringLiteral("Save &Anyway"), QMessageBox::AcceptRole);
   QPushButton* saveAs = box.addButton(QStringLiteral("Save &As..."), QMessageBox::ActionRole);
-  // Enter or Escape replaces nothing.
-  box.setDefaultButton(box.addButton(QMessageBox::Cancel));
-  box.setEscapeButton(QMessageBox::Cancel);
+  QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(reloadByDefault ? reload : cancel);
+  box.setEscapeButton(cancel);
   box.setObjectName(QStringLiteral("ChangedElsewhere"));
   fParts.dialogs.Run(box);
   if (box.clickedButton() == reload) return TChangedChoice::Reload;
@@ -97,22 +98,29 @@ TDocumentSafety::TChangedChoice TDocumentSafety::AskBeforeSave(const std::string
   return TChangedChoice::Cancel;
 }
 
-bool TDocumentSafety::AskReloadOnActivation(const std::string& path, bool modified) {
-  if (!fKnownValid || path.empty() || fKnownPath != path) return false;
-  if (!ChangedElsewhere(fParts.files, path, fKnown)) return false;
+TChangedChoice TDocumentSafety::AskBeforeSave(const std::string& path) {
+  // Enter or Escape replaces nothing.
+  return AskChanged(QStringLiteral("%1 was changed by another program since it was opened or "
+                                   "saved. Saving now would replace those changes.")
+                        .arg(Shown(path)),
+                    false);
+}
+
+TChangedChoice TDocumentSafety::AskOnActivation(const std::string& path, bool modified) {
+  if (!fSeenValid || path.empty() || fKnownPath != path) return TChangedChoice::Cancel;
+  if (!ChangedElsewhere(fParts.files, path, fSeen)) return TChangedChoice::Cancel;
   // Asked once for this change: what is on disk now is what was seen.
   TFileIdentity now;
-  const bool readable = ReadFileIdentity(fParts.files, path, &now);
-  fKnown = now;
-  fKnownValid = readable;
-  QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"),
-                  Shown(path) + QStringLiteral(" was changed by another program.") +
-                      (modified ? QStringLiteral(" Reload it and lose your unsaved changes?")
-                                : QStringLiteral(" Reload it?")),
-                  QMessageBox::Yes | QMessageBox::No, &fParts.dialogs.Owner());
+  fSeenValid = ReadFileIdentity(fParts.files, path, &now);
+  fSeen = now;
   // Unsaved changes are kept unless the user asks otherwise.
-  box.setDefaultButton(modified ? QMessageBox::No : QMessageBox::Yes);
-  return fParts.dialogs.Run(box) == QMessageBox::Yes;
+  return AskChanged(
+      Shown(path) + QStringLiteral(" was changed by another program.") +
+          (modified ? QStringLiteral(" Reload it and lose your unsaved changes, replace it with "
+                                     "this document (Save Anyway), or save this one under "
+                                     "another name?")
+                    : QStringLiteral(" Reload it?")),
+      !modified);
 }
 
 void TDocumentSafety::DocumentModified(bool modified) {

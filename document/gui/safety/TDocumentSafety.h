@@ -23,6 +23,9 @@
 
 namespace nv {
 
+// What the user chose about a document changed elsewhere.
+enum class TChangedChoice : int { Reload, SaveAnyway, SaveAs, Cancel };
+
 class TDocumentSafety : public QObject {
   Q_OBJECT
 
@@ -65,12 +68,12 @@ class TDocumentSafety : public QObject {
   // A save of `path` reached the file: its identity is kept and the recovery copy goes.
   void Saved(const std::string& path, const TSaveResult& result);
 
-  enum class TChangedChoice { Reload, SaveAnyway, SaveAs, Cancel };
   // Asked when a save found the file changed elsewhere.
   TChangedChoice AskBeforeSave(const std::string& path);
-  // On activation: true when the file changed elsewhere since it was last seen and the user
-  // wants it read again. Each change is asked about once.
-  bool AskReloadOnActivation(const std::string& path, bool modified);
+  // On activation, when the file changed elsewhere since it was last looked at: what the user
+  // chose; Cancel when it did not change. Each change is asked about once, and Cancel keeps
+  // the identity a save compares against, so the next save still asks.
+  TChangedChoice AskOnActivation(const std::string& path, bool modified);
 
   // The modified flag changed: a recovery copy follows each interval of changes.
   void DocumentModified(bool modified);
@@ -95,6 +98,11 @@ class TDocumentSafety : public QObject {
 
  private:
   void WriteRecoveryNow();
+  // The file at `path` is now known as `identity` (valid when read), as opened or saved.
+  void Know(const std::string& path, const TFileIdentity& identity, bool valid);
+  // Reload, Save Anyway, Save As or Cancel, asked with `text`; Enter gives Reload when
+  // `reloadByDefault`, else Cancel.
+  TChangedChoice AskChanged(const QString& text, bool reloadByDefault);
 
   TParts fParts;
   TRecoveryCopies fRecovery;
@@ -102,6 +110,9 @@ class TDocumentSafety : public QObject {
   std::string fKnownPath;
   TFileIdentity fKnown;
   bool fKnownValid = false;
+  // What the window last saw on activation; a save still compares against fKnown.
+  TFileIdentity fSeen;
+  bool fSeenValid = false;
   std::unique_ptr<fs::TFileLock> fLock;
 };
 

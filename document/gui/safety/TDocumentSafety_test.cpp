@@ -55,11 +55,12 @@ std::string FirstProject(TMainWindowHarness& h) {
   return h.Window().Tree().Count() ? h.Window().Tree().Child(0)->Caption() : "";
 }
 
-// Presses the button of the message box that reads `text`.
-testing::TScriptedRunner::Step Press(const QString& text) {
-  return [text](QDialog& dialog) {
+// Presses the button of the message box that reads `text`; the box's text goes to `*asked`.
+testing::TScriptedRunner::Step Press(const QString& text, QStringList* asked = nullptr) {
+  return [text, asked](QDialog& dialog) {
     auto* box = qobject_cast<QMessageBox*>(&dialog);
     if (!box) return -1;
+    if (asked) *asked << box->text();
     for (QAbstractButton* button : box->buttons()) {
       if (button->text() == text) button->click();
     }
@@ -214,16 +215,47 @@ class TDocumentSafetyTest : public QObject {
     const std::string doc = Path("shared.nvd");
     WriteDocument(doc, "Mine");
     TMainWindowHarness h(std::vector<std::string>{"norvane", doc});
+    QStringList asked;
     h.Window().Commands().CheckChangedElsewhere();
-    QVERIFY(h.Runner().Messages().isEmpty());
+    // Touched without a change: not asked.
+    stdfs::last_write_time(doc, stdfs::last_write_time(doc) + std::chrono::seconds(5));
+    h.Window().Commands().CheckChangedElsewhere();
+    QCOMPARE(h.Runner().Runs(), 0);
+
     WriteDocument(doc, "Theirs");
-    h.Runner().ThenAnswer(QMessageBox::Yes);
+    h.Runner().Then(Press(QStringLiteral("&Reload"), &asked));
     h.Window().Commands().CheckChangedElsewhere();
     QCOMPARE(FirstProject(h), std::string("Theirs"));
+    QVERIFY(!h.Window().Modified());
     // Asked once per change.
     h.Window().Commands().CheckChangedElsewhere();
-    QCOMPARE(h.Runner().Messages().size(), 1);
-    QVERIFY(h.Runner().Messages().first().contains("was changed by another program"));
+    QCOMPARE(h.Runner().Runs(), 1);
+    QVERIFY(asked.first().contains("was changed by another program"));
+
+    // With unsaved changes Cancel keeps them, and the next save still asks before it replaces
+    // the other program's file.
+    WriteDocument(doc, "Theirs later");
+    h.Window().Tree().SetCaption(h.Window().Tree().Child(0), "Mine");
+    h.Window().SetModified(true);
+    h.Runner().Then(Press(QStringLiteral("&Cancel"), &asked));
+    h.Window().Commands().CheckChangedElsewhere();
+    QCOMPARE(FirstProject(h), std::string("Mine"));
+    QVERIFY(h.Window().Modified());
+    QVERIFY(asked.last().contains("lose your unsaved changes"));
+    h.Runner().Then(Press(QStringLiteral("&Cancel"), &asked));
+    QVERIFY(h.Trigger("mnuSave"));
+    QCOMPARE(h.Runner().Runs(), 3);
+    QVERIFY(asked.last().contains("Saving now would replace those changes"));
+    QCOMPARE(FirstProjectOnDisk(doc), std::string("Theirs later"));
+
+    // Save Anyway, chosen on activation, replaces it with this document.
+    WriteDocument(doc, "Theirs at last");
+    h.Runner().Then(Press(QStringLiteral("Save &Anyway"), &asked));
+    h.Window().Commands().CheckChangedElsewhere();
+    QCOMPARE(FirstProjectOnDisk(doc), std::string("Mine"));
+    QVERIFY(!h.Window().Modified());
+    QVERIFY(h.Runner().Done());
+    QVERIFY(h.Runner().Unexpected().isEmpty());
   }
 
   void aDamagedDocumentOffersItsNewestBackupThatOpens_data() {
