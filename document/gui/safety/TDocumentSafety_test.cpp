@@ -1,4 +1,6 @@
 // The main window's backups, recovery copies and changes made elsewhere, through its actions.
+#include "document/gui/safety/TDocumentSafety.h"
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -336,6 +338,40 @@ class TDocumentSafetyTest : public QObject {
     QCOMPARE(second.Window().FileName().toStdString(), doc);
     QCOMPARE(second.Runner().Unexpected().size(), 1);
     QVERIFY(second.Runner().Messages().isEmpty());
+  }
+
+  // A copy follows each interval of changes and holds the latest of them; none without
+  // changes, none left after a save or a clean exit.
+  void aRecoveryCopyFollowsEachIntervalOfChanges() {
+    const std::string doc = Path("notes.nvd");
+    WriteDocument(doc, "Saved");
+    TMainWindowHarness h(std::vector<std::string>{"norvane", doc});
+    h.Window().Safety().SetRecoveryInterval(100);
+    auto copied = [] {
+      const std::vector<TRecoveryCopy> copies =
+          TRecoveryCopies(fs::SystemFileSystem(), RecoveryFolder()).List();
+      return copies.empty() ? std::string() : FirstProjectOnDisk(copies[0].path);
+    };
+    QTest::qWait(300);
+    QCOMPARE(copied(), std::string());
+    for (const char* name : {"One", "Two"}) {
+      h.Window().Tree().SetCaption(h.Window().Tree().Child(0), name);
+      h.Window().SetModified(true);
+      QTRY_COMPARE(copied(), std::string(name));
+    }
+    QVERIFY(h.Trigger("mnuSave"));
+    QCOMPARE(copied(), std::string());
+    QTest::qWait(300);
+    QCOMPARE(copied(), std::string());
+    QCOMPARE(FirstProjectOnDisk(doc), std::string("Two"));
+    // A clean exit that discards the changes removes their copy too.
+    h.Window().Tree().SetCaption(h.Window().Tree().Child(0), "Three");
+    h.Window().SetModified(true);
+    QTRY_COMPARE(copied(), std::string("Three"));
+    h.Runner().ThenAnswer(QMessageBox::No);
+    QVERIFY(h.Window().close());
+    QCOMPARE(copied(), std::string());
+    QCOMPARE(FirstProjectOnDisk(doc), std::string("Two"));
   }
 
   void unsavedChangesAreRecoveredAtTheNextStart() {
