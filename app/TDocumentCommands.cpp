@@ -393,6 +393,7 @@ void TDocumentCommands::OpenFromCommandLine(const std::string& path) {
     if (as == TOpenAs::Not) return;
     SetFileName(path);
     const TOpenStatus status = ReadDocument(path, false);
+    fParts.setModified(false);  // a read that was cancelled leaves nothing to save
     if (as == TOpenAs::Unnamed) Unname();
     if (as == TOpenAs::Named) OfferBackupOfDamaged(path, status);
   });

@@ -11,6 +11,7 @@
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QTreeView>
+#include <QWindow>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
@@ -900,6 +901,34 @@ class TDocumentCommandsTest : public QObject {
     TMainWindowHarness h({"norvane", "  " + Path("cmd.nvd") + "\t"});
     QCOMPARE(h.Window().Tree().Count(), 1);
     QCOMPARE(h.Window().StatusPanelText(0), QStringLiteral("cmd.nvd - Norvane"));
+  }
+
+  // The document of the command line is read once the window is on screen, not in its show
+  // event; the start (after which recovery copies are offered) finishes after the read.
+  void theCommandLineIsReadOnceTheWindowIsOnScreen() {
+    MakeFile(Path("cmd.nvd"));
+    struct TExposedAtRead final : TDocTreeObserver {
+      QWindow* window = nullptr;
+      std::optional<bool> exposed;
+      void TreeCleared() override {
+        if (!exposed) exposed = window && window->isExposed();
+      }
+    } seen;
+    TScriptedRunner runner;
+    TfrmDocView window({"norvane", Path("cmd.nvd").toStdString()}, &runner);
+    window.Tree().AddObserver(&seen);
+    QSignalSpy started(&window, &TfrmDocView::StartFinished);
+
+    window.show();
+    seen.window = window.windowHandle();
+    QCOMPARE(window.Tree().Count(), 0);
+    QVERIFY(!window.Started());
+
+    QVERIFY(started.wait(10 * TfrmDocView::kStartAnywayMs));
+    QCOMPARE(seen.exposed, std::optional<bool>(true));
+    QCOMPARE(window.Tree().Count(), 1);
+    QCOMPARE(started.count(), 1);
+    window.Tree().RemoveObserver(&seen);
   }
 };
 

@@ -22,6 +22,7 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <filesystem>
 
 #include "app/TDocumentCommands.h"
@@ -653,10 +654,27 @@ void TfrmDocView::FormShow() {
 
 void TfrmDocView::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (!fShown) {
-    fShown = true;
-    FormShow();
+  if (fShown) return;
+  fShown = true;
+  // The show event comes before the window is on screen: the start waits for the window to be
+  // drawn, so that it shows at once whatever the size of the document it reads.
+  windowHandle()->installEventFilter(this);
+  QTimer::singleShot(kStartAnywayMs, this, &TfrmDocView::Start);
+}
+
+bool TfrmDocView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+    QTimer::singleShot(0, this, &TfrmDocView::Start);  // once this expose has drawn the window
   }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmDocView::Start() {
+  if (fStarted) return;
+  fStarted = true;
+  windowHandle()->removeEventFilter(this);
+  FormShow();
+  emit StartFinished();
 }
 
 void TfrmDocView::changeEvent(QEvent* event) {

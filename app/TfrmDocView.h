@@ -77,10 +77,22 @@ class TfrmDocView : public QMainWindow {
   QString FileName() const;
   QString StatusPanelText(int panel) const;
   TDocumentCommands& Commands() { return *fCommands; }
+  // The start has run: the document of the command line was read (or there was none).
+  bool Started() const { return fStarted; }
+
+  // How long the start waits for the window to be drawn before it reads the document anyway.
+  static constexpr int kStartAnywayMs = 500;
+
+ signals:
+  // The start ran, once the window was first drawn.
+  void StartFinished();
+
+ public:
   TDocumentSafety& Safety() { return *fSafety; }
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
 
@@ -105,6 +117,7 @@ class TfrmDocView : public QMainWindow {
 
   void FormCreate();
   void FormShow();
+  void Start();
   // The help window, created when first needed.
   THelpWindow& HelpWindow();
   void ShowHelpContext(QWidget& over, int context);
@@ -117,6 +130,7 @@ class TfrmDocView : public QMainWindow {
   std::unique_ptr<TDialogHost> fDialogs;
   std::unique_ptr<TCommandRouter> fRouter;
   bool fShown = false;
+  bool fStarted = false;
 
   // Controls.
   TDocViewActions fActions;

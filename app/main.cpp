@@ -9,8 +9,10 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(NORVANE_VERSION));
   // The command line as the system's bytes: a path need not be valid in the locale's encoding.
   nv::TfrmDocView window(std::vector<std::string>(argv, argv + argc));
+  // Changes that a run which ended without saving them left in recovery copies, offered once
+  // the window has read the document of its command line.
+  QObject::connect(&window, &nv::TfrmDocView::StartFinished, &window,
+                   [&window] { window.Commands().OfferRecovery(); });
   window.show();
-  // Changes that a run which ended without saving them left in recovery copies.
-  window.Commands().OfferRecovery();
   return QApplication::exec();
 }

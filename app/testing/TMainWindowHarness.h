@@ -53,7 +53,8 @@ class TMainWindowHarness {
   void Show() {
     fWindow->show();
     QApplication::setActiveWindow(fWindow.get());
-    QTest::qWait(0);
+    // The start (the document of the command line) follows once the window is drawn.
+    QTest::qWaitFor([this] { return fWindow->Started(); }, 10 * TfrmDocView::kStartAnywayMs);
   }
 
   TScriptedRunner fRunner;
