@@ -6,7 +6,8 @@ Usage: mutants.py NVD COUNT [SEED]
 Writes two small documents with nvd import (one plain, one encrypted), then COUNT mutants of
 them, each with one to four bytes replaced at random, and runs nvd check, tree and export on
 each. Counts the outcomes that would be faults: tree or export exiting 0 on a file that check
-calls damaged, and export replacing an earlier OUT when the document was read in part.
+calls damaged, export replacing an earlier OUT when the document was read in part, a run ended
+by a signal or hanging, and a message with a placeholder left in it.
 """
 import os
 import random
@@ -14,10 +15,17 @@ import shutil
 import subprocess
 import sys
 import tempfile
+from collections import Counter
+
+
+HANG = -1000
 
 
 def run(args, timeout=20):
-    p = subprocess.run(args, capture_output=True, timeout=timeout)
+    try:
+        p = subprocess.run(args, capture_output=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return HANG, b"", b""
     return p.returncode, p.stdout, p.stderr
 
 
@@ -47,7 +55,10 @@ def main():
     figures = {"mutants": 0, "check damaged": 0, "tree 0 while damaged": 0,
                "export 0 while damaged": 0, "export replaced OUT while read in part": 0,
                "tree empty with nothing on stderr": 0, "message ending in ..": 0,
-               "export replaced OUT while damaged": 0, "sound but tree or export not 0": 0}
+               "export replaced OUT while damaged": 0, "sound but tree or export not 0": 0,
+               "tree or export 0 while check not 0": 0, "ended by a signal": 0, "hung": 0,
+               "message with a placeholder left": 0}
+    messages = Counter()
     mutant = os.path.join(work, "m.nvd")
     out = os.path.join(work, "out.txt")
     for n in range(count):
@@ -73,12 +84,22 @@ def main():
         figures["export replaced OUT while damaged"] += replaced and damaged
         figures["sound but tree or export not 0"] += check == 0 and (tree != 0 or export != 0)
         figures["tree empty with nothing on stderr"] += tree == 0 and not tout and not terr and damaged
+        figures["tree or export 0 while check not 0"] += check != 0 and (tree == 0 or export == 0)
+        figures["ended by a signal"] += sum(HANG < s < 0 for s in (check, tree, export))
+        figures["hung"] += sum(s == HANG for s in (check, tree, export))
         for stream in (cerr, terr, eerr):
             if any(line.endswith(b"..") for line in stream.splitlines()):
                 figures["message ending in .."] += 1
+            for line in stream.splitlines()[:1]:
+                messages[line.replace(mutant.encode(), b"FILE").decode(errors="replace")] += 1
+            if b"%1" in stream:
+                figures["message with a placeholder left"] += 1
     shutil.rmtree(work)
     for k, v in figures.items():
         print(f"{k}: {v}")
+    print("most frequent first lines on standard error:")
+    for line, n in messages.most_common(10):
+        print(f"{n:7d}  {line}")
 
 
 if __name__ == "__main__":
