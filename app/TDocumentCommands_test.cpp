@@ -518,10 +518,17 @@ class TDocumentCommandsTest : public QObject {
     for (int64_t k : {0, 700, 1600}) {
       cfb::TScopedByteStoreFactory faulty(std::make_shared<cfb::TFaultyFileFactory>(
           std::make_shared<cfb::TPosixFileFactory>(), cfb::TFaultPlan{0, k}));
+      const qsizetype shown = h.Runner().Messages().size();
       QVERIFY(h.Trigger("mnuSave"));
       QVERIFY(h.Window().Modified());
       QCOMPARE(Slurp(Path("doc.nvd")), before);
-      QVERIFY(h.Runner().Messages().last().startsWith("The document could not be saved to"));
+      // One message, that the disk is full: none of the writers' warnings about damage.
+      QCOMPARE(h.Runner().Messages().size(), shown + 1);
+      const QString message = h.Runner().Messages().last();
+      QVERIFY2(message.startsWith("The document could not be saved to " + Path("doc.nvd") +
+                                  ": the disk is full;"),
+               qPrintable(message));
+      QVERIFY2(message.endsWith(" The file on disk was not changed."), qPrintable(message));
       QCOMPARE(QDir(fDir).entryList(QDir::Files | QDir::Hidden), QStringList{"doc.nvd"});
     }
     QVERIFY(h.Runner().Unexpected().isEmpty());
