@@ -1,4 +1,5 @@
 // nvd tree, show and info, the pass phrase of encrypted documents, and the command line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -283,6 +284,28 @@ TEST_F(NvdTest, APassPhraseFileThatHoldsNoPassPhraseSaysWhy) {
   const auto limit = RunIn(
       {"tree", "--pass-phrase-file", scratch.Write("limit", std::string(64 * 1024, 'x')), secret});
   EXPECT_EQ(limit.status, 2) << limit.err;
+}
+
+// A pipe has no size to refuse it by: no more than one byte past the limit is taken from it,
+// and the rest stays in the pipe.
+TEST_F(NvdTest, APassPhrasePipeIsReadNoFurtherThanTheLimit) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  constexpr int kWritten = 256 * 1024;
+  ASSERT_GE(fcntl(fds[1], F_SETPIPE_SZ, kWritten), kWritten);
+  const std::string bytes(kWritten, 'x');
+  ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), kWritten);
+  close(fds[1]);
+
+  const auto r = RunIn({"tree", "--pass-phrase-file", "/dev/fd/" + std::to_string(fds[0]), secret});
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("is too large to hold a pass phrase"), std::string::npos) << r.err;
+  std::string rest(kWritten, '\0');
+  ASSERT_EQ(fcntl(fds[0], F_SETFL, O_NONBLOCK), 0);
+  const ssize_t left = read(fds[0], rest.data(), rest.size());
+  close(fds[0]);
+  EXPECT_EQ(left, kWritten - (64 * 1024 + 1));
 }
 
 // Export and import write a new path or a regular file, never a pipe or a device.
