@@ -87,7 +87,11 @@ class TDamagedOpenTest : public QObject {
     });
     int changed = 0;
     int opened = 0;
-    constexpr int kCopies = 1000;
+    int named = 0;
+    // NV_DAMAGED_COPIES asks for another number of copies, for a measurement.
+    const int kCopies = qEnvironmentVariableIsSet("NV_DAMAGED_COPIES")
+                            ? qEnvironmentVariableIntValue("NV_DAMAGED_COPIES")
+                            : 1000;
     for (int copy = 0; copy < kCopies; ++copy) {
       std::string bytes = originals[copy % 2];
       // One to four bytes damaged, anywhere in the file.
@@ -98,11 +102,16 @@ class TDamagedOpenTest : public QObject {
       h.Window().Commands().OpenDocument(QFile::decodeName(QByteArray::fromStdString(path)));
       h.Window().SetModified(false);
       if (h.Window().Tree().Count() > 0) ++opened;
+      if (!h.Window().FileName().isEmpty()) ++named;
       if (Slurp(path) != bytes) ++changed;
     }
-    qInfo("%d damaged copies opened, %d with a tree, %d changed on disk", kCopies, opened, changed);
+    qInfo("%d damaged copies opened, %d with a tree, %d whole under their name, %d changed on disk",
+          kCopies, opened, named, changed);
     QVERIFY(opened > kCopies / 2);  // most copies are read, so the reader and the open ran
     QCOMPARE(changed, 0);
+    // Nothing was made beside them either.
+    QCOMPARE(QDir(fDir).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"damaged.nvd", "plain.nvd", "secret.nvd"}));
   }
 };
 
