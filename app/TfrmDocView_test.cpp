@@ -307,7 +307,6 @@ class TfrmDocViewTest : public QObject {
     }
   }
 
-  // An error that escapes a handler is shown, and the program goes on.
   // The stamp's three controls; each stamps only into a focused pane and keeps it in the page.
   void everyStampControlStampsTheFocusedPane_data() {
     QTest::addColumn<QString>("control");
@@ -342,6 +341,7 @@ class TfrmDocViewTest : public QObject {
     QVERIFY(QString::fromStdString(item->Page()->Lines()[0]).startsWith("{\\rtf"));
   }
 
+  // An error that escapes a handler is shown, and the program goes on.
   void anErrorEscapingAHandlerIsShownAndTheWindowGoesOn() {
     struct TThrowing : QObject {
       bool eventFilter(QObject*, QEvent* event) override {
