@@ -686,6 +686,9 @@ class TDocumentCommandsTest : public QObject {
             .Storage("PROJECT0/NODE1")
             .Stream("PROJECT0/NODE1/DATA", Txt("J") + I32(0) + I32(1) + Txt("plain\r\nlines\r\n"))
             .Save(Path("kept.nvd").toStdString()));
+    const std::string file = Path("kept.nvd").toStdString();
+    const auto stored = std::vector{nv::testing::StreamBytes(file, "PROJECT0/NODE0/DATA"),
+                                    nv::testing::StreamBytes(file, "PROJECT0/NODE1/DATA")};
     TMainWindowHarness h;
     h.Window().Commands().OpenDocument(Path("kept.nvd"));
     QCOMPARE(h.Window().Tree().TotalCount(), 3);
@@ -704,6 +707,9 @@ class TDocumentCommandsTest : public QObject {
     QVERIFY(h.Trigger("mnuSave"));
     QCOMPARE(project->Child(0)->Page()->Lines(), before[0]);
     QCOMPARE(project->Child(1)->Page()->Lines(), before[1]);
+    // And in the file, byte for byte.
+    QCOMPARE(nv::testing::StreamBytes(file, "PROJECT0/NODE0/DATA"), stored[0]);
+    QCOMPARE(nv::testing::StreamBytes(file, "PROJECT0/NODE1/DATA"), stored[1]);
   }
 
   // Properties belong to their document: New and a file without a summary start empty, and
