@@ -1,5 +1,6 @@
 #include "editor/rtf/RtfFontTable.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "editor/rtf/CodePage.h"
@@ -15,6 +16,25 @@ std::string_view Trim(std::string_view s) {
 }
 
 }  // namespace
+
+void ApplyFontWord(TFontEntry& font, Kw kw, uint32_t value, int param) {
+  switch (kw) {
+    case Kw::Fcharset:
+      font.charset = std::clamp(param, 0, 255);
+      break;
+    case Kw::Cpg:
+      font.codePage = std::max(param, 0);
+      break;
+    case Kw::Family:
+      font.family = static_cast<TFontFamily>(value);
+      break;
+    case Kw::Fprq:
+      font.pitch = static_cast<TFontPitch>(std::clamp(param, 0, 2));
+      break;
+    default:
+      break;
+  }
+}
 
 void TRtfFontTable::StartEntry(int number) {
   Commit();

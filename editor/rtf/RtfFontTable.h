@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "editor/rtf/RichText.h"
+#include "editor/rtf/RtfKeywords.h"
 
 namespace nv::rtf {
 
@@ -17,6 +18,9 @@ struct TFontEntry {
   int charset = -1;  // -1: none given
   int codePage = 0;  // \cpg, 0: none given
 };
+
+// Applies a word of KwGroup::FontTable (\fcharset, \cpg, a family, \fprq) to `font`.
+void ApplyFontWord(TFontEntry& font, Kw kw, uint32_t value, int param);
 
 class TRtfFontTable {
  public:

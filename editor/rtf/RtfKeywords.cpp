@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "editor/rtf/RichText.h"
 
@@ -12,97 +13,97 @@ namespace {
 const std::unordered_map<std::string_view, KwInfo>& Table() {
   static const std::unordered_map<std::string_view, KwInfo> table = [] {
     std::unordered_map<std::string_view, KwInfo> t;
-    const std::pair<std::string_view, Kw> plain[] = {
-        {"ansi", Kw::Ansi},
-        {"mac", Kw::Mac},
-        {"pc", Kw::Pc},
-        {"pca", Kw::Pca},
-        {"ansicpg", Kw::Ansicpg},
-        {"deff", Kw::Deff},
-        {"uc", Kw::Uc},
-        {"u", Kw::U},
-        {"upr", Kw::Upr},
-        {"ud", Kw::Ud},
-        {"bin", Kw::Bin},
-        {"fonttbl", Kw::Fonttbl},
-        {"colortbl", Kw::Colortbl},
-        {"pntext", Kw::Marker},
-        {"listtext", Kw::Marker},
-        {"pn", Kw::Pn},
-        {"f", Kw::F},
-        {"fcharset", Kw::Fcharset},
-        {"cpg", Kw::Cpg},
-        {"fprq", Kw::Fprq},
-        {"red", Kw::Red},
-        {"green", Kw::Green},
-        {"blue", Kw::Blue},
-        {"plain", Kw::Plain},
-        {"fs", Kw::Fs},
-        {"b", Kw::B},
-        {"i", Kw::I},
-        {"ulnone", Kw::Ulnone},
-        {"strike", Kw::Strike},
-        {"striked", Kw::Strike},
-        {"cf", Kw::Cf},
-        {"v", Kw::V},
-        {"pard", Kw::Pard},
-        {"ql", Kw::Ql},
-        {"qr", Kw::Qr},
-        {"qc", Kw::Qc},
-        {"qj", Kw::Qj},
-        {"qd", Kw::Qj},
-        {"li", Kw::Li},
-        {"fi", Kw::Fi},
-        {"pnlvlblt", Kw::PnBullet},
-        {"pnlvlbody", Kw::PnNumbered},
-        {"pnlvl", Kw::PnNumbered},
-        {"pnlvlcont", Kw::PnNone},
-        {"par", Kw::Par},
-        {"page", Kw::Break},
-        {"sect", Kw::Break},
-        {"cell", Kw::Cell},
-        {"nestcell", Kw::NestCell},
-        {"row", Kw::Row},
-        {"super", Kw::Super},
-        {"sub", Kw::Sub},
-        {"nosupersub", Kw::NoSuperSub},
-        {"caps", Kw::Caps},
-        {"scaps", Kw::Scaps},
-        {"highlight", Kw::Highlight},
-        {"cb", Kw::Background},
-        {"chcbpat", Kw::Background},
-        {"field", Kw::Field},
-        {"fldinst", Kw::Fldinst},
-        {"fldrslt", Kw::Fldrslt},
-        {"pict", Kw::Pict},
-        {"picw", Kw::Picw},
-        {"pich", Kw::Pich},
-        {"picwgoal", Kw::Picwgoal},
-        {"pichgoal", Kw::Pichgoal},
-        {"picscalex", Kw::Picscalex},
-        {"picscaley", Kw::Picscaley},
-        {"shppict", Kw::Transparent},
-        {"intbl", Kw::Intbl},
-        {"trowd", Kw::Trowd},
-        {"cellx", Kw::Cellx},
-        {"ilvl", Kw::Ilvl},
-        {"pntxtb", Kw::PnGlyph},
-        {"pnf", Kw::Pnf},
-        {"loch", Kw::Latin},
-        {"hich", Kw::Latin},
-        {"ltrch", Kw::Latin},
-        {"dbch", Kw::Dbch},
-        {"rtlch", Kw::Rtlch},
-        {"af", Kw::Af},
-        {"ab", Kw::Ab},
-        {"ai", Kw::Ai},
-        {"afs", Kw::Afs},
+    const std::pair<KwGroup, std::vector<std::pair<std::string_view, Kw>>> grouped[] = {
+        {KwGroup::Head,
+         {{"ansi", Kw::Ansi},
+          {"mac", Kw::Mac},
+          {"pc", Kw::Pc},
+          {"pca", Kw::Pca},
+          {"ansicpg", Kw::Ansicpg},
+          {"deff", Kw::Deff},
+          {"fonttbl", Kw::Fonttbl},
+          {"colortbl", Kw::Colortbl}}},
+        {KwGroup::FontTable, {{"fcharset", Kw::Fcharset}, {"cpg", Kw::Cpg}, {"fprq", Kw::Fprq}}},
+        {KwGroup::ColourTable, {{"red", Kw::Red}, {"green", Kw::Green}, {"blue", Kw::Blue}}},
+        {KwGroup::Text, {{"uc", Kw::Uc}, {"u", Kw::U}, {"upr", Kw::Upr}}},
+        {KwGroup::None, {{"ud", Kw::Ud}, {"bin", Kw::Bin}}},
+        {KwGroup::Character,
+         {{"f", Kw::F},
+          {"plain", Kw::Plain},
+          {"fs", Kw::Fs},
+          {"b", Kw::B},
+          {"i", Kw::I},
+          {"ulnone", Kw::Ulnone},
+          {"strike", Kw::Strike},
+          {"striked", Kw::Strike},
+          {"cf", Kw::Cf},
+          {"v", Kw::V},
+          {"super", Kw::Super},
+          {"sub", Kw::Sub},
+          {"nosupersub", Kw::NoSuperSub},
+          {"caps", Kw::Caps},
+          {"scaps", Kw::Scaps},
+          {"highlight", Kw::Highlight},
+          {"cb", Kw::Background},
+          {"chcbpat", Kw::Background},
+          {"loch", Kw::Latin},
+          {"hich", Kw::Latin},
+          {"ltrch", Kw::Latin},
+          {"dbch", Kw::Dbch},
+          {"rtlch", Kw::Rtlch},
+          {"af", Kw::Af},
+          {"ab", Kw::Ab},
+          {"ai", Kw::Ai},
+          {"afs", Kw::Afs}}},
+        {KwGroup::Paragraph,
+         {{"pard", Kw::Pard},
+          {"ql", Kw::Ql},
+          {"qr", Kw::Qr},
+          {"qc", Kw::Qc},
+          {"qj", Kw::Qj},
+          {"qd", Kw::Qj},
+          {"li", Kw::Li},
+          {"fi", Kw::Fi},
+          {"par", Kw::Par},
+          {"page", Kw::Break},
+          {"sect", Kw::Break}}},
+        {KwGroup::List,
+         {{"pntext", Kw::Marker},
+          {"listtext", Kw::Marker},
+          {"pn", Kw::Pn},
+          {"pnlvlblt", Kw::PnBullet},
+          {"pnlvlbody", Kw::PnNumbered},
+          {"pnlvl", Kw::PnNumbered},
+          {"pnlvlcont", Kw::PnNone},
+          {"ilvl", Kw::Ilvl},
+          {"pntxtb", Kw::PnGlyph},
+          {"pnf", Kw::Pnf}}},
+        {KwGroup::Table,
+         {{"cell", Kw::Cell},
+          {"nestcell", Kw::NestCell},
+          {"row", Kw::Row},
+          {"intbl", Kw::Intbl},
+          {"trowd", Kw::Trowd},
+          {"cellx", Kw::Cellx}}},
+        {KwGroup::Picture,
+         {{"pict", Kw::Pict},
+          {"picw", Kw::Picw},
+          {"pich", Kw::Pich},
+          {"picwgoal", Kw::Picwgoal},
+          {"pichgoal", Kw::Pichgoal},
+          {"picscalex", Kw::Picscalex},
+          {"picscaley", Kw::Picscaley}}},
+        {KwGroup::Field,
+         {{"field", Kw::Field}, {"fldinst", Kw::Fldinst}, {"fldrslt", Kw::Fldrslt}}},
+        {KwGroup::Destination, {{"shppict", Kw::Transparent}}},
     };
-    for (const auto& [name, kw] : plain) t.emplace(name, KwInfo{kw});
+    for (const auto& [group, words] : grouped) {
+      for (const auto& [name, kw] : words) t.emplace(name, KwInfo{kw, group});
+    }
     for (std::string_view name : {"ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave",
                                   "ulldash", "ulth", "ulthd", "ulthdash", "ulthdashd", "ulthdashdd",
                                   "ulthldash", "ululdbwave", "ulw", "ulwave"}) {
-      t.emplace(name, KwInfo{Kw::Ul});
+      t.emplace(name, KwInfo{Kw::Ul, KwGroup::Character});
     }
     const std::pair<std::string_view, TFontFamily> families[] = {
         {"fnil", TFontFamily::Nil},       {"froman", TFontFamily::Roman},
@@ -111,7 +112,7 @@ const std::unordered_map<std::string_view, KwInfo>& Table() {
         {"ftech", TFontFamily::Tech},     {"fbidi", TFontFamily::Bidi},
     };
     for (const auto& [name, family] : families) {
-      t.emplace(name, KwInfo{Kw::Family, static_cast<uint32_t>(family)});
+      t.emplace(name, KwInfo{Kw::Family, KwGroup::FontTable, static_cast<uint32_t>(family)});
     }
     const std::pair<std::string_view, TPictureFormat> pictures[] = {
         {"pngblip", TPictureFormat::Png},    {"jpegblip", TPictureFormat::Jpeg},
@@ -120,7 +121,7 @@ const std::unordered_map<std::string_view, KwInfo>& Table() {
         {"dibitmap", TPictureFormat::Other}, {"wbitmap", TPictureFormat::Other},
     };
     for (const auto& [name, format] : pictures) {
-      t.emplace(name, KwInfo{Kw::PictFormat, static_cast<uint32_t>(format)});
+      t.emplace(name, KwInfo{Kw::PictFormat, KwGroup::Picture, static_cast<uint32_t>(format)});
     }
     const std::pair<std::string_view, TNumbering> numbering[] = {
         {"pndec", TNumbering::Decimal},       {"pnlcltr", TNumbering::LowerLetter},
@@ -128,7 +129,7 @@ const std::unordered_map<std::string_view, KwInfo>& Table() {
         {"pnucrm", TNumbering::UpperRoman},
     };
     for (const auto& [name, style] : numbering) {
-      t.emplace(name, KwInfo{Kw::PnNumberStyle, static_cast<uint32_t>(style)});
+      t.emplace(name, KwInfo{Kw::PnNumberStyle, KwGroup::List, static_cast<uint32_t>(style)});
     }
     // Destinations the pane cannot show that are kept where they stand.
     for (std::string_view name :
@@ -136,7 +137,7 @@ const std::unordered_map<std::string_view, KwInfo>& Table() {
           "footerf",   "footnote",  "annotation", "atnid",   "atnauthor", "atntime", "atnref",
           "atnparent", "atrfstart", "atrfend",    "shp",     "shpgrp",    "do",      "object",
           "xe",        "tc",        "txe",        "rxe",     "bkmkstart", "bkmkend"}) {
-      t.emplace(name, KwInfo{Kw::Kept});
+      t.emplace(name, KwInfo{Kw::Kept, KwGroup::Destination});
     }
     const std::pair<std::string_view, char32_t> chars[] = {
         {"line", 0x2028},      {"tab", '\t'},       {"bullet", 0x2022},  {"endash", 0x2013},
@@ -146,7 +147,7 @@ const std::unordered_map<std::string_view, KwInfo>& Table() {
         {"zwbo", 0x200B},      {"zwnbo", 0xFEFF},
     };
     for (const auto& [name, cp] : chars)
-      t.emplace(name, KwInfo{Kw::Char, static_cast<uint32_t>(cp)});
+      t.emplace(name, KwInfo{Kw::Char, KwGroup::Text, static_cast<uint32_t>(cp)});
     // Destinations whose content is not page text.
     for (std::string_view name : {"stylesheet",
                                   "info",
@@ -189,7 +190,7 @@ const std::unordered_map<std::string_view, KwInfo>& Table() {
                                   "operator",
                                   "comment",
                                   "doccomm"}) {
-      t.emplace(name, KwInfo{Kw::SkipDest});
+      t.emplace(name, KwInfo{Kw::SkipDest, KwGroup::Destination});
     }
     return t;
   }();

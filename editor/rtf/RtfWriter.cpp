@@ -244,7 +244,15 @@ class Writer {
   }
 
   void WriteHeader() {
-    fOut += "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl";
+    fOut += "{\\rtf1\\ansi\\ansicpg1252\\deff0";
+    WriteFontTable();
+    if (!fColours.empty()) WriteColourTable();
+    Word("\\viewkind4");
+    Word("\\uc1");
+  }
+
+  void WriteFontTable() {
+    fOut += "{\\fonttbl";
     for (size_t i = 0; i < fFonts.size(); ++i) {
       const FontKey& font = fFonts[i];
       fOut += "{";
@@ -254,31 +262,34 @@ class Writer {
       Word("\\fcharset", font.charset);
       fOut += ' ';
       fDelimit = false;
-      for (size_t pos = 0; pos < font.name.size();) {
-        const char32_t cp = text::DecodeUtf8(font.name, pos);
-        if (cp == ';') {
-          WriteUnicodeUnit(';');  // a literal semicolon would end the name
-        } else {
-          WriteChar(cp, IsCp1252Charset(font.charset));
-        }
-      }
+      WriteFontName(font);
       fOut += ";}";
       fDelimit = false;
     }
     fOut += "}\r\n";
-    if (!fColours.empty()) {
-      fOut += "{\\colortbl ;";
-      for (const TColour& c : fColours) {
-        Word("\\red", c.red);
-        Word("\\green", c.green);
-        Word("\\blue", c.blue);
-        fOut += ';';
-        fDelimit = false;
+  }
+
+  void WriteFontName(const FontKey& font) {
+    for (size_t pos = 0; pos < font.name.size();) {
+      const char32_t cp = text::DecodeUtf8(font.name, pos);
+      if (cp == ';') {
+        WriteUnicodeUnit(';');  // a literal semicolon would end the name
+      } else {
+        WriteChar(cp, IsCp1252Charset(font.charset));
       }
-      fOut += "}\r\n";
     }
-    Word("\\viewkind4");
-    Word("\\uc1");
+  }
+
+  void WriteColourTable() {
+    fOut += "{\\colortbl ;";
+    for (const TColour& c : fColours) {
+      Word("\\red", c.red);
+      Word("\\green", c.green);
+      Word("\\blue", c.blue);
+      fOut += ';';
+      fDelimit = false;
+    }
+    fOut += "}\r\n";
   }
 
   // \trowd and the cell edges of the row that begins at paragraph `first`.
