@@ -595,6 +595,33 @@ TEST_F(SaveOnTheSeam, AChangeElsewhereIsSeenAndATouchIsNot) {
   EXPECT_FALSE(ChangedElsewhere(*fMemory, kPath, TFileIdentity{}));
 }
 
+// An identity read in steps is the one read at once; a file that changes between the steps
+// counts as changed from then on.
+TEST_F(SaveOnTheSeam, AnIdentityReadInStepsSeesAChangeBetweenTheSteps) {
+  const std::vector<uint8_t> bytes(3 << 20, 7);
+  fMemory->Files().Put(kPath, bytes);
+  TFileIdentity whole;
+  ASSERT_TRUE(ReadFileIdentity(*fMemory, kPath, &whole));
+  TFileIdentity identity;
+  TFileIdentityReader stepped(*fMemory, kPath);
+  EXPECT_FALSE(stepped.Step(1));
+  ASSERT_TRUE(stepped.Finish(&identity));
+  EXPECT_EQ(identity, whole);
+  EXPECT_FALSE(identity.changedWhileHashed);
+  EXPECT_FALSE(ChangedElsewhere(*fMemory, kPath, identity));
+
+  TFileIdentityReader interrupted(*fMemory, kPath);
+  EXPECT_FALSE(interrupted.Step(1));
+  {  // touched between the steps: the bytes hashed may be neither the old nor the new ones
+    std::shared_ptr<cfb::TByteStore> store;
+    ASSERT_EQ(fMemory->OpenStore(kPath, cfb::TStoreMode::OpenReadWrite, true, &store), S_OK);
+    ASSERT_EQ(store->WriteAt(0, bytes.data(), 1), S_OK);
+  }
+  ASSERT_TRUE(interrupted.Finish(&identity));
+  EXPECT_TRUE(identity.changedWhileHashed);
+  EXPECT_TRUE(ChangedElsewhere(*fMemory, kPath, identity));
+}
+
 // A save killed at each of its steps on the real file system: the document opens as it was
 // or as it was saved, and nothing is left beside it, except the temporary file's name between
 // its link and its rename, which the next save removes.

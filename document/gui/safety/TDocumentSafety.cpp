@@ -29,9 +29,30 @@ TDocumentSafety::TDocumentSafety(TParts parts)
   fRecoveryTimer.setSingleShot(true);
   fRecoveryTimer.setInterval(fParts.recoveryIntervalMs);
   connect(&fRecoveryTimer, &QTimer::timeout, this, [this] { WriteRecoveryNow(); });
+  fHashTimer.setInterval(0);  // whenever the event loop is idle
+  connect(&fHashTimer, &QTimer::timeout, this, [this] { HashSlice(); });
+}
+
+TDocumentSafety::~TDocumentSafety() = default;
+
+void TDocumentSafety::SettleIdentity() {
+  if (!fHashing) return;
+  TFileIdentity identity;
+  const bool valid = fHashing->Finish(&identity);
+  Know(fKnownPath, identity, valid);
+}
+
+void TDocumentSafety::HashSlice() {
+  if (fHashing && fHashing->Step(kHashSliceBytes)) SettleIdentity();
+}
+
+void TDocumentSafety::StopHashing() {
+  fHashTimer.stop();
+  fHashing.reset();
 }
 
 void TDocumentSafety::Prepare(TSaveRequest& request) {
+  SettleIdentity();
   request.files = &fParts.files;
   request.keepBackups = fParts.keepBackups;
   request.backupFolder = fParts.backupFolder;
@@ -40,15 +61,20 @@ void TDocumentSafety::Prepare(TSaveRequest& request) {
 }
 
 void TDocumentSafety::Know(const std::string& path, const TFileIdentity& identity, bool valid) {
+  StopHashing();
   fKnownPath = path;
   fKnown = fSeen = identity;
   fKnownValid = fSeenValid = valid;
 }
 
 void TDocumentSafety::Opened(const std::string& path) {
-  TFileIdentity identity;
-  const bool valid = ReadFileIdentity(fParts.files, path, &identity);
-  Know(path, identity, valid);
+  Know(path, {}, false);
+  fHashing = std::make_unique<TFileIdentityReader>(fParts.files, path);
+  if (fHashing->Step(kHashAtOnceBytes)) {
+    SettleIdentity();
+  } else {
+    fHashTimer.start();
+  }
   // Advisory: a file system without locks leaves the document unlocked.
   fParts.files.LockFile(path, &fLock);
 }
@@ -107,6 +133,7 @@ TChangedChoice TDocumentSafety::AskBeforeSave(const std::string& path) {
 }
 
 TChangedChoice TDocumentSafety::AskOnActivation(const std::string& path, bool modified) {
+  SettleIdentity();
   if (!fSeenValid || path.empty() || fKnownPath != path) return TChangedChoice::Cancel;
   if (!ChangedElsewhere(fParts.files, path, fSeen)) return TChangedChoice::Cancel;
   // Asked once for this change: what is on disk now is what was seen.

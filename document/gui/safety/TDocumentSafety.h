@@ -45,6 +45,15 @@ class TDocumentSafety : public QObject {
     std::function<void()> writeRecovery;
   };
   explicit TDocumentSafety(TParts parts);
+  ~TDocumentSafety() override;
+
+  // The bytes of a document file up to this size are hashed when it is opened; a larger one
+  // is hashed a slice at a time while the window has nothing else to do (and at once when its
+  // identity is needed before).
+  static constexpr uint64_t kHashAtOnceBytes = 16 << 20;
+  static constexpr uint64_t kHashSliceBytes = 4 << 20;
+  // The hash of the opened document is still being read.
+  bool Hashing() const { return fHashing != nullptr; }
 
   fs::TFileSystem& Files() { return fParts.files; }
   // How many backups the next saves keep (from the settings); 0 keeps none.
@@ -98,6 +107,10 @@ class TDocumentSafety : public QObject {
 
  private:
   void WriteRecoveryNow();
+  // The identity of the opened document is complete from here on.
+  void SettleIdentity();
+  void HashSlice();
+  void StopHashing();
   // The file at `path` is now known as `identity` (valid when read), as opened or saved.
   void Know(const std::string& path, const TFileIdentity& identity, bool valid);
   // Reload, Save Anyway, Save As or Cancel, asked with `text`; Enter gives Reload when
@@ -110,6 +123,8 @@ class TDocumentSafety : public QObject {
   std::string fKnownPath;
   TFileIdentity fKnown;
   bool fKnownValid = false;
+  std::unique_ptr<TFileIdentityReader> fHashing;  // fKnown while it is read
+  QTimer fHashTimer;
   // What the window last saw on activation; a save still compares against fKnown.
   TFileIdentity fSeen;
   bool fSeenValid = false;

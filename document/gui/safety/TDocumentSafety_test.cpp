@@ -260,6 +260,36 @@ class TDocumentSafetyTest : public QObject {
     QVERIFY(h.Runner().Unexpected().isEmpty());
   }
 
+  // A large document is hashed while the window is idle; a change made before the hash is
+  // complete is still seen by the next save, and a touch after it is not.
+  void aLargeDocumentIsHashedWhileTheWindowIsIdle() {
+    const std::string doc = Path("large.nvd");
+    const auto writeLarge = [&doc](const std::string& project) {
+      testing::WriteTestDocument(doc, project, {}, 0,
+                                 std::string(TDocumentSafety::kHashAtOnceBytes + 1, 'x'));
+    };
+    writeLarge("Mine");
+    TMainWindowHarness h;
+    h.Window().Commands().OpenDocument(QString::fromStdString(doc));
+    QCOMPARE(FirstProject(h), std::string("Mine"));
+    QVERIFY(h.Window().Safety().Hashing());
+    QTRY_VERIFY(!h.Window().Safety().Hashing());
+    stdfs::last_write_time(doc, stdfs::last_write_time(doc) + std::chrono::seconds(5));
+    h.Window().SetModified(true);
+    QVERIFY(h.Trigger("mnuSave"));
+    QVERIFY(h.Runner().Messages().isEmpty());
+
+    h.Window().Commands().OpenDocument(QString::fromStdString(doc));
+    QVERIFY(h.Window().Safety().Hashing());
+    writeLarge("Theirs");
+    h.Window().SetModified(true);
+    h.Runner().Then(Press(QStringLiteral("&Cancel")));
+    QVERIFY(h.Trigger("mnuSave"));
+    QCOMPARE(h.Runner().Runs(), 1);
+    QCOMPARE(FirstProjectOnDisk(doc), std::string("Theirs"));
+    QVERIFY(h.Runner().Unexpected().isEmpty());
+  }
+
   void aDamagedDocumentOffersItsNewestBackupThatOpens_data() {
     QTest::addColumn<QString>("passPhrase");
     QTest::addColumn<int>("damagedBackups");
