@@ -295,6 +295,9 @@ class PaneFormattingTest : public QObject {
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("hello "));
     QCOMPARE(memo.toPlainText(), QStringLiteral("world"));
     QCOMPARE(page.Text(), stored);  // reaches the page at the pane's next commit
+    // The text changed, so the document is modified all the same: closing asks about it.
+    QVERIFY(h.Window().Modified());
+    h.Window().SetModified(false);
 
     SetCaret(memo, 0, 2);
     Click(h, "btnCut");

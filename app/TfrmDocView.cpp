@@ -354,7 +354,7 @@ void TfrmDocView::CreateSubsystems() {
                   .encrypted = [this] { return chkEncrypt->isChecked(); },
                   .takeInPane = [this] { fPaneBinding->TakeInPendingText(); },
                   .actions = {.mnuPrint = a.mnuPrint,
-                              .btnPrint = PaneTool("btnPrint"),
+                              .btnPrint = fPaneTools.btnPrint,
                               .mnuPrintPreview = a.mnuPrintPreview,
                               .mnuExportPdf = a.mnuExportPdf,
                               .mnuExportHtml = a.mnuExportHtml,
@@ -403,15 +403,11 @@ void TfrmDocView::ConnectCommands() {
   r.Route(a.mnuClearDocs, [this] { fSettings->ClearRecentDocumentsMenu1Click(); });
   r.Route(a.mnuOptions, [this] { fSettings->mnuOptionsClick(); });
   for (QAction* action :
-       {a.mnuDateTimeStamp, PaneTool("btnDateStamp"), &fFormatting->mnuPopupTimeStamp()})
+       {a.mnuDateTimeStamp, fPaneTools.btnDateStamp, &fFormatting->mnuPopupTimeStamp()})
     r.Route(action, [this] { fDateStamp->btnDateStampClick(); });
-  r.Route(PaneTool("btnOpenMemo"), [this] { fPageFiles->btnOpenMemoClick(); });
-  r.Route(PaneTool("btnMemoSave"), [this] { fPageFiles->btnMemoSaveClick(); });
+  r.Route(fPaneTools.btnOpenMemo, [this] { fPageFiles->btnOpenMemoClick(); });
+  r.Route(fPaneTools.btnMemoSave, [this] { fPageFiles->btnMemoSaveClick(); });
   r.Route(a.mnuAbout, [this] { fSettings->mnuAboutClick(); });
-}
-
-QAction* TfrmDocView::PaneTool(const char* name) const {
-  return fPaneHost->findChild<QAction*>(QString::fromLatin1(name));
 }
 
 QAction* TfrmDocView::NewAction(const char* name, const QString& text, QMenu* menu) {
@@ -555,7 +551,7 @@ void TfrmDocView::AssignCommandKeys() {
   SetCommandKeys(*a.mnuOpen, StandardKeys(K::Open), {a.btnOpen});
   SetCommandKeys(*a.mnuSave, StandardKeys(K::Save), {a.btnSave});
   SetCommandKeys(*a.mnuSaveAs, StandardKeys(K::SaveAs, K(Qt::CTRL | Qt::SHIFT | Qt::Key_S)));
-  SetCommandKeys(*a.mnuPrint, StandardKeys(K::Print), {PaneTool("btnPrint")});
+  SetCommandKeys(*a.mnuPrint, StandardKeys(K::Print), {fPaneTools.btnPrint});
   SetCommandKeys(*a.mnuClose, StandardKeys(K::Close, K(Qt::CTRL | Qt::Key_W)));
   SetCommandKeys(*a.mnuHideText, {K(Qt::CTRL | Qt::SHIFT | Qt::Key_H)});
   SetCommandKeys(*a.Exit1, StandardKeys(K::Quit, K(Qt::CTRL | Qt::Key_Q)), {a.btnExit});
@@ -573,7 +569,7 @@ void TfrmDocView::AssignCommandKeys() {
   SetCommandKeys(*a.popMoveDown, {K(Qt::ALT | Qt::Key_Down)});
   for (QAction* command : {a.popMoveUp, a.popMoveDown}) BindKeysTo(*command, *TV1);
   // F5, the time-and-date key of plain-text editors.
-  SetCommandKeys(*a.mnuDateTimeStamp, {K(Qt::Key_F5)}, {PaneTool("btnDateStamp")});
+  SetCommandKeys(*a.mnuDateTimeStamp, {K(Qt::Key_F5)}, {fPaneTools.btnDateStamp});
 }
 
 void TfrmDocView::CreateTreePopup() {

@@ -108,8 +108,6 @@ class TfrmDocView : public QMainWindow {
   void CreateStatusBar();
   void CreateFileDialogs();
   void AssignCommandKeys();
-  // The button `name` of the pane's tool bars.
-  QAction* PaneTool(const char* name) const;
   void CreateSubsystems();
   void ConnectCommands();
   QAction* NewAction(const char* name, const QString& text, QMenu* menu);

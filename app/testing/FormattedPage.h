@@ -10,7 +10,6 @@
 #include <QSpinBox>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QToolBar>
 #include <QtTest>
 
 #include "app/testing/TMainWindowHarness.h"
@@ -30,20 +29,6 @@ inline QString FaceForFormatting() {
   const QStringList families = QFontDatabase::families();
   return families.contains(QStringLiteral("DejaVu Serif")) ? QStringLiteral("DejaVu Serif")
                                                            : families.value(families.size() - 1);
-}
-
-// Clicks the tool button of the action `name` as the user would; false when it is disabled or
-// on no tool bar.
-inline bool ClickTool(TMainWindowHarness& h, const char* name) {
-  auto* action = h.Control<QAction>(name);
-  if (!action || !action->isEnabled()) return false;
-  for (QToolBar* bar : h.Window().findChildren<QToolBar*>()) {
-    if (QWidget* button = bar->widgetForAction(action)) {
-      QTest::mouseClick(button, Qt::LeftButton);
-      return true;
-    }
-  }
-  return false;
 }
 
 // Selects the first occurrence of `word` in the pane; false when there is none.

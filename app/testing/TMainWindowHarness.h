@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QToolBar>
 #include <QtTest>
 #include <memory>
 #include <string>
@@ -60,5 +61,19 @@ class TMainWindowHarness {
   TScriptedRunner fRunner;
   std::unique_ptr<TfrmDocView> fWindow;
 };
+
+// Clicks the tool button of the action `name` as the user would; false when it is disabled or
+// on no tool bar.
+inline bool ClickTool(TMainWindowHarness& h, const char* name) {
+  auto* action = h.Control<QAction>(name);
+  if (!action || !action->isEnabled()) return false;
+  for (QToolBar* bar : h.Window().findChildren<QToolBar*>()) {
+    if (QWidget* button = bar->widgetForAction(action)) {
+      QTest::mouseClick(button, Qt::LeftButton);
+      return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace nv::testing

@@ -12,11 +12,6 @@
 
 namespace nv {
 
-const std::array<const char*, 16> kPaneToolNames = {
-    "btnOpenMemo", "btnMemoSave", "btnPrint",     "btnLeft",   "btnCentre",    "btnRight",
-    "btnBold",     "btnItalic",   "btnUnderline", "btnBullet", "btnDateStamp", "cmbFont",
-    "ctlFontSize", "btnCut",      "btnCopy",      "btnPaste"};
-
 namespace {
 
 // Small drawn pictures, so that the bars look the same on every desktop.
@@ -185,6 +180,12 @@ QAction* Tool(QToolBar& bar, const char* name, const QString& hint, const QIcon&
 
 }  // namespace
 
+std::array<QObject*, 16> TPaneToolBars::Tools() const {
+  return {btnOpenMemo, btnMemoSave, btnPrint,     btnLeft,   btnCentre,    btnRight,
+          btnBold,     btnItalic,   btnUnderline, btnBullet, btnDateStamp, cmbFont,
+          ctlFontSize, btnCut,      btnCopy,      btnPaste};
+}
+
 TPaneToolBars CreatePaneToolBars(QMainWindow& host) {
   TPaneToolBars out;
 
@@ -197,59 +198,53 @@ TPaneToolBars CreatePaneToolBars(QMainWindow& host) {
   format->setObjectName(QStringLiteral("MemoFormatBar"));
   format->setIconSize(QSize(16, 16));
   host.addToolBar(Qt::TopToolBarArea, format);
+  out.RTFTBar = rtf;
+  out.MemoFormatBar = format;
 
-  QAction* btnOpenMemo =
-      Tool(*rtf, "btnOpenMemo", QStringLiteral("Load file into memo"), OpenFile());
-  QAction* btnMemoSave = Tool(*rtf, "btnMemoSave", QStringLiteral("Save memo to disk"), SaveFile());
-  QAction* btnPrint = Tool(*rtf, "btnPrint", QStringLiteral("Print"), Printer());
+  out.btnOpenMemo = Tool(*rtf, "btnOpenMemo", QStringLiteral("Load file into memo"), OpenFile());
+  out.btnMemoSave = Tool(*rtf, "btnMemoSave", QStringLiteral("Save memo to disk"), SaveFile());
+  out.btnPrint = Tool(*rtf, "btnPrint", QStringLiteral("Print"), Printer());
   out.btnUndo = Tool(*rtf, "btnUndo", QStringLiteral("Undo"), Undo());
   out.btnUndo->setEnabled(false);
-  QAction* btnLeft = Tool(*rtf, "btnLeft", QStringLiteral("Left Justify"), Lines(0));
-  QAction* btnCentre = Tool(*rtf, "btnCentre", QStringLiteral("Centre Text"), Lines(2));
-  QAction* btnRight = Tool(*rtf, "btnRight", QStringLiteral("Right Justify"), Lines(1));
+  out.btnLeft = Tool(*rtf, "btnLeft", QStringLiteral("Left Justify"), Lines(0));
+  out.btnCentre = Tool(*rtf, "btnCentre", QStringLiteral("Centre Text"), Lines(2));
+  out.btnRight = Tool(*rtf, "btnRight", QStringLiteral("Right Justify"), Lines(1));
   auto* alignment = new QActionGroup(rtf);
   alignment->setExclusive(true);
-  for (auto [action, value] : {std::pair{btnLeft, 0}, {btnRight, 1}, {btnCentre, 2}}) {
+  for (auto [action, value] : {std::pair{out.btnLeft, 0}, {out.btnRight, 1}, {out.btnCentre, 2}}) {
     action->setCheckable(true);
     action->setData(value);
     alignment->addAction(action);
   }
-  QAction* btnBold = Tool(*rtf, "btnBold", QStringLiteral("Bold"),
-                          Letter(QStringLiteral("B"), true, false, false));
-  QAction* btnItalic = Tool(*rtf, "btnItalic", QStringLiteral("Italic"),
-                            Letter(QStringLiteral("I"), true, true, false));
-  QAction* btnUnderline = Tool(*rtf, "btnUnderline", QStringLiteral("Underline"),
-                               Letter(QStringLiteral("U"), false, false, true));
+  out.btnBold = Tool(*rtf, "btnBold", QStringLiteral("Bold"),
+                     Letter(QStringLiteral("B"), true, false, false));
+  out.btnItalic = Tool(*rtf, "btnItalic", QStringLiteral("Italic"),
+                       Letter(QStringLiteral("I"), true, true, false));
+  out.btnUnderline = Tool(*rtf, "btnUnderline", QStringLiteral("Underline"),
+                          Letter(QStringLiteral("U"), false, false, true));
   // No hint: an action without text shows no tool tip.
-  QAction* btnBullet = Tool(*rtf, "btnBullet", QString(), Bullets());
-  for (QAction* toggle : {btnBold, btnItalic, btnUnderline, btnBullet}) toggle->setCheckable(true);
-  QAction* btnDateStamp = Tool(*rtf, "btnDateStamp", QStringLiteral("Date stamp"), Calendar());
+  out.btnBullet = Tool(*rtf, "btnBullet", QString(), Bullets());
+  for (QAction* toggle : {out.btnBold, out.btnItalic, out.btnUnderline, out.btnBullet})
+    toggle->setCheckable(true);
+  out.btnDateStamp = Tool(*rtf, "btnDateStamp", QStringLiteral("Date stamp"), Calendar());
 
-  auto* cmbFont = new QComboBox;
-  cmbFont->setObjectName(QStringLiteral("cmbFont"));
-  cmbFont->setToolTip(QStringLiteral("Font"));
-  cmbFont->setEditable(true);
-  cmbFont->setInsertPolicy(QComboBox::NoInsert);
-  cmbFont->setFixedWidth(145);
-  format->addWidget(cmbFont);
-  auto* ctlFontSize = new QSpinBox;
-  ctlFontSize->setObjectName(QStringLiteral("ctlFontSize"));
-  ctlFontSize->setRange(1, 1638);
-  ctlFontSize->setFixedWidth(40);
-  ctlFontSize->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-  format->addWidget(ctlFontSize);
+  out.cmbFont = new QComboBox;
+  out.cmbFont->setObjectName(QStringLiteral("cmbFont"));
+  out.cmbFont->setToolTip(QStringLiteral("Font"));
+  out.cmbFont->setEditable(true);
+  out.cmbFont->setInsertPolicy(QComboBox::NoInsert);
+  out.cmbFont->setFixedWidth(145);
+  format->addWidget(out.cmbFont);
+  out.ctlFontSize = new QSpinBox;
+  out.ctlFontSize->setObjectName(QStringLiteral("ctlFontSize"));
+  out.ctlFontSize->setRange(1, 1638);
+  out.ctlFontSize->setFixedWidth(40);
+  out.ctlFontSize->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+  format->addWidget(out.ctlFontSize);
   format->addSeparator();
-  QAction* btnCut = Tool(*format, "btnCut", QStringLiteral("Cut selected text"), Scissors());
-  QAction* btnCopy = Tool(*format, "btnCopy", QStringLiteral("Copy"), Copy());
-  QAction* btnPaste = Tool(*format, "btnPaste", QStringLiteral("Paste"), Paste());
-
-  out.RTFTBar = rtf;
-  out.MemoFormatBar = format;
-  out.cmbFont = cmbFont;
-  out.ctlFontSize = ctlFontSize;
-  out.tools = {btnOpenMemo, btnMemoSave, btnPrint,     btnLeft,   btnCentre,    btnRight,
-               btnBold,     btnItalic,   btnUnderline, btnBullet, btnDateStamp, cmbFont,
-               ctlFontSize, btnCut,      btnCopy,      btnPaste};
+  out.btnCut = Tool(*format, "btnCut", QStringLiteral("Cut selected text"), Scissors());
+  out.btnCopy = Tool(*format, "btnCopy", QStringLiteral("Copy"), Copy());
+  out.btnPaste = Tool(*format, "btnPaste", QStringLiteral("Paste"), Paste());
   return out;
 }
 

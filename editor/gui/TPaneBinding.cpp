@@ -160,7 +160,7 @@ void TPaneBinding::SetPaneToolsEnabled(bool enabled) {
 }
 
 void TPaneBinding::UpdateActions() {
-  for (QObject* tool : fParts.tools.tools) SetEnabled(tool, fToolsEnabled);
+  for (QObject* tool : fParts.tools.Tools()) SetEnabled(tool, fToolsEnabled);
   const bool undo = fParts.Memo1.document()->isUndoAvailable();
   fParts.tools.btnUndo->setEnabled(undo);
   if (fParts.mnuUndo) fParts.mnuUndo->setEnabled(undo);

@@ -38,7 +38,11 @@ bool IsEnabled(TEditorHarness& h, const char* name) {
 // The pane tools' enabled states: "16 on", "16 off" or a mixture.
 QString PaneTools(TEditorHarness& h) {
   int on = 0;
-  for (const char* name : kPaneToolNames) on += IsEnabled(h, name) ? 1 : 0;
+  for (const char* name :
+       {"btnOpenMemo", "btnMemoSave", "btnPrint", "btnLeft", "btnCentre", "btnRight", "btnBold",
+        "btnItalic", "btnUnderline", "btnBullet", "btnDateStamp", "cmbFont", "ctlFontSize",
+        "btnCut", "btnCopy", "btnPaste"})
+    on += IsEnabled(h, name) ? 1 : 0;
   return on == 16  ? QStringLiteral("16 on")
          : on == 0 ? QStringLiteral("16 off")
                    : QStringLiteral("%1 on").arg(on);

@@ -48,10 +48,10 @@ bool IsBullet(const QTextList* list) {
          style == QTextListFormat::ListSquare;
 }
 
-const char* AlignmentButton(Qt::Alignment alignment) {
-  if (alignment & Qt::AlignRight) return "btnRight";
-  if (alignment & Qt::AlignHCenter) return "btnCentre";
-  return "btnLeft";
+QAction* AlignmentButton(const TPaneToolBars& tools, Qt::Alignment alignment) {
+  if (alignment & Qt::AlignRight) return tools.btnRight;
+  if (alignment & Qt::AlignHCenter) return tools.btnCentre;
+  return tools.btnLeft;
 }
 
 }  // namespace
@@ -73,13 +73,14 @@ TPaneFormatting::TPaneFormatting(TFormattingParts parts, const TCommandRouter& r
   // The pane takes the standard keys itself while it has the focus; the menu shows them. Undo
   // is the window's: elsewhere it takes back the last step of the tree.
   using K = QKeySequence;
-  SetCommandKeys(*edit.mnuUndo, StandardKeys(K::Undo), {fParts.tools.btnUndo});
+  const TPaneToolBars& tools = fParts.tools;
+  SetCommandKeys(*edit.mnuUndo, StandardKeys(K::Undo), {tools.btnUndo});
   if (edit.mnuRedo) SetCommandKeys(*edit.mnuRedo, StandardKeys(K::Redo));
   // The key of the Font dialog in word processors.
   if (edit.mnuFont) SetCommandKeys(*edit.mnuFont, {K(Qt::CTRL | Qt::Key_D)});
-  for (auto [action, key, button] : {std::tuple{edit.mnuCut, K::Cut, Tool("btnCut")},
-                                     {edit.mnuCopy, K::Copy, Tool("btnCopy")},
-                                     {edit.mnuPaste, K::Paste, Tool("btnPaste")},
+  for (auto [action, key, button] : {std::tuple{edit.mnuCut, K::Cut, tools.btnCut},
+                                     {edit.mnuCopy, K::Copy, tools.btnCopy},
+                                     {edit.mnuPaste, K::Paste, tools.btnPaste},
                                      {edit.mnuSelectAll, K::SelectAll, nullptr}}) {
     if (button) {
       SetCommandKeys(*action, StandardKeys(key), {button});
@@ -104,18 +105,14 @@ TPaneFormatting::TPaneFormatting(TFormattingParts parts, const TCommandRouter& r
 
 void TPaneFormatting::ConnectToolBars(const TCommandRouter& router) {
   const TPaneToolBars& tools = fParts.tools;
-  for (const char* name : {"btnBold", "btnItalic", "btnUnderline"}) {
-    QAction* button = Tool(name);
+  for (QAction* button : {tools.btnBold, tools.btnItalic, tools.btnUnderline})
     router.Route(button, [this, button] { btnStyleClick(*button); });
-  }
-  for (const char* name : {"btnLeft", "btnCentre", "btnRight"}) {
-    QAction* button = Tool(name);
+  for (QAction* button : {tools.btnLeft, tools.btnCentre, tools.btnRight})
     router.Route(button, [this, button] { btnAlignClick(*button); });
-  }
-  router.Route(Tool("btnBullet"), [this] { btnBulletClick(); });
-  router.Route(Tool("btnCut"), [this] { btnCutClick(); });
-  router.Route(Tool("btnCopy"), [this] { btnCopyClick(); });
-  router.Route(Tool("btnPaste"), [this] { btnPasteClick(); });
+  router.Route(tools.btnBullet, [this] { btnBulletClick(); });
+  router.Route(tools.btnCut, [this] { btnCutClick(); });
+  router.Route(tools.btnCopy, [this] { btnCopyClick(); });
+  router.Route(tools.btnPaste, [this] { btnPasteClick(); });
   router.Route(tools.btnUndo, [this] { btnUndoClick(); });
 
   // A name chosen from the list, or typed and confirmed with Enter.
@@ -140,32 +137,38 @@ void TPaneFormatting::CreatePopup(const TCommandRouter& router) {
   };
   using K = QKeySequence;
   struct TClipboardItem {
+    QAction** slot;
     const char* name;
     QString text;
     K::StandardKey key;
     void (TPaneFormatting::*handler)();
   };
-  for (const TClipboardItem& c :
-       {TClipboardItem{"mnuPopupCut", QStringLiteral("&Cut"), K::Cut,
-                       &TPaneFormatting::btnCutClick},
-        {"mnuPopupCopy", QStringLiteral("Co&py"), K::Copy, &TPaneFormatting::btnCopyClick},
-        {"mnuPopupPaste", QStringLiteral("Pa&ste"), K::Paste, &TPaneFormatting::btnPasteClick}}) {
-    QAction* action = item(c.name, c.text);
+  TPopupItems& items = fPopupItems;
+  for (const TClipboardItem& c : {TClipboardItem{&items.cut, "mnuPopupCut", QStringLiteral("&Cut"),
+                                                 K::Cut, &TPaneFormatting::btnCutClick},
+                                  {&items.copy, "mnuPopupCopy", QStringLiteral("Co&py"), K::Copy,
+                                   &TPaneFormatting::btnCopyClick},
+                                  {&items.paste, "mnuPopupPaste", QStringLiteral("Pa&ste"),
+                                   K::Paste, &TPaneFormatting::btnPasteClick}}) {
+    QAction* action = *c.slot = item(c.name, c.text);
     // Shown beside the item; the pane itself acts on the keys.
     SetCommandKeys(*action, StandardKeys(c.key));
     action->setShortcutContext(Qt::WidgetShortcut);
     router.Route(action, [this, handler = c.handler] { (this->*handler)(); });
   }
   fPopup->addSeparator();
-  fPopupTimeStamp = item("mnuPopupTimeStamp", QStringLiteral("&Time Stamp"));
+  items.timeStamp = item("mnuPopupTimeStamp", QStringLiteral("&Time Stamp"));
   fPopup->addSeparator();
   // The style keys act on the pane like their buttons; the buttons' hints name them.
-  for (auto [name, text, key, button] :
-       {std::tuple{"mnuPopupBold", QStringLiteral("&Bold"), K::Bold, "btnBold"},
-        {"mnuPopupItalic", QStringLiteral("&Italic"), K::Italic, "btnItalic"},
-        {"mnuPopupUnderline", QStringLiteral("&Underline"), K::Underline, "btnUnderline"}}) {
+  const TPaneToolBars& tools = fParts.tools;
+  for (auto [styleItem, name, text, key, style] :
+       {std::tuple{&items.styles[0], "mnuPopupBold", QStringLiteral("&Bold"), K::Bold,
+                   tools.btnBold},
+        {&items.styles[1], "mnuPopupItalic", QStringLiteral("&Italic"), K::Italic, tools.btnItalic},
+        {&items.styles[2], "mnuPopupUnderline", QStringLiteral("&Underline"), K::Underline,
+         tools.btnUnderline}}) {
     QAction* action = item(name, text);
-    QAction* style = Tool(button);
+    *styleItem = {action, style};
     action->setCheckable(true);
     SetCommandKeys(*action, StandardKeys(key), {style});
     BindKeysTo(*action, memo);
@@ -189,25 +192,15 @@ void TPaneFormatting::EDPopupPopup() {
   const QTextEdit& memo = fParts.Memo1;
   const bool editable = !memo.isReadOnly();
   const bool selected = memo.textCursor().hasSelection();
-  const auto set = [this](const char* name, bool enabled, bool checked = false) {
-    auto* action = fPopup->findChild<QAction*>(QString::fromLatin1(name));
-    action->setEnabled(enabled);
-    if (action->isCheckable()) action->setChecked(checked);
-  };
-  set("mnuPopupCut", editable && selected);
-  set("mnuPopupCopy", selected);
-  set("mnuPopupPaste", editable && memo.canPaste());
-  fPopupTimeStamp->setEnabled(editable && Tool("btnDateStamp")->isEnabled());
-  for (auto [name, button] : {std::pair{"mnuPopupBold", "btnBold"},
-                              {"mnuPopupItalic", "btnItalic"},
-                              {"mnuPopupUnderline", "btnUnderline"}})
-    set(name, editable && Tool(button)->isEnabled(), Tool(button)->isChecked());
-}
-
-QAction* TPaneFormatting::Tool(const char* name) const {
-  for (QObject* tool : fParts.tools.tools)
-    if (tool->objectName() == QLatin1String(name)) return qobject_cast<QAction*>(tool);
-  return nullptr;
+  const TPopupItems& items = fPopupItems;
+  items.cut->setEnabled(editable && selected);
+  items.copy->setEnabled(selected);
+  items.paste->setEnabled(editable && memo.canPaste());
+  items.timeStamp->setEnabled(editable && fParts.tools.btnDateStamp->isEnabled());
+  for (auto [item, button] : items.styles) {
+    item->setEnabled(editable && button->isEnabled());
+    item->setChecked(button->isChecked());
+  }
 }
 
 // ---- Attributes -----------------------------------------------------------------------
@@ -234,10 +227,10 @@ void TPaneFormatting::btnStyleClick(QAction& button) {
   const bool on = button.isChecked();
   // Only the clicked flag changes: the others stay as each selected character has them.
   QTextCharFormat style;
-  const QString name = button.objectName();
-  if (name == QLatin1String("btnBold")) {
+  const TPaneToolBars& tools = fParts.tools;
+  if (&button == tools.btnBold) {
     style.setFontWeight(on ? QFont::Bold : QFont::Normal);
-  } else if (name == QLatin1String("btnItalic")) {
+  } else if (&button == tools.btnItalic) {
     style.setFontItalic(on);
   } else {
     style.setFontUnderline(on);
@@ -255,7 +248,7 @@ void TPaneFormatting::btnAlignClick(QAction& button) {
 void TPaneFormatting::btnBulletClick() {
   if (Ignored()) return;
   QTextCursor cursor = fParts.Memo1.textCursor();
-  const bool on = Tool("btnBullet")->isChecked();
+  const bool on = fParts.tools.btnBullet->isChecked();
   QTextDocument& doc = *fParts.Memo1.document();
   const QTextBlock last = doc.findBlock(cursor.selectionEnd());
   cursor.beginEditBlock();
@@ -415,9 +408,9 @@ void TPaneFormatting::UpdatePasteState() {
   QTextEdit& memo = fParts.Memo1;
   if (!memo.isVisible()) return;
   const bool can = memo.canPaste();
-  QAction* btnPaste = Tool("btnPaste");
+  const TPaneToolBars& tools = fParts.tools;
   // The button is a pane tool as well: off while the pane tools are off.
-  btnPaste->setEnabled(can && Tool("btnCut")->isEnabled());
+  tools.btnPaste->setEnabled(can && tools.btnCut->isEnabled());
   if (fParts.edit.mnuPaste) fParts.edit.mnuPaste->setEnabled(can);
 }
 
@@ -440,17 +433,18 @@ void TPaneFormatting::Memo1SelectionChange() {
   QTextEdit& memo = fParts.Memo1;
   const QTextCharFormat format = memo.currentCharFormat();
   const QFont font = format.font().resolve(memo.document()->defaultFont());
-  Tool("btnBold")->setChecked(font.bold());
-  Tool("btnItalic")->setChecked(font.italic());
-  Tool("btnUnderline")->setChecked(font.underline());
+  const TPaneToolBars& tools = fParts.tools;
+  tools.btnBold->setChecked(font.bold());
+  tools.btnItalic->setChecked(font.italic());
+  tools.btnUnderline->setChecked(font.underline());
   const QTextCursor cursor = memo.textCursor();
-  Tool("btnBullet")->setChecked(IsBullet(cursor.currentList()));
-  fParts.tools.ctlFontSize->setValue(std::max(1, static_cast<int>(std::lround(font.pointSizeF()))));
-  QComboBox& box = *fParts.tools.cmbFont;
+  tools.btnBullet->setChecked(IsBullet(cursor.currentList()));
+  tools.ctlFontSize->setValue(std::max(1, static_cast<int>(std::lround(font.pointSizeF()))));
+  QComboBox& box = *tools.cmbFont;
   const int index = box.findText(font.family(), Qt::MatchFixedString);
   if (index >= 0) box.setCurrentIndex(index);
   box.setEditText(font.family());
-  Tool(AlignmentButton(cursor.blockFormat().alignment()))->setChecked(true);
+  AlignmentButton(tools, cursor.blockFormat().alignment())->setChecked(true);
   UpdateCaretStatus();
 }
 

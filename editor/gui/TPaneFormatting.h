@@ -6,7 +6,9 @@
 
 #include <QObject>
 #include <QTextCharFormat>
+#include <array>
 #include <functional>
+#include <utility>
 
 #include "editor/gui/PaneToolBars.h"
 #include "platform/widgets/TCommandRouter.h"
@@ -70,7 +72,7 @@ class TPaneFormatting final : public QObject {
   void UpdateActions();
   QMenu& EDPopup() const { return *fPopup; }
   // The pop-up's "&Time Stamp", which the stamp command serves.
-  QAction& mnuPopupTimeStamp() const { return *fPopupTimeStamp; }
+  QAction& mnuPopupTimeStamp() const { return *fPopupItems.timeStamp; }
 
   void btnStyleClick(QAction& button);
   void btnAlignClick(QAction& button);
@@ -108,11 +110,20 @@ class TPaneFormatting final : public QObject {
   void Changed();
   // Replaces the selection by the clipboard's content, as the pane takes it in.
   void PasteClipboard();
-  QAction* Tool(const char* name) const;
+
+  // The items of EDPopup that follow the pane when it opens.
+  struct TPopupItems {
+    QAction* cut = nullptr;
+    QAction* copy = nullptr;
+    QAction* paste = nullptr;
+    QAction* timeStamp = nullptr;
+    // Bold, Italic and Underline, each with the tool button it stands for.
+    std::array<std::pair<QAction*, QAction*>, 3> styles{};
+  };
 
   TFormattingParts fParts;
   QMenu* fPopup = nullptr;
-  QAction* fPopupTimeStamp = nullptr;
+  TPopupItems fPopupItems;
   bool fUpdatingToolbar = false;
 };
 
