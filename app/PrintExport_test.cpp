@@ -167,6 +167,29 @@ class PrintExportTest : public QObject {
     QCOMPARE(PdfLines(pdf), (QStringList{"Plan", "Plan text and more"}));
   }
 
+  // The pane tool bar's Print asks no scope: the shown page, with the pane's edits, is printed.
+  void printButtonPrintsTheShownPage() {
+    TMainWindowHarness h;
+    Fill(h);
+    auto* memo = h.Window().findChild<QTextEdit*>(QStringLiteral("Memo1"));
+    memo->setFocus();
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClicks(memo, " too");
+    const QString pdf = fScratch.filePath(QStringLiteral("button.pdf"));
+    h.Runner().Then(PrintInto(pdf));
+    QVERIFY(nv::testing::ClickTool(h, "btnPrint"));
+    QVERIFY(h.Runner().Done());
+    QCOMPARE(PdfLines(pdf), (QStringList{"Letter", "First line", "Second line", "Third line too"}));
+    QCOMPARE(PdfImages(pdf), 1);
+
+    // Cancelling the print dialog prints nothing.
+    QFile::remove(pdf);
+    h.Runner().Then([](QDialog&) { return int(QDialog::Rejected); });
+    QVERIFY(nv::testing::ClickTool(h, "btnPrint"));
+    QVERIFY(h.Runner().Done());
+    QVERIFY(!QFile::exists(pdf));
+  }
+
   void previewShowsThePages() {
     TMainWindowHarness h;
     Fill(h);

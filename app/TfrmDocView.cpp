@@ -551,7 +551,8 @@ void TfrmDocView::AssignCommandKeys() {
   SetCommandKeys(*a.mnuOpen, StandardKeys(K::Open), {a.btnOpen});
   SetCommandKeys(*a.mnuSave, StandardKeys(K::Save), {a.btnSave});
   SetCommandKeys(*a.mnuSaveAs, StandardKeys(K::SaveAs, K(Qt::CTRL | Qt::SHIFT | Qt::Key_S)));
-  SetCommandKeys(*a.mnuPrint, StandardKeys(K::Print), {fPaneTools.btnPrint});
+  // Not the pane tool bar's Print, which prints the shown page without asking.
+  SetCommandKeys(*a.mnuPrint, StandardKeys(K::Print));
   SetCommandKeys(*a.mnuClose, StandardKeys(K::Close, K(Qt::CTRL | Qt::Key_W)));
   SetCommandKeys(*a.mnuHideText, {K(Qt::CTRL | Qt::SHIFT | Qt::Key_H)});
   SetCommandKeys(*a.Exit1, StandardKeys(K::Quit, K(Qt::CTRL | Qt::Key_Q)), {a.btnExit});

@@ -27,8 +27,8 @@ const QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevi
 TPrintCommands::TPrintCommands(TPrintParts parts, const TCommandRouter& router)
     : fParts(std::move(parts)) {
   const TPrintActions& a = fParts.actions;
-  for (QAction* print : {a.mnuPrint, a.btnPrint})
-    if (print) router.Route(print, [this] { mnuPrintClick(); });
+  router.Route(a.mnuPrint, [this] { mnuPrintClick(); });
+  if (a.btnPrint) router.Route(a.btnPrint, [this] { btnPrintClick(); });
   router.Route(a.mnuPrintPreview, [this] { mnuPrintPreviewClick(); });
   router.Route(a.mnuExportPdf, [this] { Export(TExportFormat::Pdf); });
   router.Route(a.mnuExportHtml, [this] { Export(TExportFormat::Html); });
@@ -73,13 +73,21 @@ QString TPrintCommands::Html(const nvd::TExportScope& scope) const {
 }
 
 void TPrintCommands::mnuPrintClick() {
-  const auto scope = AskScope(QStringLiteral("Print"));
-  if (!scope) return;
+  if (const auto scope = AskScope(QStringLiteral("Print"))) Print(*scope);
+}
+
+void TPrintCommands::btnPrintClick() {
+  fParts.takeInPane();
+  const TDocNode* selected = fParts.tree.Selected();
+  if (selected && selected->Page()) Print(nvd::TExportScope{selected, false});
+}
+
+void TPrintCommands::Print(const nvd::TExportScope& scope) {
   QPrinter printer(QPrinter::HighResolution);
-  printer.setDocName(Title(*scope));
+  printer.setDocName(Title(scope));
   QPrintDialog dialog(&printer, &fParts.dialogs.Owner());
   if (fParts.dialogs.RunPlaced(dialog) != QDialog::Accepted) return;
-  PrintHtml(Html(*scope), printer);
+  PrintHtml(Html(scope), printer);
   if (printer.printerState() == QPrinter::Error) ShowError(QStringLiteral("Printing failed."));
 }
 

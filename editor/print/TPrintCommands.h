@@ -22,7 +22,7 @@ class TDocTree;
 
 struct TPrintActions {
   QAction* mnuPrint = nullptr;
-  // The pane tool bar's Print, the same command.
+  // The pane tool bar's Print: the page shown in the pane, without asking what to print.
   QAction* btnPrint = nullptr;
   QAction* mnuPrintPreview = nullptr;
   QAction* mnuExportPdf = nullptr;
@@ -48,12 +48,15 @@ class TPrintCommands {
   TPrintCommands(TPrintParts parts, const TCommandRouter& router);
 
   void mnuPrintClick();
+  void btnPrintClick();
   void mnuPrintPreviewClick();
   void Export(nvd::TExportFormat format);
 
  private:
   // Asks what to print or export; none when the user cancelled or there is nothing.
   std::optional<nvd::TExportScope> AskScope(const QString& caption);
+  // Prints `scope` on the printer the user chooses in the print dialog.
+  void Print(const nvd::TExportScope& scope);
   // The title of a printout or export of `scope`.
   QString Title(const nvd::TExportScope& scope) const;
   QString Html(const nvd::TExportScope& scope) const;
