@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -66,8 +67,11 @@ QTextCharFormat FormatAt(QTextEdit& memo, int position) {
   return cursor.charFormat();
 }
 
-// An installed family with a bold style, so that the Font dialog can show it as it is.
+// An installed family with a bold style, so that the Font dialog can show it as it is; DejaVu
+// Serif where installed, whose upright style is called "Book" and comes after italic ones.
 QString FamilyWithBold() {
+  if (QFontDatabase::styles(QStringLiteral("DejaVu Serif")).contains(QStringLiteral("Bold")))
+    return QStringLiteral("DejaVu Serif");
   for (const QString& family : QFontDatabase::families())
     if (QFontDatabase::styles(family).contains(QStringLiteral("Bold"))) return family;
   return QFontDatabase::families().value(0);
@@ -215,11 +219,13 @@ class PaneFormattingTest : public QObject {
     QTextEdit& memo = Memo(h);
     SetCaret(memo, 0, 4);
     const QString before = FormatAt(memo, 1).font().family();
+    const QString shown = box->currentText();
     box->lineEdit()->selectAll();
     QTest::keyClicks(box->lineEdit(), QStringLiteral("No Such Family Here"));
     QTest::keyClick(box->lineEdit(), Qt::Key_Return);
     QCOMPARE(FormatAt(memo, 1).font().family(), before);
     QVERIFY(!h.Window().Modified());
+    QCOMPARE(box->currentText(), shown);
 
     const QString chosen = box->itemText(box->count() - 1);
     box->lineEdit()->selectAll();
@@ -263,6 +269,18 @@ class PaneFormattingTest : public QObject {
     QCOMPARE(navy.foreground().color(), QColor(0x80, 0, 0));
     QVERIFY(!FormatAt(memo, 6).fontItalic());
 
+    // Plain text is shown upright and of normal weight, whatever its family calls that style.
+    SetCaret(memo, 5, 10);
+    h.Runner().Then([&](QDialog& dialog) {
+      seen = qobject_cast<TfrmFont*>(&dialog)->SelectedFont();
+      return int(QDialog::Rejected);
+    });
+    ChooseEditMenu(h, "mnuFont");
+    QCOMPARE(seen.family(), face);
+    QVERIFY(!seen.italic());
+    QCOMPARE(seen.weight(), QFont::Normal);
+    SetCaret(memo, 0, 4);
+
     // Cancel changes nothing; Automatic takes the colour away.
     h.Runner().Then([](QDialog&) { return int(QDialog::Rejected); });
     ChooseEditMenu(h, "mnuFont");
@@ -281,6 +299,17 @@ class PaneFormattingTest : public QObject {
     h.Runner().Then([](QDialog&) { return int(QDialog::Accepted); });
     ChooseEditMenu(h, "mnuFont");
     QCOMPARE(FormatAt(memo, 1).font().families().value(0), QStringLiteral("No Such Face"));
+  }
+
+  void fontDialogClosesWithEscapeFromAnyOfItsParts() {
+    TfrmFont dialog(nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QSignalSpy rejected(&dialog, &QDialog::rejected);
+    auto* field = dialog.findChild<QFontDialog*>()->findChild<QLineEdit*>();
+    QVERIFY(field);
+    QTest::keyClick(field, Qt::Key_Escape);
+    QCOMPARE(rejected.count(), 1);
   }
 
   void cutThroughTheToolBarCommitsAndThroughTheEditMenuWaits() {

@@ -118,6 +118,12 @@ void TPaneFormatting::ConnectToolBars(const TCommandRouter& router) {
   // A name chosen from the list, or typed and confirmed with Enter.
   connect(tools.cmbFont, &QComboBox::activated, this,
           [this, &router] { router.Run([this] { cmbFontChange(); }); });
+  // A typed name that no installed family has is left with Enter or the focus: the box shows
+  // the selection's face again, so that it names no face the text does not have.
+  connect(tools.cmbFont->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+    const QComboBox& box = *fParts.tools.cmbFont;
+    if (box.findText(box.currentText(), Qt::MatchFixedString) < 0) Memo1SelectionChange();
+  });
   // Every change of the size box's text: typing, clearing, or its arrows.
   auto* sizeText = tools.ctlFontSize->findChild<QLineEdit*>();
   connect(sizeText, &QLineEdit::textChanged, this, [this, &router](const QString& text) {
@@ -161,13 +167,14 @@ void TPaneFormatting::CreatePopup(const TCommandRouter& router) {
   fPopup->addSeparator();
   // The style keys act on the pane like their buttons; the buttons' hints name them.
   const TPaneToolBars& tools = fParts.tools;
-  for (auto [styleItem, name, text, key, style] :
+  for (auto [styleItem, name, text, key, button] :
        {std::tuple{&items.styles[0], "mnuPopupBold", QStringLiteral("&Bold"), K::Bold,
                    tools.btnBold},
         {&items.styles[1], "mnuPopupItalic", QStringLiteral("&Italic"), K::Italic, tools.btnItalic},
         {&items.styles[2], "mnuPopupUnderline", QStringLiteral("&Underline"), K::Underline,
          tools.btnUnderline}}) {
     QAction* action = item(name, text);
+    QAction* style = button;
     *styleItem = {action, style};
     action->setCheckable(true);
     SetCommandKeys(*action, StandardKeys(key), {style});

@@ -2,10 +2,13 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QFormLayout>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QVBoxLayout>
+#include <cstdlib>
 
 namespace nv {
 namespace {
@@ -27,6 +30,36 @@ QIcon Swatch(const QColor& colour) {
   return QIcon(pixmap);
 }
 
+bool Widened(const QString& style) {
+  static const QRegularExpression kWidths(
+      QStringLiteral("condensed|expanded|narrow|wide|extended|compressed"),
+      QRegularExpression::CaseInsensitiveOption);
+  return style.contains(kWidths);
+}
+
+// `font` named by the installed style of its family nearest to its slant and weight, a style
+// of normal width before a condensed or expanded one. Qt's dialog finds a font's style by its
+// name and otherwise shows the family's first style, which for a family whose upright style is
+// called "Book" may be "Condensed Italic".
+QFont WithStyleName(const QFont& font) {
+  if (!font.styleName().isEmpty()) return font;
+  const QString family = font.family();
+  QString best;
+  int bestCost = 0;
+  for (const QString& style : QFontDatabase::styles(family)) {
+    const int cost = (QFontDatabase::italic(family, style) != font.italic() ? 10000 : 0) +
+                     std::abs(QFontDatabase::weight(family, style) - font.weight()) * 2 +
+                     (Widened(style) ? 1 : 0);
+    if (best.isEmpty() || cost < bestCost) {
+      best = style;
+      bestCost = cost;
+    }
+  }
+  QFont named = font;
+  if (!best.isEmpty()) named.setStyleName(best);
+  return named;
+}
+
 }  // namespace
 
 TfrmFont::TfrmFont(QWidget* owner) : QDialog(owner) {
@@ -39,6 +72,8 @@ TfrmFont::TfrmFont(QWidget* owner) : QDialog(owner) {
   fFontChoice->setOptions(QFontDialog::DontUseNativeDialog | QFontDialog::NoButtons);
   fFontChoice->setWindowFlags(Qt::Widget);
   fFontChoice->setSizeGripEnabled(false);
+  // Escape in the embedded part closes the whole dialog instead of hiding that part.
+  connect(fFontChoice, &QDialog::rejected, this, &QDialog::reject);
 
   cmbColour = new QComboBox;
   cmbColour->setObjectName(QStringLiteral("cmbColour"));
@@ -58,7 +93,7 @@ TfrmFont::TfrmFont(QWidget* owner) : QDialog(owner) {
   layout->addWidget(buttons);
 }
 
-void TfrmFont::SetFont(const QFont& font) { fFontChoice->setCurrentFont(font); }
+void TfrmFont::SetFont(const QFont& font) { fFontChoice->setCurrentFont(WithStyleName(font)); }
 
 QFont TfrmFont::SelectedFont() const { return fFontChoice->currentFont(); }
 
