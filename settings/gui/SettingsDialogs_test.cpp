@@ -1,18 +1,21 @@
 // The Options, folder browse and About dialogs through their real widgets.
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include "platform/widgets/TDialogHost.h"
@@ -388,7 +391,8 @@ class SettingsDialogsTest : public QObject {
   }
 
   // The model reads folders in the background; the folder chosen last time still opens in
-  // view, its parents expanded.
+  // view, its parents expanded, and is brought back as folders above it are read again, until
+  // the user scrolls the tree.
   void folderDialogBringsThePreselectedFolderIntoView() {
     QTemporaryDir dir;
     const QString deep = dir.filePath(QStringLiteral("Projects/2026/Norvane notes/archive"));
@@ -401,9 +405,11 @@ class SettingsDialogsTest : public QObject {
     });
     QVERIFY(dialog.Execute());
     bool inView = false;
+    int centred = -1, afterReread = -1, afterUserScroll = -1;
     QString selected;
     runner.Then([&](QDialog& window) {
       QTreeView* tree = dialog.FolderTree();
+      auto* model = window.findChild<QFileSystemModel*>();
       selected = dialog.Directory();
       // Run as the program runs it, and looked at while its folders are read.
       QElapsedTimer waited;
@@ -412,7 +418,22 @@ class SettingsDialogsTest : public QObject {
       connect(&look, &QTimer::timeout, &window, [&] {
         const QRect item = tree->visualRect(tree->currentIndex());
         inView = !item.isEmpty() && tree->viewport()->rect().contains(item.center());
-        if (inView || waited.elapsed() > 5000) window.reject();
+        if (!inView && waited.elapsed() < 5000) return;
+        if (inView) {
+          const QString above = QFileInfo(deep).path();
+          centred = tree->verticalScrollBar()->value();
+          tree->scrollToTop();
+          emit model->directoryLoaded(above);
+          afterReread = tree->verticalScrollBar()->value();
+          QWheelEvent wheel(QPointF(10, 10), tree->viewport()->mapToGlobal(QPointF(10, 10)),
+                            QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                            Qt::NoScrollPhase, false);
+          QApplication::sendEvent(tree->viewport(), &wheel);
+          tree->scrollToTop();
+          emit model->directoryLoaded(above);
+          afterUserScroll = tree->verticalScrollBar()->value();
+        }
+        window.reject();
       });
       look.start(20);
       return window.exec();
@@ -420,6 +441,9 @@ class SettingsDialogsTest : public QObject {
     dialog.Execute();
     QCOMPARE(selected, deep);
     QVERIFY(inView);
+    QVERIFY(centred > 0);  // the folder lies below the tree's first page
+    QCOMPARE(afterReread, centred);
+    QCOMPARE(afterUserScroll, 0);
   }
 
   // The status line of the open dialog, whose size follows its font as dialog units do.

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTreeView>
 
@@ -209,10 +210,19 @@ void TFolderDialog::CreateWindow() {
   connect(fTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
           &TFolderDialog::SelectionChanged);
   // The model reads folders in the background: the preselected folder is brought into view
-  // again as each folder above it is read.
-  connect(fModel, &QFileSystemModel::directoryLoaded, fTree, [this, tree = fTree] {
-    if (fPreselected.isValid()) tree->scrollTo(fPreselected, QAbstractItemView::PositionAtCenter);
-  });
+  // again as each folder above it is read, until the user scrolls, clicks or types there.
+  for (QWidget* part : std::initializer_list<QWidget*>{
+           fTree, fTree->viewport(), fTree->verticalScrollBar(), fTree->horizontalScrollBar()}) {
+    part->installEventFilter(this);
+  }
+  connect(fModel, &QFileSystemModel::directoryLoaded, fTree,
+          [this, tree = fTree, model = fModel](const QString& folder) {
+            if (!fPreselected.isValid() || fPreselected.model() != model) return;
+            const QString above = folder.endsWith(QLatin1Char('/')) ? folder : folder + '/';
+            if (model->filePath(fPreselected).startsWith(above)) {
+              tree->scrollTo(fPreselected, QAbstractItemView::PositionAtCenter);
+            }
+          });
 
   fOk = new QPushButton(tr("OK"), window);
   fOk->setObjectName(QStringLiteral("btnOK"));
@@ -249,6 +259,19 @@ bool TFolderDialog::SelectPath(const QString& path) {
   fTree->setCurrentIndex(index);
   fTree->scrollTo(index, QAbstractItemView::PositionAtCenter);
   return true;
+}
+
+bool TFolderDialog::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+      fPreselected = QPersistentModelIndex();
+      break;
+    default:
+      break;
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 void TFolderDialog::SelectionChanged() {

@@ -124,6 +124,10 @@ class TFolderDialog : public QObject {
   // Selects `path` in the open dialog's tree.
   bool SelectPath(const QString& path);
 
+ protected:
+  // Notes the user's hand on the tree, which ends keeping the preselected folder in view.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void CreateWindow();
   void SelectionChanged();
@@ -146,7 +150,7 @@ class TFolderDialog : public QObject {
   QPointer<QDialog> fWindow;
   QFileSystemModel* fModel = nullptr;
   QTreeView* fTree = nullptr;
-  QPersistentModelIndex fPreselected;  // kept in view until the user selects another
+  QPersistentModelIndex fPreselected;  // kept in view until the user takes the tree in hand
   QLabel* fStatus = nullptr;
   QPushButton* fOk = nullptr;
   QPushButton* fCancel = nullptr;
