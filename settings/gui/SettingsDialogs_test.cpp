@@ -397,6 +397,11 @@ class SettingsDialogsTest : public QObject {
     QTemporaryDir dir;
     const QString deep = dir.filePath(QStringLiteral("Projects/2026/Norvane notes/archive"));
     QVERIFY(QDir().mkpath(deep));
+    QStringList above;  // every folder above it, each read in the background
+    for (QString up = QFileInfo(deep).path(); up != QDir::rootPath(); up = QFileInfo(up).path())
+      above << up;
+    above << QDir::rootPath();
+    for (int i = 0; i < 30; ++i) QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("A%1").arg(i)));
     TScriptedRunner runner;
     TFolderDialog dialog(nullptr, [&](QDialog& d) { return runner.Run(d); });
     runner.Then([&](QDialog&) {
@@ -404,33 +409,45 @@ class SettingsDialogsTest : public QObject {
       return int(QDialog::Accepted);
     });
     QVERIFY(dialog.Execute());
-    bool inView = false;
-    int centred = -1, afterReread = -1, afterUserScroll = -1;
+    bool inView = false, outOfViewAtTop = false, backAfterReread = false;
+    int afterUserScroll = -1;
     QString selected;
     runner.Then([&](QDialog& window) {
       QTreeView* tree = dialog.FolderTree();
       auto* model = window.findChild<QFileSystemModel*>();
       selected = dialog.Directory();
-      // Run as the program runs it, and looked at while its folders are read.
+      QStringList read;
+      connect(model, &QFileSystemModel::directoryLoaded, &window,
+              [&](const QString& folder) { read << folder; });
+      // Run as the program runs it, and looked at once the folders above are read.
       QElapsedTimer waited;
       waited.start();
       QTimer look;
       connect(&look, &QTimer::timeout, &window, [&] {
-        const QRect item = tree->visualRect(tree->currentIndex());
-        inView = !item.isEmpty() && tree->viewport()->rect().contains(item.center());
-        if (!inView && waited.elapsed() < 5000) return;
+        const auto shown = [tree] {
+          const QRect item = tree->visualRect(tree->currentIndex());
+          return !item.isEmpty() && tree->viewport()->rect().contains(item.center());
+        };
+        inView = shown();
+        const bool allRead =
+            std::all_of(above.begin(), above.end(), [&](auto& f) { return read.contains(f); });
+        if (!(inView && allRead) && waited.elapsed() < 5000) return;
         if (inView) {
-          const QString above = QFileInfo(deep).path();
-          centred = tree->verticalScrollBar()->value();
+          const QString parent = QFileInfo(deep).path();
           tree->scrollToTop();
-          emit model->directoryLoaded(above);
-          afterReread = tree->verticalScrollBar()->value();
+          outOfViewAtTop = !shown();
+          if (!outOfViewAtTop && waited.elapsed() < 5000) {  // rows still coming in
+            tree->scrollTo(tree->currentIndex());
+            return;
+          }
+          emit model->directoryLoaded(parent);
+          backAfterReread = shown();
           QWheelEvent wheel(QPointF(10, 10), tree->viewport()->mapToGlobal(QPointF(10, 10)),
                             QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                             Qt::NoScrollPhase, false);
           QApplication::sendEvent(tree->viewport(), &wheel);
           tree->scrollToTop();
-          emit model->directoryLoaded(above);
+          emit model->directoryLoaded(parent);
           afterUserScroll = tree->verticalScrollBar()->value();
         }
         window.reject();
@@ -441,8 +458,8 @@ class SettingsDialogsTest : public QObject {
     dialog.Execute();
     QCOMPARE(selected, deep);
     QVERIFY(inView);
-    QVERIFY(centred > 0);  // the folder lies below the tree's first page
-    QCOMPARE(afterReread, centred);
+    QVERIFY(outOfViewAtTop);  // the folder lies below the tree's first page
+    QVERIFY(backAfterReread);
     QCOMPARE(afterUserScroll, 0);
   }
 
