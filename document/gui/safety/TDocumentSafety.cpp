@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "cipher/SecureWipe.h"
 #include "document/open/TDocumentOpen.h"
@@ -49,6 +50,16 @@ void TDocumentSafety::HashSlice() {
 void TDocumentSafety::StopHashing() {
   fHashTimer.stop();
   fHashing.reset();
+}
+
+std::vector<TBackup> TDocumentSafety::Backups(const std::string& document) {
+  std::vector<TBackup> backups = ListBackups(fParts.files, document, fParts.backupFolder);
+  if (fParts.backupFolder.empty()) return backups;
+  // Those kept beside it before a folder was chosen.
+  for (TBackup& beside : ListBackups(fParts.files, document)) backups.push_back(std::move(beside));
+  std::stable_sort(backups.begin(), backups.end(),
+                   [](const TBackup& a, const TBackup& b) { return a.replacedMs > b.replacedMs; });
+  return backups;
 }
 
 void TDocumentSafety::Prepare(TSaveRequest& request) {
@@ -198,7 +209,7 @@ bool TDocumentSafety::AskRecover(const TRecoveryCopy& copy) {
 std::optional<TBackup> TDocumentSafety::NewestBackupThatOpens(const std::string& document,
                                                               const std::string& passPhrase,
                                                               bool* opens) {
-  for (const TBackup& backup : ListBackups(fParts.files, document, fParts.backupFolder)) {
+  for (const TBackup& backup : Backups(document)) {
     TDocTree tree;
     TEncryptionState encryption;
     TBlowfish blowfish;
@@ -234,7 +245,7 @@ bool TDocumentSafety::AskOpenBackup(const std::string& document, const TBackup& 
 }
 
 std::optional<std::string> TDocumentSafety::ChooseBackup(const std::string& document) {
-  const std::vector<TBackup> backups = ListBackups(fParts.files, document, fParts.backupFolder);
+  const std::vector<TBackup> backups = Backups(document);
   if (backups.empty()) {
     fParts.dialogs.Messages().Show(TMsgKind::Information, "There is no backup of " + document + ".",
                                    TMsgButtons::Ok);

@@ -111,6 +111,8 @@ class TDocumentSafety : public QObject {
   void SettleIdentity();
   void HashSlice();
   void StopHashing();
+  // The backups of `document`, newest first: in the chosen folder and beside it.
+  std::vector<TBackup> Backups(const std::string& document);
   // The file at `path` is now known as `identity` (valid when read), as opened or saved.
   void Know(const std::string& path, const TFileIdentity& identity, bool valid);
   // Reload, Save Anyway, Save As or Cancel, asked with `text`; Enter gives Reload when

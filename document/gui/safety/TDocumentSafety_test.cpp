@@ -101,13 +101,16 @@ class TDocumentSafetyTest : public QObject {
     QTest::newRow("beside the document") << "";
     QTest::newRow("in a folder of their own") << "vault";
   }
+  // The folder row: the one backup kept beside the document before the folder was chosen is
+  // still offered, after the two in the folder.
   void eachSaveKeepsABackupAndOneOpensAsAnUnnamedDocument() {
     QFETCH(QString, folder);
     const std::string vault = folder.isEmpty() ? "" : Path("vault");
+    const std::string doc = Path("notes.nvd");
+    WriteDocument(doc, "Zero");
+    WriteDocument(doc, "First");
     if (!folder.isEmpty())
       WriteSettings("\"Backup Folder\"=\"" + QString::fromStdString(vault) + "\"");
-    const std::string doc = Path("notes.nvd");
-    WriteDocument(doc, "First");
     TMainWindowHarness h(std::vector<std::string>{"norvane", doc});
     for (const char* name : {"Second", "Third"}) {
       h.Window().Tree().SetCaption(h.Window().Tree().Child(0), name);
@@ -115,27 +118,30 @@ class TDocumentSafetyTest : public QObject {
       QVERIFY(h.Trigger("mnuSave"));
       QVERIFY(!h.Window().Modified());
     }
-    const std::vector<TBackup> backups = ListBackups(fs::SystemFileSystem(), doc, vault);
-    QCOMPARE(backups.size(), size_t{2});
+    std::vector<TBackup> backups = ListBackups(fs::SystemFileSystem(), doc, vault);
     if (!folder.isEmpty()) {
-      QVERIFY(ListBackups(fs::SystemFileSystem(), doc).empty());
+      QCOMPARE(backups.size(), size_t{2});
       QCOMPARE(QDir(QString::fromStdString(vault)).entryList(QDir::Files).size(), 2);
+      const std::vector<TBackup> beside = ListBackups(fs::SystemFileSystem(), doc);
+      QCOMPARE(beside.size(), size_t{1});
+      backups.push_back(beside[0]);
     }
+    QCOMPARE(backups.size(), size_t{3});
 
-    // The list shows when each was replaced and its size; the older one, chosen, opens
-    // unnamed and modified.
+    // The list shows when each was replaced and its size, newest first; the oldest, chosen,
+    // opens unnamed and modified.
     QStringList entries;
     h.Runner().Then([&entries](QDialog& dialog) {
       auto* list = dialog.findChild<QListWidget*>(QStringLiteral("lstBackups"));
-      if (!list || list->count() != 2) return int(QDialog::Rejected);
+      if (!list) return int(QDialog::Rejected);
       for (int row = 0; row < list->count(); ++row) entries << list->item(row)->text();
-      list->setCurrentRow(1);
+      list->setCurrentRow(list->count() - 1);
       return int(QDialog::Accepted);
     });
     QVERIFY(h.Trigger("mnuRestoreBackup"));
     QVERIFY(h.Runner().Done());
-    QCOMPARE(entries.size(), 2);
-    for (int row = 0; row < 2; ++row) {
+    QCOMPARE(entries.size(), 3);
+    for (int row = 0; row < 3; ++row) {
       const QString when = QDateTime::fromMSecsSinceEpoch(backups[size_t(row)].replacedMs)
                                .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
       QVERIFY2(entries[row].startsWith(when), qPrintable(entries[row]));
@@ -143,7 +149,7 @@ class TDocumentSafetyTest : public QObject {
                    QString::fromStdString(text::ByteSizeText(backups[size_t(row)].size))),
                qPrintable(entries[row]));
     }
-    QCOMPARE(FirstProject(h), std::string("First"));
+    QCOMPARE(FirstProject(h), std::string("Zero"));
     QVERIFY(h.Window().FileName().isEmpty());
     QVERIFY(h.Window().Modified());
     QVERIFY(h.Runner().Unexpected().isEmpty());
