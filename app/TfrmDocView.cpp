@@ -529,8 +529,8 @@ void TfrmDocView::CreateTreeToolBar() {
       QIcon::fromTheme("document-save", s->standardIcon(QStyle::SP_DialogSaveButton)));
   TVToolbar->addSeparator();
   a.btnNewProject =
-      NewToolButton("btnNewProject", QStringLiteral("New Project"), QIcon(images[imgProject]));
-  a.btnNewItem = NewToolButton("btnNewItem", QStringLiteral("New Item"), QIcon(images[imgItem]));
+      NewToolButton("btnNewProject", QStringLiteral("New Project"), images[imgProject]);
+  a.btnNewItem = NewToolButton("btnNewItem", QStringLiteral("New Item"), images[imgItem]);
   a.btnRenameNode = NewToolButton(
       "btnRenameNode", QStringLiteral("Rename selected node."),
       QIcon::fromTheme("edit-rename", s->standardIcon(QStyle::SP_FileDialogDetailedView)));

@@ -3,14 +3,12 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "platform/widgets/DrawnIcon.h"
+
 namespace nv {
 namespace {
 
-QPixmap DrawFolder(QColor body, bool open) {
-  QPixmap pixmap(16, 16);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing, true);
+void DrawFolder(QPainter& p, QColor body, bool open) {
   const QColor edge = body.darker(170);
   p.setPen(QPen(edge, 1));
 
@@ -45,16 +43,18 @@ QPixmap DrawFolder(QColor body, bool open) {
   shade.setColorAt(1, body);
   p.setBrush(shade);
   p.drawPath(front);
-  return pixmap;
+}
+
+QIcon Folder(QColor body, bool open) {
+  return DrawnIcon([=](QPainter& p, const TIconInk&) { DrawFolder(p, body, open); });
 }
 
 }  // namespace
 
-std::vector<QPixmap> DrawNodeImages() {
+std::vector<QIcon> DrawNodeImages() {
   const QColor yellow(0xF2, 0xC4, 0x3D);
   const QColor blue(0x4A, 0x86, 0xD8);
-  return {DrawFolder(yellow, false), DrawFolder(yellow, true), DrawFolder(blue, false),
-          DrawFolder(blue, true)};
+  return {Folder(yellow, false), Folder(yellow, true), Folder(blue, false), Folder(blue, true)};
 }
 
 }  // namespace nv

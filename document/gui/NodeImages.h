@@ -1,12 +1,12 @@
-// The tree's image list: four 16 x 16 folder pictures, in image-index order
-// (closed yellow, open yellow, closed blue, open blue).
+// The tree's image list: four folder pictures, in image-index order (closed yellow, open
+// yellow, closed blue, open blue), drawn at the size and density they are shown at.
 #pragma once
 
-#include <QPixmap>
+#include <QIcon>
 #include <vector>
 
 namespace nv {
 
-std::vector<QPixmap> DrawNodeImages();
+std::vector<QIcon> DrawNodeImages();
 
 }  // namespace nv

@@ -6,8 +6,13 @@
 #include "platform/text/QtText.h"
 
 namespace nv {
+namespace {
 
-TDocTreeModel::TDocTreeModel(TDocTree& tree, std::vector<QPixmap> images, QObject* parent)
+const QSize kImageSize(16, 16);  // in the tree, at one pixel of the screen per point
+
+}  // namespace
+
+TDocTreeModel::TDocTreeModel(TDocTree& tree, std::vector<QIcon> images, QObject* parent)
     : QAbstractItemModel(parent), fTree(tree), fImages(std::move(images)) {
   fTree.AddObserver(this);
 }
@@ -45,10 +50,13 @@ QIcon TDocTreeModel::IconFor(const TDocNode* node) const {
   const auto key = std::make_pair(node->ImageIndex(), node->SelectedIndex());
   auto it = fIcons.find(key);
   if (it != fIcons.end()) return it->second;
+  auto image = [this](int i) { return i >= 0 && i < int(fImages.size()) ? fImages[i] : QIcon(); };
+  // The node's two pictures in one icon, at the pixel densities of the screens of today.
   QIcon icon;
-  auto image = [this](int i) { return i >= 0 && i < int(fImages.size()) ? fImages[i] : QPixmap(); };
-  icon.addPixmap(image(key.first), QIcon::Normal);
-  icon.addPixmap(image(key.second), QIcon::Selected);
+  for (const qreal density : {1.0, 2.0, 3.0}) {
+    icon.addPixmap(image(key.first).pixmap(kImageSize, density), QIcon::Normal);
+    icon.addPixmap(image(key.second).pixmap(kImageSize, density), QIcon::Selected);
+  }
   return fIcons.emplace(key, icon).first->second;
 }
 

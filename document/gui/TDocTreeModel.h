@@ -20,7 +20,7 @@ class TDocTreeModel final : public QAbstractItemModel, private TDocTreeObserver 
 
  public:
   // `images` is the image list: one picture per node image index.
-  TDocTreeModel(TDocTree& tree, std::vector<QPixmap> images, QObject* parent = nullptr);
+  TDocTreeModel(TDocTree& tree, std::vector<QIcon> images, QObject* parent = nullptr);
   ~TDocTreeModel() override;
 
   TDocTree& Tree() const { return fTree; }
@@ -62,7 +62,7 @@ class TDocTreeModel final : public QAbstractItemModel, private TDocTreeObserver 
   QIcon IconFor(const TDocNode* node) const;
 
   TDocTree& fTree;
-  std::vector<QPixmap> fImages;
+  std::vector<QIcon> fImages;
   mutable std::map<std::pair<int, int>, QIcon> fIcons;
   std::function<void(TDocNode*, const std::string&)> fOnEdited;
   bool fChanging = false;

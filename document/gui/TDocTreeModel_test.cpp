@@ -106,10 +106,20 @@ class TDocTreeModelTest : public QObject {
     TDocNode* plain = fTree->AppendNode(p, "n", std::make_unique<TPage>());
     const auto images = DrawNodeImages();
     const QIcon projectIcon = fModel->data(fModel->IndexOf(p), Qt::DecorationRole).value<QIcon>();
-    QCOMPARE(projectIcon.pixmap(16, QIcon::Selected).toImage(), images[imgProjectOpen].toImage());
-    QCOMPARE(projectIcon.pixmap(16, QIcon::Normal).toImage(), images[imgProject].toImage());
     const QIcon plainIcon = fModel->data(fModel->IndexOf(plain), Qt::DecorationRole).value<QIcon>();
-    QCOMPARE(plainIcon.pixmap(16, QIcon::Selected).toImage(), images[imgItem].toImage());
+    // Each picture as drawn at the screen's density, not one of another density scaled.
+    const QSize size(16, 16);
+    for (const qreal density : {1.0, 2.0}) {
+      const auto picture = [&](const QIcon& icon, QIcon::Mode mode) {
+        const QPixmap pixmap = icon.pixmap(size, density, mode);
+        return pixmap.size() == size * density ? pixmap.toImage() : QImage();
+      };
+      const QImage open = picture(images[imgProjectOpen], QIcon::Normal);
+      QVERIFY(!open.isNull());
+      QCOMPARE(picture(projectIcon, QIcon::Selected), open);
+      QCOMPARE(picture(projectIcon, QIcon::Normal), picture(images[imgProject], QIcon::Normal));
+      QCOMPARE(picture(plainIcon, QIcon::Selected), picture(images[imgItem], QIcon::Normal));
+    }
   }
 
  private:

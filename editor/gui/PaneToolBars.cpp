@@ -10,65 +10,53 @@
 #include <QToolBar>
 #include <functional>
 
+#include "platform/widgets/DrawnIcon.h"
+
 namespace nv {
 
 namespace {
 
-// Small drawn pictures, so that the bars look the same on every desktop.
-QIcon Drawn(const std::function<void(QPainter&)>& draw) {
-  QPixmap pixmap(32, 32);
-  pixmap.fill(Qt::transparent);
-  {
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(2, 2);
-    draw(p);
-  }
-  pixmap.setDevicePixelRatio(2);
-  return QIcon(pixmap);
-}
-
-const QColor kInk(0x30, 0x30, 0x38);
+// Small pictures drawn by code, so that the bars look the same on every desktop.
 const QColor kPaper(0xfc, 0xfc, 0xf8);
 const QColor kAccent(0x2d, 0x6c, 0xc0);
 
 QIcon Letter(const QString& letter, bool bold, bool italic, bool underline) {
-  return Drawn([=](QPainter& p) {
+  return DrawnIcon([=](QPainter& p, const TIconInk& colours) {
     QFont font(QStringLiteral("Serif"));
     font.setPixelSize(13);
     font.setBold(bold);
     font.setItalic(italic);
     p.setFont(font);
-    p.setPen(kInk);
+    p.setPen(colours.ink);
     p.drawText(QRectF(0, -1, 16, 15), Qt::AlignCenter, letter);
-    if (underline) p.fillRect(QRectF(4, 14, 8, 1.2), kInk);
+    if (underline) p.fillRect(QRectF(4, 14, 8, 1.2), colours.ink);
   });
 }
 
 QIcon Lines(int align) {  // 0 left, 1 right, 2 centre
-  return Drawn([=](QPainter& p) {
+  return DrawnIcon([=](QPainter& p, const TIconInk& colours) {
     const double widths[] = {12, 8, 12, 6};
     for (int i = 0; i < 4; ++i) {
       const double w = widths[i];
       const double x = align == 0 ? 2 : align == 1 ? 14 - w : 8 - w / 2;
-      p.fillRect(QRectF(x, 3 + i * 3, w, 1.4), kInk);
+      p.fillRect(QRectF(x, 3 + i * 3, w, 1.4), colours.ink);
     }
   });
 }
 
 QIcon Bullets() {
-  return Drawn([](QPainter& p) {
+  return DrawnIcon([](QPainter& p, const TIconInk& colours) {
     p.setPen(Qt::NoPen);
     for (int i = 0; i < 3; ++i) {
       p.setBrush(kAccent);
       p.drawEllipse(QPointF(3.5, 4 + i * 4), 1.5, 1.5);
-      p.fillRect(QRectF(7, 3.3 + i * 4, 7, 1.4), kInk);
+      p.fillRect(QRectF(7, 3.3 + i * 4, 7, 1.4), colours.ink);
     }
   });
 }
 
 QIcon OpenFile() {
-  return Drawn([](QPainter& p) {
+  return DrawnIcon([](QPainter& p, const TIconInk& /*colours*/) {
     p.setPen(QPen(QColor(0x9a, 0x74, 0x1c), 1));
     p.setBrush(QColor(0xf2, 0xc9, 0x4c));
     p.drawRect(QRectF(1.5, 4.5, 13, 9));
@@ -81,8 +69,8 @@ QIcon OpenFile() {
 }
 
 QIcon SaveFile() {
-  return Drawn([](QPainter& p) {
-    p.setPen(QPen(kInk, 1));
+  return DrawnIcon([](QPainter& p, const TIconInk& colours) {
+    p.setPen(QPen(colours.ink, 1));
     p.setBrush(kAccent);
     p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 1.5, 1.5);
     p.setBrush(kPaper);
@@ -93,8 +81,8 @@ QIcon SaveFile() {
 }
 
 QIcon Printer() {
-  return Drawn([](QPainter& p) {
-    p.setPen(QPen(kInk, 1));
+  return DrawnIcon([](QPainter& p, const TIconInk& colours) {
+    p.setPen(QPen(colours.ink, 1));
     p.setBrush(kPaper);
     p.drawRect(QRectF(4.5, 1.5, 7, 5));
     p.setBrush(QColor(0xb8, 0xbc, 0xc4));
@@ -105,7 +93,7 @@ QIcon Printer() {
 }
 
 QIcon Undo() {
-  return Drawn([](QPainter& p) {
+  return DrawnIcon([](QPainter& p, const TIconInk& /*colours*/) {
     QPainterPath arc;
     arc.moveTo(4, 7);
     arc.cubicTo(6, 3, 13, 3, 13, 9);
@@ -125,19 +113,19 @@ QIcon Undo() {
 }
 
 QIcon Calendar() {
-  return Drawn([](QPainter& p) {
-    p.setPen(QPen(kInk, 1));
+  return DrawnIcon([](QPainter& p, const TIconInk& colours) {
+    p.setPen(QPen(colours.ink, 1));
     p.setBrush(kPaper);
     p.drawRect(QRectF(1.5, 2.5, 13, 12));
     p.fillRect(QRectF(2, 3, 12, 3), QColor(0xc8, 0x3c, 0x3c));
     for (int r = 0; r < 2; ++r)
-      for (int c = 0; c < 4; ++c) p.fillRect(QRectF(3 + c * 3, 8 + r * 3, 2, 2), kInk);
+      for (int c = 0; c < 4; ++c) p.fillRect(QRectF(3 + c * 3, 8 + r * 3, 2, 2), colours.ink);
   });
 }
 
 QIcon Scissors() {
-  return Drawn([](QPainter& p) {
-    p.setPen(QPen(kInk, 1.3));
+  return DrawnIcon([](QPainter& p, const TIconInk& colours) {
+    p.setPen(QPen(colours.ink, 1.3));
     p.drawLine(QPointF(4, 1.5), QPointF(10.5, 10));
     p.drawLine(QPointF(12, 1.5), QPointF(5.5, 10));
     p.setBrush(Qt::NoBrush);
@@ -148,21 +136,21 @@ QIcon Scissors() {
 }
 
 QIcon Copy() {
-  return Drawn([](QPainter& p) {
-    p.setPen(QPen(kInk, 1));
+  return DrawnIcon([](QPainter& p, const TIconInk& colours) {
+    p.setPen(QPen(colours.ink, 1));
     p.setBrush(kPaper);
     p.drawRect(QRectF(1.5, 1.5, 8, 10));
     p.drawRect(QRectF(6.5, 4.5, 8, 10));
-    for (int i = 0; i < 3; ++i) p.fillRect(QRectF(8, 7 + i * 2.3, 5, 1), kInk);
+    for (int i = 0; i < 3; ++i) p.fillRect(QRectF(8, 7 + i * 2.3, 5, 1), colours.ink);
   });
 }
 
 QIcon Paste() {
-  return Drawn([](QPainter& p) {
+  return DrawnIcon([](QPainter& p, const TIconInk& colours) {
     p.setPen(QPen(QColor(0x7a, 0x55, 0x20), 1));
     p.setBrush(QColor(0xc8, 0x96, 0x50));
     p.drawRoundedRect(QRectF(2.5, 2.5, 11, 12), 1, 1);
-    p.setPen(QPen(kInk, 1));
+    p.setPen(QPen(colours.ink, 1));
     p.setBrush(kPaper);
     p.drawRect(QRectF(5.5, 5.5, 8, 9));
     p.setBrush(QColor(0xb8, 0xbc, 0xc4));
