@@ -60,7 +60,8 @@ class DialogLayoutTest : public QObject {
                               "mnuNewProject",
                               "mnuNewItem",
                               "mnuOptions",
-                              "mnuAbout"};
+                              "mnuAbout",
+                              "mnuPrint"};
     for (const char* command : commands) {
       TMainWindowHarness h;
       h.Window().SetDocumentName(QStringLiteral("/nowhere/notes.nvd"));
