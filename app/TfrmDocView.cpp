@@ -12,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPolygonF>
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QSplitter>
@@ -43,6 +45,7 @@
 #include "editor/print/TPrintCommands.h"
 #include "platform/text/QtText.h"
 #include "platform/widgets/CommandKeys.h"
+#include "platform/widgets/DrawnIcon.h"
 #include "search/gui/TSearchCommands.h"
 #include "settings/gui/RegionalSettings.h"
 #include "settings/gui/SettingsIo.h"
@@ -53,6 +56,19 @@
 
 namespace nv {
 namespace {
+
+// An open door with an arrow leaving through it, in the palette's ink, where the desktop's icon
+// theme has no "application-exit".
+QIcon ExitPicture() {
+  return DrawnIcon([](QPainter& p, const TIconInk& colours) {
+    p.setPen(QPen(colours.ink, 1.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(2.5, 1.5, 7, 13));
+    p.setPen(QPen(QColor(0xc8, 0x3c, 0x3c), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPointF(6, 8), QPointF(14, 8));
+    p.drawPolyline(QPolygonF({QPointF(11, 5), QPointF(14, 8), QPointF(11, 11)}));
+  });
+}
 
 // Panel 0 names the document and takes the room the others leave; for the others, the
 // designed width and the longest text each shows.
@@ -538,9 +554,8 @@ void TfrmDocView::CreateTreeToolBar() {
       NewToolButton("btnDelItem", QStringLiteral("Delete Project/Item"),
                     QIcon::fromTheme("edit-delete", s->standardIcon(QStyle::SP_TrashIcon)));
   TVToolbar->addSeparator();
-  a.btnExit = NewToolButton(
-      "btnExit", QStringLiteral("Exit"),
-      QIcon::fromTheme("application-exit", s->standardIcon(QStyle::SP_DialogCloseButton)));
+  a.btnExit = NewToolButton("btnExit", QStringLiteral("Exit"),
+                            QIcon::fromTheme("application-exit", ExitPicture()));
 }
 
 // The keys of the window's own commands, each named in the hints of its tool buttons.
