@@ -1,11 +1,17 @@
 // Saving and loading whole documents: N items with 1 KB pages, in projects of 100 items
 // (10 items with 9 children each), plain and encrypted, on a compound file held in memory
 // and on a real file (written through to the disk by the final flush).
+//
+// The file in memory is a plain byte store that keeps its capacity from save to save, made
+// once before the timing, so that the cost is the document store's: the test file system's
+// model of a crash copies every byte at each flush, and a fresh buffer of the whole file costs
+// its page faults at each save, both of which grow with the file rather than with the items.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,8 +57,33 @@ void BuildTree(nv::TDocTree& tree, int items) {
   }
 }
 
+// Files in memory by name, each a byte store that a new file of the same name empties.
+class TMemoryFiles final : public nv::cfb::TByteStoreFactory {
+ public:
+  nv::HRESULT Open(const std::string& path, nv::cfb::TStoreMode mode, bool,
+                   std::shared_ptr<nv::cfb::TByteStore>* out) override {
+    std::shared_ptr<nv::cfb::TMemoryByteStore>& store = fStores[path];
+    const bool creates =
+        mode == nv::cfb::TStoreMode::Create || mode == nv::cfb::TStoreMode::CreateOrReplace;
+    if (!store) {
+      if (!creates) return nv::STG_E_FILENOTFOUND;
+      store = std::make_shared<nv::cfb::TMemoryByteStore>();
+    }
+    if (creates) store->SetSize(0);
+    *out = store;
+    return nv::S_OK;
+  }
+  size_t Size(const std::string& path) const {
+    const auto found = fStores.find(path);
+    return found == fStores.end() ? 0 : found->second->Bytes().size();
+  }
+
+ private:
+  std::map<std::string, std::shared_ptr<nv::cfb::TMemoryByteStore>> fStores;
+};
+
 struct TBench {
-  std::shared_ptr<nv::cfb::TMemoryFileSystem> fs;
+  std::shared_ptr<TMemoryFiles> fs;
   std::unique_ptr<nv::cfb::TScopedByteStoreFactory> installed;
   std::string folder;
   std::string path = "doc.nvd";
@@ -70,7 +101,7 @@ struct TBench {
       folder = mkdtemp(pattern.data()) ? pattern : "";
       path = folder + "/doc.nvd";
     } else {
-      fs = std::make_shared<nv::cfb::TMemoryFileSystem>();
+      fs = std::make_shared<TMemoryFiles>();
       installed = std::make_unique<nv::cfb::TScopedByteStoreFactory>(fs);
     }
   }
@@ -86,8 +117,7 @@ struct TBench {
     return nv::LoadResources(context, path);
   }
   double FileMB() const {
-    return static_cast<double>(fs ? fs->Contents(path).size() : std::filesystem::file_size(path)) /
-           1e6;
+    return static_cast<double>(fs ? fs->Size(path) : std::filesystem::file_size(path)) / 1e6;
   }
 };
 
@@ -103,6 +133,8 @@ void BM_Save(benchmark::State& state) {
   TBench bench(state.range(1) != 0, state.range(2) != 0);
   nv::TDocTree tree;
   BuildTree(tree, items);
+  // The first save makes the file in memory as large as it gets (a large one is timed once).
+  if (!bench.Save(tree)) state.SkipWithError("save failed");
   for (auto _ : state) {
     if (!bench.Save(tree)) state.SkipWithError("save failed");
   }

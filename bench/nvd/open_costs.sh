@@ -9,9 +9,14 @@
 # NVD defaults to build/release/tools/nvd/nvd. BEFORE, another nvd (an earlier build), is
 # measured on the same documents and its times are printed beside. ITEMS (default 100000)
 # sets the largest document; BIG_PAGES=0 leaves out the 1 GB document of 1 MB pages.
+# WINDOW (default build/release/bench/window/nv_window_open_bench, skipped when missing)
+# opens the same documents in the main window: on $DISPLAY when it is set, else offscreen.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 nvd=$(realpath "${1:-build/release/tools/nvd/nvd}")
+window=${WINDOW:-build/release/bench/window/nv_window_open_bench}
+[ -x "$window" ] && window=$(realpath "$window") || window=
+[ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=offscreen
 before=${2:+$(realpath "$2")}
 items=${ITEMS:-100000}
 big_pages=${BIG_PAGES:-1}
@@ -133,3 +138,57 @@ if [ -n "$before" ]; then
   printf 'before: tree %d KiB, check %d KiB\n' "$(peak_kb "$before" tree "$big")" \
     "$(peak_kb "$before" check "$big")"
 fi
+
+if command -v strace >/dev/null; then
+  echo
+  docs=("$big" "$work/d1k.nvd")
+  [ "$big_pages" = 1 ] && docs+=("$work/d1m.nvd")
+  for doc in "${docs[@]}"; do
+    strace -c -o "$work/strace.txt" "$nvd" tree "$doc" >/dev/null
+    printf 'system calls of nvd tree %-12s %s\n' "$(basename "$doc")" \
+      "$(awk '$NF=="pread64"{p=$4} $NF=="total"{t=$4} END{print p" pread64, "t" in all"}' \
+        "$work/strace.txt")"
+  done
+fi
+
+[ -n "$window" ] || exit 0
+# The window: the least of three opens of each document, each a run of its own.
+window_best() {  # document [--read-pages]: the milestones of the run that was usable soonest
+  local best= line
+  for _ in 1 2 3; do
+    line=$("$window" "$@" 2>/dev/null | grep usable_ms)
+    if [ -z "$best" ] || [ "$(usable "$line")" -lt "$(usable "$best")" ]; then best=$line; fi
+  done
+  echo "$best"
+}
+usable() { sed 's/.*usable_ms=\([0-9]*\).*/\1/' <<<"$1"; }
+field() { sed "s/.*$1=\\([0-9]*\\).*/\\1/" <<<"$2"; }
+echo
+w_big=$(window_best "$big"); echo "window, $items items        $w_big"
+w_1k=$(window_best "$work/d1k.nvd"); echo "window, 1000 items         $w_1k"
+if [ "$big_pages" = 1 ]; then
+  w_1m=$(window_best "$work/d1m.nvd"); echo "window, 1000 items of 1 MB $w_1m"
+fi
+t_tree_now=$(best "$nvd" tree "$big")
+for line in "$w_big" "$w_1k" ${w_1m:+"$w_1m"}; do
+  if [ "$(field drawn_ms "$line")" -ge "$(field read_began_ms "$line")" ]; then
+    echo "the window was drawn only after the read began: $line"
+  fi
+done
+printf 'window usable / nvd tree, %d items %5.2f   (target at most 1.5; tree %.3f s now)\n' \
+  "$items" "$(echo "$(usable "$w_big") / 1000 / $t_tree_now" | bc -l)" "$t_tree_now"
+printf 'window read / nvd tree, %d items   %5.2f   (the read alone, without the start of Qt)\n' \
+  "$items" "$(echo "($(field read_ended_ms "$w_big") - $(field read_began_ms "$w_big")) / 1000 / $t_tree_now" | bc -l)"
+if [ "$big_pages" = 1 ]; then
+  printf 'window usable, 1 MB pages / 1 KB   %5.2f   (target at most 2)\n' \
+    "$(echo "$(usable "$w_1m") / $(usable "$w_1k")" | bc -l)"
+fi
+unread_kb=$(/usr/bin/time -f %M "$window" "$big" 2>&1 >/dev/null | tail -1)
+read_kb=$(/usr/bin/time -f %M "$window" "$big" --read-pages 2>&1 >/dev/null | tail -1)
+empty_kb=$(/usr/bin/time -f %M "$window" "$work/d1k.nvd" 2>&1 >/dev/null | tail -1)
+printf 'peak memory, window                %7d KiB = %.2f x the file (pages unread)\n' \
+  "$unread_kb" "$(ratio "$unread_kb" "$file_kb")"
+printf 'peak memory, window, pages read    %7d KiB = %.2f x the file (target at most 1.5)\n' \
+  "$read_kb" "$(ratio "$read_kb" "$file_kb")"
+printf 'peak memory, window of 1000 items  %7d KiB (what the window costs with next to no document)\n' \
+  "$empty_kb"
