@@ -612,11 +612,13 @@ TEST_F(SaveOnTheSeam, AnIdentityReadInStepsSeesAChangeBetweenTheSteps) {
 
   TFileIdentityReader interrupted(*fMemory, kPath);
   EXPECT_FALSE(interrupted.Step(1));
+  EXPECT_TRUE(interrupted.Unchanged());
   {  // touched between the steps: the bytes hashed may be neither the old nor the new ones
     std::shared_ptr<cfb::TByteStore> store;
     ASSERT_EQ(fMemory->OpenStore(kPath, cfb::TStoreMode::OpenReadWrite, true, &store), S_OK);
     ASSERT_EQ(store->WriteAt(0, bytes.data(), 1), S_OK);
   }
+  EXPECT_FALSE(interrupted.Unchanged());
   ASSERT_TRUE(interrupted.Finish(&identity));
   EXPECT_TRUE(identity.changedWhileHashed);
   EXPECT_TRUE(ChangedElsewhere(*fMemory, kPath, identity));

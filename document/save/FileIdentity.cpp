@@ -66,6 +66,13 @@ bool TFileIdentityReader::Finish(TFileIdentity* identity) {
   return true;
 }
 
+bool TFileIdentityReader::Unchanged() const {
+  fs::TFileInfo now;
+  if (fFailed || fFiles.Stat(fPath, &now) != 0) return false;
+  if (now.kind == fs::TFileKind::Missing) return !fIdentity.exists;
+  return fIdentity.exists && now.size == fIdentity.size && now.modifiedNs == fIdentity.modifiedNs;
+}
+
 bool ReadFileIdentity(fs::TFileSystem& files, const std::string& path, TFileIdentity* identity) {
   return TFileIdentityReader(files, path).Finish(identity);
 }

@@ -40,6 +40,8 @@ class TFileIdentityReader {
   bool Step(uint64_t bytes);
   // Reads what is left and gives the identity; false when the file cannot be read.
   bool Finish(TFileIdentity* identity);
+  // The file has the size and time it had when the reading began.
+  bool Unchanged() const;
 
  private:
   struct THash;

@@ -144,6 +144,8 @@ TChangedChoice TDocumentSafety::AskBeforeSave(const std::string& path) {
 }
 
 TChangedChoice TDocumentSafety::AskOnActivation(const std::string& path, bool modified) {
+  // The hash is needed only for a file whose size or time changed meanwhile.
+  if (fHashing && fKnownPath == path && fHashing->Unchanged()) return TChangedChoice::Cancel;
   SettleIdentity();
   if (!fSeenValid || path.empty() || fKnownPath != path) return TChangedChoice::Cancel;
   if (!ChangedElsewhere(fParts.files, path, fSeen)) return TChangedChoice::Cancel;

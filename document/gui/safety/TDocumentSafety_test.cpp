@@ -279,6 +279,8 @@ class TDocumentSafetyTest : public QObject {
     h.Window().Commands().OpenDocument(QString::fromStdString(doc));
     QCOMPARE(FirstProject(h), std::string("Mine"));
     QVERIFY(h.Window().Safety().Hashing());
+    h.Window().Commands().CheckChangedElsewhere();  // an unchanged file needs no hash yet
+    QVERIFY(h.Window().Safety().Hashing());
     QTRY_VERIFY(!h.Window().Safety().Hashing());
     stdfs::last_write_time(doc, stdfs::last_write_time(doc) + std::chrono::seconds(5));
     h.Window().SetModified(true);
