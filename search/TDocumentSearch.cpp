@@ -20,13 +20,7 @@ void AppendSubtree(TDocNode* node, std::vector<TDocNode*>& out) {
   for (int i = 0; i < node->Count(); ++i) AppendSubtree(node->Child(i), out);
 }
 
-size_t PageBytes(const TDocNode& node) {
-  size_t bytes = 0;
-  if (const TPage* page = node.Page()) {
-    for (const std::string& line : page->Lines()) bytes += line.size() + 2;
-  }
-  return bytes;
-}
+size_t PageBytes(const TDocNode& node) { return node.Page() ? node.Page()->Bytes() : 0; }
 
 }  // namespace
 
@@ -88,6 +82,7 @@ void TDocumentSearch::SearchNode(TDocNode* node, TNodeResult& result) const {
   }
   // A top-level node's page is never shown nor stored.
   if (fQuery.pages && !node->IsProject() && node->Page()) {
+    node->Page()->ReadKeepingDamage();
     result.page = PagePlainText(*node->Page());
     result.pageMatches = fMatcher.FindAll(result.page, scratch);
     if (result.pageMatches.empty()) std::string().swap(result.page);
@@ -122,10 +117,19 @@ bool TDocumentSearch::Step(TSearchSink& sink) {
   if (Finished()) return false;
   const size_t begin = fNext;
   const size_t end = BatchEnd();
+  // Pages still in the file are read on the pool too; what damage they prove to have is
+  // reported here, on the caller's thread.
+  std::vector<std::shared_ptr<TPageStore>> stores;
+  for (size_t i = begin; i < end; ++i) {
+    const TPage* page = fNodes[i] ? fNodes[i]->Page() : nullptr;
+    if (page && page->Store() && (stores.empty() || stores.back() != page->Store()))
+      stores.push_back(page->Store());
+  }
   std::vector<TNodeResult> results(end - begin);
   fPool->ForEach(results.size(), [&](size_t i) {
     if (TDocNode* node = fNodes[begin + i]) SearchNode(node, results[i]);
   });
+  for (const std::shared_ptr<TPageStore>& store : stores) store->ReportKeptDamage();
   for (size_t i = 0; i < results.size() && !fStopped; ++i) {
     TDocNode* node = fNodes[begin + i];
     const TNodeResult& r = results[i];

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "document/io/DocIoTestSupport.h"
 #include "document/io/TDocReader.h"
 #include "document/io/TDocWriter.h"
+#include "document/io/TStoredPages.h"
 #include "search/PageText.h"
 #include "search/TWorkerPool.h"
 
@@ -189,6 +191,56 @@ TEST_F(EncryptedSearchTest, FindsInTheDecipheredPagesOfAnOpenEncryptedDocument) 
   EXPECT_EQ(recorder.hits,
             std::vector<std::string>{
                 "Secret project/Diary|page|treasure|the hidden treasure is here|11"});
+}
+
+TEST_F(EncryptedSearchTest, ReadsPagesLeftInTheFileOnThePoolAndReportsTheirDamageOnItsThread) {
+  using nv::testing::I32;
+  using nv::testing::Txt;
+  Encrypt("pass phrase");
+  constexpr int kItems = 300;
+  constexpr int kBroken = 150;
+  nv::testing::TRawDoc d;
+  d.Stream("PROJECTS", I32(1) + Txt("Secret"));
+  d.Stream("PROJECT0/DATA", Txt(Enc("Secret")) + I32(kItems));
+  for (int i = 0; i < kItems; ++i) {
+    const std::string page = "{\\rtf1 day " + std::to_string(i) + " tr{\\i easure}}";
+    d.Stream("PROJECT0/NODE" + std::to_string(i) + "/DATA",
+             nv::testing::Item("Day", 0, {i == kBroken ? "no cipher text" : Enc(page)}));
+  }
+  ASSERT_TRUE(d.Save("doc.nvd"));
+  context.deferPages = true;
+  ASSERT_EQ(LoadResources(context, "doc.nvd"), TLoadResult::Loaded);
+  TDocNode* project = tree.Child(0);
+  auto* store = dynamic_cast<TStoredPages*>(project->Child(0)->Page()->Store().get());
+  ASSERT_NE(store, nullptr);
+  std::vector<std::thread::id> reportedOn;
+  std::vector<TDocProblem> damage;
+  store->SetDamageHandler([&](const std::vector<TDocProblem>& problems) {
+    reportedOn.push_back(std::this_thread::get_id());
+    damage.insert(damage.end(), problems.begin(), problems.end());
+  });
+
+  TRecorder recorder;
+  TWorkerPool pool(4);
+  TDocumentSearch(tree, Query("TREASURE").NoCaptions(), &pool).Run(recorder);
+
+  std::vector<std::string> expected;
+  for (int i = 0; i < kItems; ++i) {
+    if (i != kBroken) {
+      expected.push_back("Secret/Day|page|treasure|day " + std::to_string(i) + " treasure|" +
+                         std::to_string(std::to_string(i).size() + 5));
+    }
+  }
+  EXPECT_EQ(recorder.hits, expected);
+  EXPECT_EQ(reportedOn, std::vector<std::thread::id>{std::this_thread::get_id()});
+  ASSERT_EQ(damage.size(), 1u);
+  EXPECT_EQ(damage[0].where, "PROJECT0/NODE150/DATA");
+  for (int i = 0; i < kItems; ++i) EXPECT_EQ(project->Child(i)->Page()->Store(), nullptr) << i;
+  // Read once: a second search finds the pages read and reports nothing again.
+  TRecorder again;
+  TDocumentSearch(tree, Query("TREASURE").NoCaptions(), &pool).Run(again);
+  EXPECT_EQ(again.hits, expected);
+  EXPECT_EQ(reportedOn.size(), 1u);
 }
 
 }  // namespace

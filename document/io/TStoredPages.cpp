@@ -44,6 +44,7 @@ bool TStoredPages::SameCipher(const TEncryptionState& encryption) const {
 // already goes into `problems`.
 void TStoredPages::ReadStrings(const TSlot& slot, std::vector<std::string>& strings,
                                std::vector<TDocProblem>& problems) {
+  const std::lock_guard<std::mutex> lock(fFileLock);
   STATSTG stat;
   HRESULT hr = slot.stream->Stat(&stat, STATFLAG_NONAME);
   if (Failed(hr)) {
@@ -71,19 +72,60 @@ void TStoredPages::ReadStrings(const TSlot& slot, std::vector<std::string>& stri
   }
 }
 
-std::vector<std::string> TStoredPages::Read(uint32_t slot) {
-  const TSlot& s = fSlots[slot];
-  std::vector<std::string> strings;
-  std::vector<TDocProblem> problems;
-  ReadStrings(s, strings, problems);
-  if (fEncryption.chkEncrypt && !fKeyless) {
-    TPageMessages messages(s.where, problems);
-    for (std::string& text : strings) {
-      text = DecryptString(fBlowfish, fEncryption, messages, text);
+void TStoredPages::Decipher(const TSlot& slot, std::vector<std::string>& strings,
+                            std::vector<TDocProblem>& problems) {
+  if (!fEncryption.chkEncrypt || fKeyless || strings.empty()) return;
+  std::unique_ptr<TBlowfish> cipher;
+  {
+    const std::lock_guard<std::mutex> lock(fCipherLock);
+    if (!fIdleCiphers.empty()) {
+      cipher = std::move(fIdleCiphers.back());
+      fIdleCiphers.pop_back();
     }
   }
+  if (!cipher) cipher = std::make_unique<TBlowfish>();
+  TPageMessages messages(slot.where, problems);
+  for (std::string& text : strings) text = DecryptString(*cipher, fEncryption, messages, text);
+  const std::lock_guard<std::mutex> lock(fCipherLock);
+  fIdleCiphers.push_back(std::move(cipher));
+}
+
+std::vector<std::string> TStoredPages::Read(uint32_t slot) {
+  std::vector<std::string> strings;
+  std::vector<TDocProblem> problems;
+  ReadStrings(fSlots[slot], strings, problems);
+  Decipher(fSlots[slot], strings, problems);
   Report(problems);
   return strings;
+}
+
+std::vector<std::string> TStoredPages::ReadKeepingDamage(uint32_t slot) {
+  std::vector<std::string> strings;
+  std::vector<TDocProblem> problems;
+  ReadStrings(fSlots[slot], strings, problems);
+  Decipher(fSlots[slot], strings, problems);
+  if (!problems.empty()) {
+    const std::lock_guard<std::mutex> lock(fKeptLock);
+    fKeptDamage.push_back(std::move(problems));
+  }
+  return strings;
+}
+
+void TStoredPages::ReportKeptDamage() {
+  std::vector<std::vector<TDocProblem>> kept;
+  {
+    const std::lock_guard<std::mutex> lock(fKeptLock);
+    kept.swap(fKeptDamage);
+  }
+  for (const std::vector<TDocProblem>& problems : kept) Report(problems);
+}
+
+size_t TStoredPages::StoredBytes(uint32_t slot) {
+  const TSlot& s = fSlots[slot];
+  const std::lock_guard<std::mutex> lock(fFileLock);
+  STATSTG stat;
+  if (Failed(s.stream->Stat(&stat, STATFLAG_NONAME)) || stat.size < s.start) return 0;
+  return static_cast<size_t>(stat.size - s.start);
 }
 
 bool TStoredPages::ReadStored(uint32_t slot, std::vector<std::string>& strings) {

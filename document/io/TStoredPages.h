@@ -5,11 +5,15 @@
 // The reader made sure at open that each page's strings lie within their stream as counted, so
 // a read here costs what the page holds and finds damage only where the bytes cannot be read
 // or deciphered: such a page gives what could be read and the damage handler is told.
+//
+// Pages may be read on several threads at once through ReadKeepingDamage: the file is read
+// by one at a time, the deciphering goes on side by side, each with a cipher of its own.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,6 +41,9 @@ class TStoredPages final : public TPageStore {
   uint32_t Add(StreamPtr stream, uint64_t start, int32_t strings, std::string where, bool damaged);
 
   std::vector<std::string> Read(uint32_t slot) override;
+  std::vector<std::string> ReadKeepingDamage(uint32_t slot) override;
+  void ReportKeptDamage() override;
+  size_t StoredBytes(uint32_t slot) override;
 
   // True when a writer under `encryption` stores the pages' strings as this file holds them,
   // so that they can be copied without deciphering.
@@ -61,15 +68,22 @@ class TStoredPages final : public TPageStore {
   };
   void ReadStrings(const TSlot& slot, std::vector<std::string>& strings,
                    std::vector<TDocProblem>& problems);
+  void Decipher(const TSlot& slot, std::vector<std::string>& strings,
+                std::vector<TDocProblem>& problems);
   void Report(const std::vector<TDocProblem>& problems);
 
   StoragePtr fRoot;
   TEncryptionState fEncryption;
   bool fKeyless;
-  TBlowfish fBlowfish;
   std::vector<TSlot> fSlots;
   TDamageHandler fOnDamage;
   int fDamagedReads = 0;
+  std::mutex fFileLock;  // held while the file is read
+  // Ciphers not in use, each keyed once; a reader takes one or makes one.
+  std::mutex fCipherLock;
+  std::vector<std::unique_ptr<TBlowfish>> fIdleCiphers;
+  std::mutex fKeptLock;
+  std::vector<std::vector<TDocProblem>> fKeptDamage;
 };
 
 }  // namespace nv

@@ -23,6 +23,20 @@ void TPage::Fetch() const {
   fAsStored = true;
 }
 
+void TPage::ReadKeepingDamage() const {
+  if (!fStore) return;
+  const std::shared_ptr<TPageStore> store = std::move(fStore);
+  fLines = store->ReadKeepingDamage(fSlot);
+  fAsStored = true;
+}
+
+size_t TPage::Bytes() const {
+  if (fStore) return fStore->StoredBytes(fSlot);
+  size_t bytes = 0;
+  for (const std::string& line : fLines) bytes += line.size() + 2;
+  return bytes;
+}
+
 const std::vector<std::string>& TPage::Lines() const {
   Fetch();
   return fLines;

@@ -9,6 +9,7 @@
 // (SetText, Clear) is never read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +24,12 @@ class TPageStore {
   // The stored strings of page `slot`, in the clear. A page that proves damaged gives what
   // could be read; the store reports the damage.
   virtual std::vector<std::string> Read(uint32_t slot) = 0;
+  // The same on any thread, several pages at once; the damage found is kept until
+  // ReportKeptDamage, which the owner's thread calls.
+  virtual std::vector<std::string> ReadKeepingDamage(uint32_t slot) = 0;
+  virtual void ReportKeptDamage() = 0;
+  // About the bytes of page `slot`'s strings, without reading them.
+  virtual size_t StoredBytes(uint32_t slot) = 0;
 };
 
 class TPage {
@@ -36,6 +43,11 @@ class TPage {
   static TPage Deferred(std::shared_ptr<TPageStore> store, uint32_t slot);
 
   const std::vector<std::string>& Lines() const;
+  // Reads the strings now if they are still in the store, as its ReadKeepingDamage does: other
+  // pages may be read on other threads meanwhile.
+  void ReadKeepingDamage() const;
+  // About the bytes of the lines, counted without reading them.
+  size_t Bytes() const;
   int Count() const { return static_cast<int>(Lines().size()); }
   void Add(std::string line);
   void Clear();
