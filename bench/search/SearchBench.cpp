@@ -7,11 +7,13 @@
 // saves it plain and encrypted with nvd's save, opens each with nvd's open flow, exports
 // every page's text (as the search sees it) into one file per item, then times, for a word
 // with few hits and one with a million: rg's whole run, the document search's whole run and
-// its first hit, case-sensitive and case-blind. Every time is the median of three runs. It
-// prints the ratios and the peak memory of the search process and of rg.
+// its first hit, case-sensitive and case-blind. Each search runs on the document opened afresh,
+// its pages still in the file, so that it reads (and deciphers) them; a second search then
+// finds them read. Every time is the median of three runs. It prints the ratios and the memory
+// of the search process and the peak of rg. Then `nvd grep`, the same search as a program of
+// its own (open, search, print), runs beside rg as a whole, with the peak memory of each.
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,12 +61,6 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
-}
-
-long PeakRssKiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
 }
 
 long RssKiB() {
@@ -144,7 +140,7 @@ class TNoTerminal final : public nvd::TPassPhraseSource {
 
 bool Save(TDocTree& tree, const std::string& path, const std::string& passPhrase) {
   TNoTerminal terminal;
-  nvd::TNvdIo io{std::cout, std::cerr, terminal};
+  nvd::TNvdIo io{std::cout, std::cerr, terminal, nullptr, {}};
   TEncryptionState encryption;
   encryption.chkEncrypt = !passPhrase.empty();
   encryption.fPassword = passPhrase;
@@ -154,7 +150,7 @@ bool Save(TDocTree& tree, const std::string& path, const std::string& passPhrase
 
 bool Open(const std::string& path, const std::string& passFile, nvd::TOpenedDocument& doc) {
   TNoTerminal terminal;
-  nvd::TNvdIo io{std::cout, std::cerr, terminal};
+  nvd::TNvdIo io{std::cout, std::cerr, terminal, nullptr, {}};
   nvd::TOpenOptions options;
   if (!passFile.empty()) options.passPhrase.file = passFile;
   return nvd::OpenDocument(path, options, io, doc) == nvd::kExitOk && !doc.Incomplete();
@@ -251,22 +247,29 @@ size_t CountLines(const std::string& path) {
   return static_cast<size_t>(std::count(std::istreambuf_iterator<char>(in), {}, '\n'));
 }
 
-void Compare(const char* label, TDocTree& tree, const std::string& pages, const std::string& work,
-             search::TWorkerPool& pool) {
+// A document opened afresh for each search, its pages still in the file.
+using TOpener = std::function<bool(nvd::TOpenedDocument&)>;
+
+void Compare(const char* label, const TOpener& open, const std::string& pages,
+             const std::string& work, search::TWorkerPool& pool) {
   for (const char* word : {kRareWord, kCommonWord}) {
     for (const bool matchCase : {true, false}) {
       std::vector<std::string> rg = {"rg", "-F", "--no-messages"};
       if (!matchCase) rg.push_back("-i");
       rg.push_back(word);
       rg.push_back(pages);
-      std::vector<double> rgTimes, times, firsts;
+      std::vector<double> rgTimes, times, firsts, warmTimes;
       size_t hits = 0;
       for (int i = 0; i < 3; ++i) {
         rgTimes.push_back(Spawn(rg, "/dev/null"));
-        const TSearchRun s = RunSearch(tree, word, matchCase, pool);
-        times.push_back(s.seconds);
-        firsts.push_back(s.firstHit);
-        hits = s.hits;
+        nvd::TOpenedDocument doc;
+        if (!open(doc)) std::exit(1);
+        // The first search reads (and deciphers) every page; the second finds them read.
+        const TSearchRun cold = RunSearch(doc.tree, word, matchCase, pool);
+        times.push_back(cold.seconds);
+        firsts.push_back(cold.firstHit);
+        hits = cold.hits;
+        warmTimes.push_back(RunSearch(doc.tree, word, matchCase, pool).seconds);
       }
       std::vector<std::string> every = rg;
       every.insert(every.begin() + 3, "-o");
@@ -274,11 +277,37 @@ void Compare(const char* label, TDocTree& tree, const std::string& pages, const 
       const long rgPeak = PeakKiBOf(rg, work);
       const size_t rgHits = CountLines(work + "/rg-matches.txt");
       const double rgTime = Median(rgTimes), time = Median(times), first = Median(firsts);
+      const double warm = Median(warmTimes);
       std::printf(
-          "%-9s %-13s %-6s hits %8zu (rg %8zu)  rg %7.3f s  search %7.3f s  ratio %5.2f  "
-          "first hit %7.4f s = %.3f of rg  rg peak %ld MiB\n",
+          "%-9s %-13s %-6s hits %8zu (rg %8zu)  rg %6.3f s  search %6.3f s  ratio %5.2f  "
+          "first hit %6.4f s = %.3f of rg  pages read: %6.3f s ratio %5.2f  rg peak %ld MiB\n",
           label, word, matchCase ? "case" : "i-case", hits, rgHits, rgTime, time, time / rgTime,
-          first, first / rgTime, rgPeak / 1024);
+          first, first / rgTime, warm, warm / rgTime, rgPeak / 1024);
+    }
+  }
+}
+
+// nvd grep and rg as programs, each printing every matching line: the whole run and the peak
+// memory of each process.
+void GrepBesideRg(const std::string& plainFile, const std::string& secretFile,
+                  const std::string& passFile, const std::string& pages, const std::string& work) {
+  for (const char* word : {kRareWord, kCommonWord}) {
+    const std::vector<std::string> rg = {"rg", "-F", "--no-messages", word, pages};
+    for (const bool encrypted : {false, true}) {
+      std::vector<std::string> grep = {NV_NVD_PROGRAM, "grep"};
+      if (encrypted) grep.insert(grep.end(), {"--pass-phrase-file", passFile});
+      grep.insert(grep.end(), {encrypted ? secretFile : plainFile, word});
+      std::vector<double> rgTimes, times;
+      for (int i = 0; i < 3; ++i) {
+        rgTimes.push_back(Spawn(rg, "/dev/null"));
+        times.push_back(Spawn(grep, "/dev/null"));
+      }
+      const double rgTime = Median(rgTimes), time = Median(times);
+      std::printf(
+          "nvd grep  %-9s %-13s rg %6.3f s  nvd grep %6.3f s  ratio %5.2f  peak: rg %ld MiB, "
+          "nvd grep %ld MiB\n",
+          encrypted ? "encrypted" : "plain", word, rgTime, time, time / rgTime,
+          PeakKiBOf(rg, work) / 1024, PeakKiBOf(grep, work) / 1024);
     }
   }
 }
@@ -307,11 +336,11 @@ int Run(const TOptions& o) {
   std::printf("search threads %u\n", pool.Threads());
   const std::string pages = work + "/pages";
   {
-    Clock::time_point start = Clock::now();
+    const Clock::time_point start = Clock::now();
     nvd::TOpenedDocument doc;
     if (!Open(plainFile, "", doc)) return 1;
-    std::printf("opened plain in %.2f s, memory in use %ld MiB\n", Seconds(Clock::now() - start),
-                RssKiB() / 1024);
+    std::printf("opened plain in %.2f s, pages left in the file, memory in use %ld MiB\n",
+                Seconds(Clock::now() - start), RssKiB() / 1024);
     std::filesystem::remove_all(pages);
     ExportPages(doc.tree, pages);
     uint64_t textBytes = 0;
@@ -319,26 +348,14 @@ int Run(const TOptions& o) {
       if (e.is_regular_file()) textBytes += e.file_size();
     }
     std::printf("exported %.0f MB of page text as files\n", textBytes / 1e6);
-    const long opened = RssKiB();
-    Compare("plain", doc.tree, pages, work, pool);
-    std::printf("memory of the search process: %ld MiB with the document open, peak %ld MiB\n",
-                opened / 1024, PeakRssKiB() / 1024);
   }
-  {
-    Clock::time_point openStart = Clock::now();
-    nvd::TOpenedDocument secret;
-    if (!Open(secretFile, passFile, secret)) return 1;
-    const double open = Seconds(Clock::now() - openStart);
-    std::printf("opened encrypted in %.2f s (every page deciphered)\n", open);
-    Compare("encrypted", secret.tree, pages, work, pool);
-    // A search that has to decipher the pages as it goes costs at most the open's deciphering
-    // on top of the search.
-    const double rg = Spawn({"rg", "-F", "--no-messages", kCommonWord, pages}, "/dev/null");
-    const TSearchRun s = RunSearch(secret.tree, kCommonWord, true, pool);
-    std::printf("encrypted open + search for %s: %.3f s, ratio %.2f to rg\n", kCommonWord,
-                open + s.seconds, (open + s.seconds) / rg);
-    std::printf("peak memory of the search process %ld MiB\n", PeakRssKiB() / 1024);
-  }
+  Compare(
+      "plain", [&](nvd::TOpenedDocument& doc) { return Open(plainFile, "", doc); }, pages, work,
+      pool);
+  Compare(
+      "encrypted", [&](nvd::TOpenedDocument& doc) { return Open(secretFile, passFile, doc); },
+      pages, work, pool);
+  GrepBesideRg(plainFile, secretFile, passFile, pages, work);
   if (!o.keep) std::filesystem::remove_all(work);
   return 0;
 }
