@@ -2,6 +2,7 @@
 // read, plain and encrypted: the keys open the panel, the hits fill the list, Enter on a hit
 // selects its item in a collapsed tree and the match in the pane, and the document stays named
 // and unmodified.
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -113,6 +114,14 @@ class FindInDocumentTest : public QObject {
     QCOMPARE(tree.Selected(), garden);
     QCOMPARE(memo->textCursor().selectedText(), QStringLiteral("treasure"));
     QCOMPARE(memo->textCursor().selectionStart(), 2);
+
+    // Only under the selected item.
+    tree.Select(Child(tree, nullptr, 1));
+    h.Control<QCheckBox>("chkUnderSelected")->setChecked(true);
+    QTest::keyClick(pattern, Qt::Key_Return);
+    QTRY_COMPARE(status->text(), QStringLiteral("1 found in 2 items"));
+    QCOMPARE(list->model()->index(0, 0).data().toString(),
+             QStringLiteral("a treasure chest  \u2014  Home / Garden"));
 
     QVERIFY(!h.Window().Modified());
     QCOMPARE(h.Window().FileName(), path);

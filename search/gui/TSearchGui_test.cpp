@@ -5,10 +5,12 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
+#include <QProgressBar>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
+#include <algorithm>
 
 #include "editor/gui/testing/EditorTestSupport.h"
 #include "platform/msgbox/TScriptedMessageBox.h"
@@ -253,26 +255,56 @@ void TSearchGuiTest::manyHitsKeepTheWindowResponsive() {
   TDocNode* p = tree.AddProjectNode("P");
   std::string text;
   for (int i = 0; i < 500; ++i) text += "hit ";
-  for (int i = 0; i < 400; ++i) tree.AddItemNode(std::to_string(i), p, PageOf({text}));
-  int ticks = 0;
-  QTimer ticker;
-  QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-  ticker.start(0);
+  for (int i = 0; i < 2000; ++i) tree.AddItemNode(std::to_string(i), p, PageOf({text}));
+  // Between the slices of the search: the hits found so far are in the list, the bar shows how
+  // far it is.
   TDocumentFind& find = s.commands->DocumentFind();
+  auto* bar = s.h.Control<QProgressBar>("barFindProgress");
+  int ticks = 0;
+  int rowsSeen = 0;
+  std::vector<int> progress;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    ++ticks;
+    if (!find.Running()) return;
+    QVERIFY(find.Results().rowCount() >= rowsSeen);
+    rowsSeen = find.Results().rowCount();
+    if (progress.empty() || progress.back() != bar->value()) progress.push_back(bar->value());
+  });
+  ticker.start(0);
   s.FindInDocument(QStringLiteral("hit"));
-  QCOMPARE(find.Results().rowCount(), 200000);
+  ticker.stop();
+  QCOMPARE(find.Results().rowCount(), 1000000);
   QVERIFY2(ticks > 1, "the event loop ran while the search went on");
-  const auto& last = find.Results().HitAt(199999);
-  QCOMPARE(last.node, p->Child(399));
+  QVERIFY2(rowsSeen > 0 && rowsSeen < 1000000, "hits were listed before the search ended");
+  QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+  QVERIFY2(std::any_of(progress.begin(), progress.end(), [](int v) { return v > 0 && v < 100; }),
+           "the bar moved while the search went on");
+  QCOMPARE(bar->value(), 100);
+  const auto& last = find.Results().HitAt(999999);
+  QCOMPARE(last.node, p->Child(1999));
   QCOMPARE(last.position, 499u * 4);
+  // The last row, scrolled to, reads its line when shown.
+  auto* list = s.h.Control<QListView>("lstFindResults");
+  list->scrollToBottom();
+  const QString shown = list->model()->index(999999, 0).data().toString();
+  QVERIFY2(
+      shown.startsWith(QChar(0x2026)) && shown.endsWith(QStringLiteral("hit  \u2014  P / 1999")),
+      qPrintable(shown));
 
-  // Stopped half way, the list keeps what was found.
-  find.Start();
+  // Escape stops a search half way, and the list keeps what was found; a second one closes
+  // the panel.
+  auto* pattern = s.h.Control<QLineEdit>("edtFindInDocument");
+  s.Key(pattern, Qt::Key_Return);
   QVERIFY(find.Running());
   QTest::qWait(1);
-  find.Stop();
+  s.Key(pattern, Qt::Key_Escape);
   QVERIFY(!find.Running());
-  QVERIFY(find.Results().rowCount() < 200000);
+  QVERIFY(find.isVisible());
+  QVERIFY(find.Results().rowCount() < 1000000);
+  QVERIFY(s.h.Control<QLabel>("lblFindStatus")->text().startsWith(QStringLiteral("Stopped: ")));
+  s.Key(pattern, Qt::Key_Escape);
+  QVERIFY(!find.isVisible());
 }
 
 void TSearchGuiTest::hitsOfDeletedItemsLeaveTheList() {
