@@ -93,9 +93,9 @@ class FindInDocumentTest : public QObject {
     auto* list = h.Control<QListView>("lstFindResults");
     QCOMPARE(list->model()->rowCount(), 2);
     QCOMPARE(list->model()->index(0, 0).data().toString(),
-             QStringLiteral("the treasure  \u2014  Work / Plans / Deep"));
+             QStringLiteral("the treasure\nWork / Plans / Deep"));
     QCOMPARE(list->model()->index(1, 0).data().toString(),
-             QStringLiteral("a treasure chest  \u2014  Home / Garden"));
+             QStringLiteral("a treasure chest\nHome / Garden"));
 
     QTest::keyClick(pattern, Qt::Key_Down);
     QVERIFY(list->hasFocus());
@@ -121,7 +121,7 @@ class FindInDocumentTest : public QObject {
     QTest::keyClick(pattern, Qt::Key_Return);
     QTRY_COMPARE(status->text(), QStringLiteral("1 found in 2 items"));
     QCOMPARE(list->model()->index(0, 0).data().toString(),
-             QStringLiteral("a treasure chest  \u2014  Home / Garden"));
+             QStringLiteral("a treasure chest\nHome / Garden"));
 
     QVERIFY(!h.Window().Modified());
     QCOMPARE(h.Window().FileName(), path);

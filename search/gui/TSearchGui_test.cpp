@@ -233,7 +233,7 @@ void TSearchGuiTest::findInDocumentSelectsTheItemAndTheMatch() {
   TSearchResultModel& results = s.commands->DocumentFind().Results();
   QCOMPARE(results.rowCount(), 1);
   QCOMPARE(results.data(results.index(0), Qt::DisplayRole).toString(),
-           QStringLiteral("the treasure  \u2014  Work / Plans / Deep"));
+           QStringLiteral("the treasure\nWork / Plans / Deep"));
   QCOMPARE(s.h.Control<QLabel>("lblFindStatus")->text(), QStringLiteral("1 found in 4 items"));
 
   auto* list = s.h.Control<QListView>("lstFindResults");
@@ -288,9 +288,8 @@ void TSearchGuiTest::manyHitsKeepTheWindowResponsive() {
   auto* list = s.h.Control<QListView>("lstFindResults");
   list->scrollToBottom();
   const QString shown = list->model()->index(999999, 0).data().toString();
-  QVERIFY2(
-      shown.startsWith(QChar(0x2026)) && shown.endsWith(QStringLiteral("hit  \u2014  P / 1999")),
-      qPrintable(shown));
+  QVERIFY2(shown.startsWith(QChar(0x2026)) && shown.endsWith(QStringLiteral("hit\nP / 1999")),
+           qPrintable(shown));
 
   // Escape stops a search half way, and the list keeps what was found; a second one closes
   // the panel.
@@ -321,7 +320,7 @@ void TSearchGuiTest::hitsOfDeletedItemsLeaveTheList() {
   QCOMPARE(results.rowCount(), 1);
   QCOMPARE(results.HitAt(0).node, b);
   QCOMPARE(results.data(results.index(0), Qt::DisplayRole).toString(),
-           QStringLiteral("word  \u2014  P / b"));
+           QStringLiteral("word\nP / b"));
 }
 
 void TSearchGuiTest::replaceAllInTheDocumentAsksAndRefreshesThePane() {

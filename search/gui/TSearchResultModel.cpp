@@ -92,10 +92,11 @@ QVariant TSearchResultModel::data(const QModelIndex& index, int role) const {
   const THit& hit = HitAt(index.row());
   switch (role) {
     case Qt::DisplayRole: {
-      // The line first, so that a narrow list still shows the match.
+      // Two lines: the line around the match, then the item's path, so that a narrow list
+      // shows both.
       const QString path = QString::fromStdString(ItemPath(*hit.node));
       if (hit.place == TMatchPlace::Caption) return path;
-      return Excerpt(TextOf(hit), hit.start, hit.length) + QStringLiteral("  \u2014  ") + path;
+      return Excerpt(TextOf(hit), hit.start, hit.length) + QLatin1Char('\n') + path;
     }
     case Qt::ToolTipRole:
       return QString::fromStdString(ItemPath(*hit.node));

@@ -1,6 +1,6 @@
-// The hits of a Find in Document as a list model: each row the line around the match and the
-// item's path. A hit keeps only where it is; its line is read again when a row is shown, so a
-// million hits take a few dozen megabytes. Hits of nodes that leave the tree leave the list.
+// The hits of a Find in Document as a list model: each row the line around the match and, below
+// it, the item's path. A hit keeps only where it is; its line is read again when a row is shown, so
+// a million hits take a few dozen megabytes. Hits of nodes that leave the tree leave the list.
 #pragma once
 
 #include <QAbstractListModel>
