@@ -1,6 +1,8 @@
 // nvd grep: what it prints for each matching line, its options and its exit statuses.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tools/nvd/tests/NvdTestSupport.h"
 
 namespace nv::nvd {
@@ -145,6 +147,55 @@ TEST_F(GrepTest, ADamagedDocumentIsSearchedAsFarAsItGoesAndIsAnError) {
   EXPECT_EQ(r.out, "Work/Plan: first point\nWork/Plan: second point\n");
   EXPECT_NE(r.err.find("PROJECT0/NODE1/DATA: "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("the file is damaged"), std::string::npos) << r.err;
+}
+
+TEST_F(GrepTest, APageThatProvesDamagedWhenSearchedIsAnError) {
+  // Plan's enciphered page, which the open leaves unread, loses a character of its cipher text
+  // (and its count one): it no longer deciphers.
+  StoragePtr root, project, node;
+  StreamPtr data;
+  ASSERT_TRUE(Succeeded(StgOpenStorage(secret, STGM_SHARE_EXCLUSIVE | STGM_READWRITE, &root)));
+  ASSERT_TRUE(
+      Succeeded(root->OpenStorage(u"PROJECT0", STGM_SHARE_EXCLUSIVE | STGM_READWRITE, &project)));
+  ASSERT_TRUE(
+      Succeeded(project->OpenStorage(u"NODE0", STGM_SHARE_EXCLUSIVE | STGM_READWRITE, &node)));
+  ASSERT_TRUE(Succeeded(node->OpenStream(u"DATA", STGM_SHARE_EXCLUSIVE | STGM_READWRITE, &data)));
+  STATSTG stat;
+  ASSERT_TRUE(Succeeded(data->Stat(&stat, STATFLAG_NONAME)));
+  std::string bytes(static_cast<size_t>(stat.size), '\0');
+  uint32_t done = 0;
+  ASSERT_TRUE(Succeeded(data->Read(bytes.data(), static_cast<uint32_t>(bytes.size()), &done)));
+  // The page is the longest string: its count, then that many characters.
+  size_t page = 0, pageSize = 0;
+  for (size_t at = 0; at + 4 <= bytes.size(); ++at) {
+    uint32_t count = 0;
+    std::memcpy(&count, bytes.data() + at, 4);
+    if (count > pageSize && at + 4 + count <= bytes.size()) {
+      page = at;
+      pageSize = count;
+    }
+  }
+  ASSERT_GT(pageSize, 100u);
+  const uint32_t shorter = static_cast<uint32_t>(pageSize) - 1;
+  std::memcpy(bytes.data() + page, &shorter, 4);
+  bytes.erase(page + 4, 1);
+  ASSERT_TRUE(Succeeded(data->Seek(0, STREAM_SEEK_SET, nullptr)));
+  ASSERT_TRUE(Succeeded(data->Write(bytes.data(), static_cast<uint32_t>(bytes.size()), &done)));
+  ASSERT_TRUE(Succeeded(data->SetSize(bytes.size())));
+  data.reset();
+  node.reset();
+  project.reset();
+  ASSERT_TRUE(Succeeded(root->Commit(STGC_DEFAULT)));
+  root.reset();
+
+  for (const char* pattern : {"Steps", "point"}) {
+    SCOPED_TRACE(pattern);
+    const auto r = RunIn({"grep", "--pass-phrase-file", passFile, secret, pattern});
+    EXPECT_EQ(r.status, 2) << r.out << "|" << r.err;
+    EXPECT_EQ(r.out.find("point"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("PROJECT0/NODE0/DATA: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the file is damaged"), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace
