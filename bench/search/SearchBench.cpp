@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -61,12 +60,6 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
-}
-
-long RssKiB() {
-  long pages = 0, resident = 0;
-  std::ifstream("/proc/self/statm") >> pages >> resident;
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 // Words of two to four syllables that never hold the two searched words.
@@ -339,8 +332,7 @@ int Run(const TOptions& o) {
     const Clock::time_point start = Clock::now();
     nvd::TOpenedDocument doc;
     if (!Open(plainFile, "", doc)) return 1;
-    std::printf("opened plain in %.2f s, pages left in the file, memory in use %ld MiB\n",
-                Seconds(Clock::now() - start), RssKiB() / 1024);
+    std::printf("opened plain in %.2f s, pages left in the file\n", Seconds(Clock::now() - start));
     std::filesystem::remove_all(pages);
     ExportPages(doc.tree, pages);
     uint64_t textBytes = 0;
