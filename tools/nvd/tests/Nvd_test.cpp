@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <initializer_list>
 
@@ -314,11 +315,15 @@ TEST_F(NvdTest, OnlyARegularFileOrANewPathIsWritten) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string fifoDoc = scratch.Path("doc.nvd");
   ASSERT_EQ(mkfifo(fifoDoc.c_str(), 0600), 0);
+  // A device reached through a link in the scratch folder: were it replaced, the link would be,
+  // never the system's /dev/null.
+  const std::string device = scratch.Path("device.nvd");
+  ASSERT_EQ(symlink("/dev/null", device.c_str()), 0);
   scratch.Write("in/Project/item.txt", "text");
   const std::vector<std::vector<std::string>> commands = {
       {"export", plain, fifo},
       {"import", "--force", scratch.Path("in"), fifoDoc},
-      {"import", "--force", scratch.Path("in"), "/dev/null"},
+      {"import", "--force", scratch.Path("in"), device},
   };
   for (const auto& command : commands) {
     SCOPED_TRACE(command.back());
@@ -331,7 +336,9 @@ TEST_F(NvdTest, OnlyARegularFileOrANewPathIsWritten) {
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   ASSERT_EQ(lstat(fifoDoc.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
-  ASSERT_EQ(stat("/dev/null", &st), 0);
+  ASSERT_EQ(lstat(device.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat(device.c_str(), &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
