@@ -151,6 +151,7 @@ bool TDocumentCommands::SaveSteps(TAsking asking) {
   WipeSecret(passwordBefore);
   fParts.chkEncrypt.setChecked(state.chkEncrypt);
   if (fParts.safety) fParts.safety->Saved(fDoc.fFileName, result);
+  if (fParts.recordSaved) fParts.recordSaved(fDoc.fFileName);
   return true;
 }
 

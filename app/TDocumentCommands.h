@@ -45,6 +45,8 @@ struct TDocumentParts {
   std::function<void()> fileNameChanged;
   // A document was opened from `path` (the recent-files list). May be empty.
   std::function<void(const std::string&)> addRecentFile;
+  // A document was saved to `path` (the desktop's recently-used list). May be empty.
+  std::function<void(const std::string&)> recordSaved;
   // Backups, recovery copies and changes made elsewhere. May be null.
   TDocumentSafety* safety = nullptr;
 };

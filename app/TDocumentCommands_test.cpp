@@ -171,6 +171,27 @@ class TDocumentCommandsTest : public QObject {
     QVERIFY(h.Runner().Unexpected().isEmpty());
   }
 
+  // The desktop's file choosers list each document saved, under Save and Save As alike.
+  void eachSaveIsRecordedInTheDesktopsRecentlyUsedList() {
+    const auto listed = [](const QString& path) {
+      QFile list(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/recently-used.xbel"));
+      return list.open(QIODevice::ReadOnly) &&
+             list.readAll().contains(QUrl::fromLocalFile(path).toEncoded());
+    };
+    TMainWindowHarness h;
+    AddContent(h.Window());
+    h.Runner().Then(ChooseFile(Path("listed-first.nvd")));
+    QVERIFY(h.Trigger("mnuSave"));
+    QVERIFY(listed(Path("listed-first.nvd")));
+    h.Runner().Then(ChooseFile(Path("listed-second.nvd")));
+    QVERIFY(h.Trigger("mnuSaveAs"));
+    QVERIFY(listed(Path("listed-second.nvd")));
+    // A save that is cancelled records nothing.
+    h.Runner().Then([](QDialog&) { return int(QDialog::Rejected); });
+    QVERIFY(h.Trigger("mnuSaveAs"));
+    QVERIFY(!listed(Path("listed-third.nvd")));
+  }
+
   void anEmptyTreeIsSavedWithTheFlagAndTheSummaryOnly() {
     TMainWindowHarness h;
     h.Runner().Then(ChooseFile(Path("empty.nvd")));

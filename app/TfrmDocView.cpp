@@ -296,6 +296,9 @@ void TfrmDocView::CreateSubsystems() {
   auto addRecentFile = [this](const std::string& path) {
     fSettings->AddRecentFile(PathFromStore(path));
   };
+  auto recordSaved = [this](const std::string& path) {
+    fSettings->RecordRecentlyUsed(PathFromStore(path));
+  };
   fSafety = std::make_unique<TDocumentSafety>(
       TDocumentSafety::TParts{.dialogs = *fDialogs,
                               .files = fs::SystemFileSystem(),
@@ -317,6 +320,7 @@ void TfrmDocView::CreateSubsystems() {
       .showDocumentName = [this](const std::string& path) { ShowDocumentName(path); },
       .fileNameChanged = [this] { FileNameChanged(); },
       .addRecentFile = addRecentFile,
+      .recordSaved = recordSaved,
       .safety = fSafety.get()});
 
   fDocProperties =

@@ -96,6 +96,10 @@ void TSettingsCommands::FormDestroy() {
 
 void TSettingsCommands::AddRecentFile(const QString& path) {
   if (fParts.settings.fUseMRU) fMenu.Add(path);
+  RecordRecentlyUsed(path);
+}
+
+void TSettingsCommands::RecordRecentlyUsed(const QString& path) {
   std::string error;
   const std::string absolute = PathToStore(QFileInfo(path).absoluteFilePath());
   if (!fRecentlyUsed->Add(absolute, kMimeType, QDateTime::currentSecsSinceEpoch(), &error)) {

@@ -53,8 +53,12 @@ class TSettingsCommands {
   // TSettingsWriteError.
   void SaveSettings();
 
-  // A document was opened from `path` through the Open command or the list.
+  // A document was opened from `path` through the Open command or the list: the recent-files
+  // menu and the desktop's recently-used list.
   void AddRecentFile(const QString& path);
+  // A document was opened or saved at `path`: the desktop's recently-used list, which the
+  // desktop's file choosers show.
+  void RecordRecentlyUsed(const QString& path);
   void MRU1Click(const QString& path);
   void ClearRecentDocumentsMenu1Click();
   // The Options dialog over the main window; its OK also stores the settings, so that a
