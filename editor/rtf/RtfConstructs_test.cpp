@@ -134,6 +134,16 @@ TEST(Constructs, PictureDataAndSizesSurvive) {
   EXPECT_EQ(object->picture->goalHeight, 45);
 }
 
+// Hex digits as other programs lay them out: lines of any length, a byte's digits split
+// between lines, blanks and stray characters between them, an odd digit at the end.
+TEST(Constructs, PictureHexReadWhereverItsDigitsStand) {
+  const auto doc = ReadRtf("{\\rtf1\\ansi{\\pict\\pngblip 8\r\n95 04E\r\n4z7\t0\r\nd0A1}\\par}");
+  ASSERT_TRUE(doc);
+  const auto& object = doc->paragraphs.at(0).runs.at(0).object;
+  ASSERT_TRUE(object && object->picture);
+  EXPECT_EQ(object->picture->data, "\x89PNG\r\n");
+}
+
 TEST(Constructs, KeptGroupWrittenBackByteForByte) {
   const std::string footnote = "{\\*\\footnote\\pard\\plain{\\super\\chftn} caf\\'e9 {\\b note}}";
   const auto doc = ReadRtf("{\\rtf1\\ansi\\pard a" + footnote + "b\\par}");

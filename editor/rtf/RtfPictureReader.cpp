@@ -1,6 +1,8 @@
 #include "editor/rtf/RtfPictureReader.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -12,12 +14,17 @@ constexpr int kMaxPicturePixels = 1 << 16;
 constexpr int kMaxPictureTwips = 31680 * 4;
 constexpr int kMaxScale = 10000;  // percent
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// The value of each hex digit; -1 for every other byte.
+constexpr std::array<int8_t, 256> kHexDigits = [] {
+  std::array<int8_t, 256> digits{};
+  digits.fill(-1);
+  for (int i = 0; i < 10; ++i) digits['0' + i] = static_cast<int8_t>(i);
+  for (int i = 0; i < 6; ++i) {
+    digits['a' + i] = static_cast<int8_t>(10 + i);
+    digits['A' + i] = static_cast<int8_t>(10 + i);
+  }
+  return digits;
+}();
 
 }  // namespace
 
@@ -60,16 +67,32 @@ void TRtfPictureReader::Word(Kw kw, uint32_t value, int param) {
 }
 
 void TRtfPictureReader::Hex(std::string_view text) {
-  for (const char c : text) {
-    const int digit = HexDigit(c);
+  // Pictures run to megabytes: the bytes go straight into room made for them.
+  std::string& data = fPicture.data;
+  const size_t start = data.size();
+  data.resize(start + text.size() / 2 + 1);
+  char* out = data.data() + start;
+  const auto digitAt = [&](size_t i) { return kHexDigits[static_cast<unsigned char>(text[i])]; };
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (fNibble < 0 && i + 1 < text.size()) {  // the usual case: a byte's two digits
+      const int high = digitAt(i);
+      const int low = digitAt(i + 1);
+      if ((high | low) >= 0) {
+        *out++ = static_cast<char>(high * 16 + low);
+        ++i;
+        continue;
+      }
+    }
+    const int digit = digitAt(i);
     if (digit < 0) continue;
     if (fNibble < 0) {
       fNibble = digit;
     } else {
-      fPicture.data += static_cast<char>(fNibble * 16 + digit);
+      *out++ = static_cast<char>(fNibble * 16 + digit);
       fNibble = -1;
     }
   }
+  data.resize(static_cast<size_t>(out - data.data()));
 }
 
 TObject TRtfPictureReader::End(std::string_view group) {

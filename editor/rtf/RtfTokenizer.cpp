@@ -1,6 +1,7 @@
 #include "editor/rtf/RtfTokenizer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace nv::rtf {
@@ -18,7 +19,14 @@ int HexValue(char c) {
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool EndsText(char c) { return c == '\\' || c == '{' || c == '}' || c == '\r' || c == '\n'; }
+// The bytes that end a run of text: a control, a group or a line end.
+constexpr std::array<bool, 256> kEndsText = [] {
+  std::array<bool, 256> ends{};
+  for (const char c : {'\\', '{', '}', '\r', '\n'}) ends[static_cast<unsigned char>(c)] = true;
+  return ends;
+}();
+
+bool EndsText(char c) { return kEndsText[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
