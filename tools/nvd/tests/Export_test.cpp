@@ -130,6 +130,43 @@ TEST_F(ExportTest, MarkdownHasHeadingsByDepthEmphasisAndLists) {
             "- second point\n\n### Steps\n\none\n\ntwo\n\n## Notes\n\n# Home\n");
 }
 
+// A page of what other programs paste: a picture, a table, a link and a footnote. HTML holds
+// the picture as a data URI; Markdown links it as a file in a folder beside the export.
+TEST_F(ExportTest, PicturesTablesLinksAndNotesReachHtmlAndMarkdown) {
+  const std::string png("\x89PNG\r\n\x1a\nfake", 12);
+  std::string hex;
+  for (const unsigned char c : png) {
+    constexpr char kDigits[] = "0123456789abcdef";
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 15];
+  }
+  const std::string page =
+      "{\\rtf1\\ansi\\pard see {\\field{\\*\\fldinst HYPERLINK \"https://example.com/a\"}"
+      "{\\fldrslt site}} a{\\super\\chftn}{\\*\\footnote\\pard{\\super\\chftn} the note}\\par"
+      "\\trowd\\cellx1000\\cellx2000\\pard\\intbl one\\cell two\\cell\\row"
+      "\\pard {\\pict\\pngblip\\picw4\\pich3 " +
+      hex + "}\\par}";
+  TDocTree tree;
+  tree.AddItemNode("Pasted", tree.AddProjectNode("P"), Page(page));
+  ASSERT_TRUE(SaveLikeTheProgram(tree, doc));
+
+  const std::string html = Export("rich.html");
+  EXPECT_TRUE(Has(html, "<a href=\"https://example.com/a\">site</a>")) << html;
+  EXPECT_TRUE(Has(html, "<table")) << html;
+  EXPECT_TRUE(Has(html, "<tr><td style=\"width:66px\"><p>one</p>")) << html;
+  EXPECT_TRUE(Has(html, "src=\"data:image/png;base64,iVBORw0KGgpmYWtl\"")) << html;
+  EXPECT_TRUE(Has(html, "<li id=\"note-1\" value=\"1\">the note")) << html;
+  EXPECT_LT(html.find("<table"), html.find("the note")) << html;  // notes at the page's end
+
+  const std::string md = Export("rich.md");
+  EXPECT_TRUE(Has(md, "[site](<https://example.com/a>)")) << md;
+  EXPECT_TRUE(Has(md, "| one | two |")) << md;
+  EXPECT_TRUE(Has(md, "![](<rich-pictures/picture-1.png>)")) << md;
+  EXPECT_EQ(ReadFile(scratch.Path("rich-pictures/picture-1.png")), png);
+  EXPECT_TRUE(Has(md, "[^1]: the note")) << md;
+  EXPECT_LT(md.find("| one"), md.find("[^1]: the note")) << md;
+}
+
 // A node with the nodes below it, or alone; its heading is the first level.
 TEST_F(ExportTest, AScopeExportsOneNodeWithOrWithoutItsSubtree) {
   TDocNode* plan = sample.Child(0)->Child(0);
