@@ -46,6 +46,13 @@ QString MarkerLabel(const std::string& kind) {
   if (kind == "object") return QStringLiteral("object");
   if (kind == "field") return QStringLiteral("field");
   if (kind.starts_with("bkmk")) return QStringLiteral("bookmark");
+  // Characters filled in where the page is shown or printed.
+  if (kind == "chftn") return QStringLiteral("note mark");
+  if (kind == "chatn") return QStringLiteral("comment mark");
+  if (kind == "chpgn") return QStringLiteral("page number");
+  if (kind == "chdate" || kind == "chdpl" || kind == "chdpa") return QStringLiteral("date");
+  if (kind == "chtime") return QStringLiteral("time");
+  if (kind == "sectnum") return QStringLiteral("section number");
   return QString::fromStdString(kind);
 }
 

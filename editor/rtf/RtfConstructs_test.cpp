@@ -82,15 +82,18 @@ const Construct kConstructs[] = {
      "[1 li=720 fi=-360]one\n[a lvl=1 li=1440 fi=-360]sub\n[i li=720 fi=-360]roman\n[A "
      "li=360]rich"},
     {"KeptDestinationsAtTheirPlace",
-     R"({\rtf1\ansi\pard a{\super\chftn}{\*\footnote\pard{\super\chftn} note}b{\*\atnid me}{\*\annotation comment}c
+     R"({\rtf1\ansi\pard a{\super\chftn}{\*\footnote\pard{\super\chftn} note}b{\*\atnid me}\chatn{\*\annotation comment}c
 {\shp{\*\shpinst{\sp{\sn shapeType}{\sv 202}}{\shptxt box}}}{\*\unknownthing x{y}}d\par})",
-     "a{footnote}b{atnid}{annotation}c{shp}{unknownthing}d"},
+     "a<sup>{chftn}</>{footnote}b{atnid}{chatn}{annotation}c{shp}{unknownthing}d"},
     {"EastAsianRunTakesAssociatedProperties",
      R"({\rtf1\ansi{\fonttbl{\f0\fswiss Arial;}{\f1\fnil\fcharset134 SimSun;}}\f0\fs24 a{\dbch\af1\ab\afs32 \u20013?\u25991?} b\par})",
      "a<b>\u4E2D\u6587</> b"},
     {"ComplexRunTakesAssociatedProperties",
      R"({\rtf1\ansi{\fonttbl{\f0\fswiss Arial;}{\f2\fnil\fcharset178 Arial;}}\f0 x{\rtlch\af2\ai\afs28 \u1605?\u1585?}\par})",
      "x<i>\u0645\u0631</>"},
+    {"CharactersThatTheShowingProgramFillsIn",
+     R"({\rtf1\ansi page \chpgn  of {\field{\*\fldinst NUMPAGES}{\fldrslt 3}}, \chdate\par})",
+     "page {chpgn} of <fld=NUMPAGES>3</>, {chdate}"},
     {"HeadersFootersObjectsAndTextBoxesKept",
      R"({\rtf1\ansi\pard a{\header\pard head\par}{\footerr foot}{\object\objemb{\*\objdata 0102}{\result x}}{\*\do\dobxcolumn{\dptxbx{\dptxbxtext box}}}b{\shpgrp{\shp{\*\shpinst{\shptxt in a box}}}}c\par})",
      "a{header}{footerr}{object}{do}b{shpgrp}c"},

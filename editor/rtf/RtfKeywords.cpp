@@ -139,6 +139,12 @@ const std::unordered_map<std::string_view, KwInfo>& Table() {
           "xe",        "tc",        "txe",        "rxe",     "bkmkstart", "bkmkend"}) {
       t.emplace(name, KwInfo{Kw::Kept, KwGroup::Destination});
     }
+    // Characters that the program showing the page fills in: the mark of a footnote or a
+    // comment, the page number, the date; kept where they stand.
+    for (std::string_view name :
+         {"chftn", "chatn", "chpgn", "chdate", "chdpl", "chdpa", "chtime", "sectnum"}) {
+      t.emplace(name, KwInfo{Kw::KeptChar, KwGroup::Destination});
+    }
     const std::pair<std::string_view, char32_t> chars[] = {
         {"line", 0x2028},      {"tab", '\t'},       {"bullet", 0x2022},  {"endash", 0x2013},
         {"emdash", 0x2014},    {"lquote", 0x2018},  {"rquote", 0x2019},  {"ldblquote", 0x201C},

@@ -102,6 +102,7 @@ enum class Kw : uint8_t {
   // Destination
   SkipDest,
   Kept,         // a destination kept byte for byte
+  KeptChar,     // a character that the program writing it fills in (\chftn, \chpgn), kept
   Transparent,  // a destination whose content is read as if it were not there (\shppict)
 };
 

@@ -275,6 +275,8 @@ void TRtfDocumentReader::DestinationWord(TGroupState& s, Kw kw, std::string_view
     s.dest = TDest::Skip;
   } else if (kw == Kw::Kept) {
     KeepGroup(s, name, InPageText(s) && OpensGroup(s));
+  } else if (kw == Kw::KeptChar) {
+    KeepObject("{\\" + std::string(name) + "}", name);
   }  // \shppict: its content is read as if it were not there
 }
 
