@@ -144,8 +144,8 @@ void TRtfDocumentReader::ListWord(TGroupState& s, const KwInfo& info, int param)
   // A \pn group describes the paragraph outside it: its list, numbers and bullet glyph.
   TGroupState* paragraph = s.dest == TDest::Numbering ? Outer(1) : nullptr;
   switch (info.kw) {
-    case Kw::Marker:
-      if (InPageText(s)) {
+    case Kw::Marker:  // a paragraph's marker; inside a field's result, text of the result
+      if (InPageText(s) && s.field < 0) {
         s.dest = TDest::Marker;
         FormatChanged();
       }
