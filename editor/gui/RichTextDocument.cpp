@@ -19,6 +19,7 @@
 
 #include "editor/gui/RichTextObjects.h"
 #include "editor/rtf/Field.h"
+#include "editor/rtf/PlainText.h"
 #include "editor/rtf/RtfReader.h"
 #include "editor/rtf/RtfWriter.h"
 #include "editor/rtf/TableLayout.h"
@@ -704,7 +705,14 @@ void FillDocument(QTextDocument& doc, const TRichText& text) {
 }
 
 void FillDocumentFromPage(QTextDocument& doc, std::string_view pageText) {
-  FillDocument(doc, rtf::ReadPage(pageText));
+  if (auto rich = rtf::ReadRtf(pageText)) return FillDocument(doc, *rich);
+  // Plain text has no size of its own: it shows in the pane's font, as typed text does.
+  TRichText plain = rtf::ReadPlainText(pageText);
+  const int size = static_cast<int>(std::lround(DefaultPointSize(doc) * 2));
+  for (TParagraph& para : plain.paragraphs) {
+    for (TRun& run : para.runs) run.format.sizeHalfPoints = size;
+  }
+  FillDocument(doc, plain);
 }
 
 TRichText DocumentToRichText(const QTextDocument& doc) {

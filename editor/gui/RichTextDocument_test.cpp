@@ -348,14 +348,19 @@ void TRichTextDocumentTest::plainTextPageShowsAsText() {
        QString::fromUtf8("\xce\xa9 one\ntwo")},
       {"braces that are not RTF", "{\\rtx not rtf}\r\n", QString("{\\rtx not rtf}")},
   };
+  QFont paneFont;
+  paneFont.setPointSizeF(11);
   for (const Case& c : cases) {
     QTextDocument doc;
+    doc.setDefaultFont(paneFont);
     FillDocumentFromPage(doc, c.bytes);
     QVERIFY2(doc.toPlainText() == c.shown, c.name);
-    // Plain text has no formatting of its own: it comes back as default-font runs.
+    // Plain text has no formatting of its own: it comes back as runs in the pane's font.
     for (const TParagraph& para : DocumentToRichText(doc).paragraphs) {
-      for (const TRun& run : para.runs)
+      for (const TRun& run : para.runs) {
         QVERIFY2(run.format.fontName.empty() && !run.format.bold, c.name);
+        QVERIFY2(run.format.sizeHalfPoints == 22, c.name);
+      }
     }
   }
 }
