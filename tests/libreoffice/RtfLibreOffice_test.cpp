@@ -1,8 +1,9 @@
 // Our RTF read by LibreOffice, the reference reader and writer of RTF. One page holding every
 // construct that the pane writes is converted by soffice to text and to its own RTF: the text
 // must hold every word of the page in order, and LibreOffice's RTF, read by our reader, must
-// give each run's attributes, each picture's size, each table's rows and cells and each link's
-// address. A page in the forms that other programs write must read as LibreOffice reads it.
+// give each run's attributes, each picture's size, each table's rows and cells, each link's
+// address and each footnote's and comment's text. A page in the forms that other programs write
+// must read as LibreOffice reads it.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "editor/rtf/Field.h"
+#include "editor/rtf/KeptText.h"
 #include "editor/rtf/PlainText.h"
 #include "editor/rtf/RtfReader.h"
 #include "editor/rtf/RtfWriter.h"
@@ -38,6 +40,7 @@ std::string Page() {
 \pard\f0\fs24 plain {\b boldword} {\i italicword} {\ul underword} {\strike struckword} {\cf1 redword} {\highlight2 markedword}\par
 \pard x{\super superword} H{\sub subword}O {\scaps smallword} {\caps capsword} {\v hiddenword} caf\'e9 {\f3\fs20 courierword}\par
 \pard\qc centredword\par
+\pard noted {\super\chftn}{\*\footnote\pard\plain{\super\chftn} footnoteword here} and commented{\*\atnid me}{\*\atnauthor Me}\chatn{\*\annotation\pard\plain commentword there}\par
 \pard see {\field{\*\fldinst HYPERLINK "https://example.com/a?b=1"}{\fldrslt linkword}} and {\field{\*\fldinst HYPERLINK "https://example.org/"}{\fldrslt otherlink}}\par
 \pard{\pntext\'b7\tab}{\*\pn\pnlvlblt\pnindent0{\pntxtb\'b7}}\li720\fi-360 bulletword\par
 \pard{\pntext 1.\tab}{\*\pn\pnlvlbody\pnindent0\pnstart1\pndec{\pntxta .}}\li720\fi-360 numberword\par
@@ -234,6 +237,26 @@ TEST_F(LibreOffice, TablesKeepRowsAndCells) {
   const auto ours = tables(fOurs);
   ASSERT_EQ(ours.size(), 2u);
   EXPECT_EQ(tables(View("page").page), ours);
+}
+
+// Footnotes and comments, kept as their groups, are LibreOffice's footnotes and comments.
+TEST_F(LibreOffice, NotesKeepTheirText) {
+  const auto notes = [](const TRichText& page) {
+    std::vector<std::string> texts;
+    for (const TParagraph& para : page.paragraphs) {
+      for (const TRun& run : para.runs) {
+        if (run.object && IsNote(*run.object)) texts.push_back(KeptText(*run.object));
+      }
+    }
+    return texts;
+  };
+  const std::vector<std::string> ours = notes(fOurs);
+  ASSERT_EQ(ours.size(), 2u);
+  const std::vector<std::string> theirs = notes(View("page").page);
+  ASSERT_EQ(theirs.size(), ours.size()) << View("page").rtf;
+  for (size_t i = 0; i < ours.size(); ++i) {
+    EXPECT_EQ(Words(theirs[i]), Words(ours[i])) << i;
+  }
 }
 
 TEST_F(LibreOffice, ForeignPageReadsAsLibreOfficeReadsIt) {
