@@ -47,7 +47,8 @@ int Grep(const TGrepRequest& request, TNvdIo& io) {
   TOpenedDocument doc;
   TOpenOptions options;
   options.passPhrase = request.passPhrase;
-  options.deferPages = false;  // every page is searched
+  // The pages stay in the file until the search reads them, on its threads: only those under
+  // --under are read, and an encrypted document is deciphered side by side.
   if (OpenDocument(request.file, options, io, doc) != kExitOk) return kGrepError;
 
   search::TSearchQuery query;
