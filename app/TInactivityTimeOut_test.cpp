@@ -113,6 +113,7 @@ class TInactivityTimeOutTest : public QObject {
   }
 
  private slots:
+  void initTestCase() { nv::testing::KeepQtSettingsInTheRunsFolder(); }
   void init() {
     fHome = std::make_unique<QTemporaryDir>();
     qputenv("XDG_CONFIG_HOME", fHome->filePath(QStringLiteral("config")).toUtf8());

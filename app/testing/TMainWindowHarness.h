@@ -3,7 +3,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QToolBar>
 #include <QtTest>
 #include <memory>
@@ -14,6 +16,16 @@
 #include "platform/widgets/testing/TScriptedRunner.h"
 
 namespace nv::testing {
+
+// Qt keeps its own settings (the file dialogs' history) under the configuration folder it saw
+// first, and writes them at exit. A test that gives each case a configuration folder of its own
+// calls this first, so that Qt's file stays in the folder the test run was given and is not
+// written again into a case's folder removed long before.
+inline void KeepQtSettingsInTheRunsFolder() {
+  QString folder = qEnvironmentVariable("XDG_CONFIG_HOME");
+  if (!QDir::isAbsolutePath(folder)) folder = QDir::homePath() + QStringLiteral("/.config");
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+}
 
 class TMainWindowHarness {
  public:

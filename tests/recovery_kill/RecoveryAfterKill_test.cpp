@@ -62,6 +62,7 @@ class RecoveryAfterKillTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase() { nv::testing::KeepQtSettingsInTheRunsFolder(); }
   void init() {
     fHome = std::make_unique<QTemporaryDir>();
     qputenv("XDG_STATE_HOME", fHome->filePath(QStringLiteral("state")).toUtf8());

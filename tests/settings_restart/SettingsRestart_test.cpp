@@ -39,6 +39,7 @@ class SettingsRestartTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase() { nv::testing::KeepQtSettingsInTheRunsFolder(); }
   void init() {
     fHome = std::make_unique<QTemporaryDir>();
     qputenv("XDG_CONFIG_HOME", fHome->filePath(QStringLiteral("config")).toUtf8());
