@@ -67,7 +67,9 @@ class TMainWindowHarness {
     fWindow->show();
     QApplication::setActiveWindow(fWindow.get());
     // The start (the document of the command line) follows once the window is drawn.
-    QTest::qWaitFor([this] { return fWindow->Started(); }, 10 * TfrmDocView::kStartAnywayMs);
+    if (!QTest::qWaitFor([this] { return fWindow->Started(); }, 10 * TfrmDocView::kStartAnywayMs)) {
+      QTest::qFail("the window's start did not run", __FILE__, __LINE__);
+    }
   }
 
   TScriptedRunner fRunner;

@@ -58,7 +58,7 @@ struct TOpenContext {
   // part: see DamagedMessage); it may be empty. False: every page is read at open, as a
   // command that needs them all does most quickly.
   bool deferPages = true;
-  TStoredPages::TDamageHandler pagesDamaged;
+  TStoredPages::TDamageHandler pagesDamaged{};
 };
 
 struct TOpenOutcome {
