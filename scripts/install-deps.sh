@@ -14,6 +14,8 @@ build_packages+=(libicu-dev)
 test_packages+=(ripgrep)
 # The reference reader and writer of RTF for the interop test of pages.
 test_packages+=(libreoffice-writer-nogui)
+# A private session bus for the test of the desktop's appearance preference.
+test_packages+=(dbus-daemon)
 
 packages=("${build_packages[@]}")
 if [[ "${1:-}" == "test" ]]; then
