@@ -214,12 +214,19 @@ void TfrmDocView::CreateFileDialogs() {
 }
 
 // The place where each subsystem is given the parts of the state, the controls and the actions
-// that it uses.
+// that it uses; the order is the order in which they may refer to each other.
 void TfrmDocView::CreateSubsystems() {
+  CreateEditing();
+  CreateDocumentHandling();
+  CreatePageTools();
+  CreatePrintAndSearch();
+}
+
+// The pane binding, the pane's formatting, and the tree's editing with its undo.
+void TfrmDocView::CreateEditing() {
   TDocumentState& doc = fState.document;
   const TDocViewActions& a = fActions;
-  auto markModified = [this] { SetModified(true); };
-  auto updateActions = [this] { UpdateActions(); };
+  const auto markModified = [this] { SetModified(true); };
 
   fPaneBinding =
       std::make_unique<TPaneBinding>(TPaneParts{.window = *this,
@@ -235,7 +242,7 @@ void TfrmDocView::CreateSubsystems() {
                                                 .mnuUndo = nullptr,
                                                 .fMemoHidden = fState.settings.fMemoHidden,
                                                 .markModified = markModified,
-                                                .actionsChanged = updateActions},
+                                                .actionsChanged = [this] { UpdateActions(); }},
                                      *fRouter);
 
   fFormatting = std::make_unique<TPaneFormatting>(
@@ -285,6 +292,14 @@ void TfrmDocView::CreateSubsystems() {
                              .popMoveDown = a.popMoveDown},
                  .markModified = markModified},
       *fRouter);
+}
+
+// Pass phrases, the document's file commands and their safety, properties, settings and the
+// inactivity time-out.
+void TfrmDocView::CreateDocumentHandling() {
+  TDocumentState& doc = fState.document;
+  const TDocViewActions& a = fActions;
+  const auto markModified = [this] { SetModified(true); };
 
   fPassPhrases = std::make_unique<TPassPhraseHandling>(TPassPhraseParts{
       .dialogs = *fDialogs,
@@ -335,6 +350,26 @@ void TfrmDocView::CreateSubsystems() {
                      .mnuFile = *mnuFile,
                      .toolBars = {TVToolbar, fPaneTools.RTFTBar, fPaneTools.MemoFormatBar},
                      .openDocument = [this](const QString& path) { fCommands->MRU1Click(path); }});
+  fTimeOut = std::make_unique<TInactivityTimeOut>(TTimeOutParts{
+      .window = *this,
+      .Timer1 = *Timer1,
+      .settings = fState.settings,
+      .document = doc,
+      .files = fs::SystemFileSystem(),
+      .saveWithoutQuestions =
+          [this](const std::string& path) { return fCommands->SaveWithoutQuestions(path); },
+      .setModified = [this](bool flag) { SetModified(flag); },
+      .report =
+          [this](const std::string& text) {
+            fMessageBox->Show(TMsgKind::Error, text, TMsgButtons::Ok);
+          },
+      .now = [] { return DateTimeOf(QDateTime::currentDateTime()); }});
+}
+
+// Commands on the page shown: tables, the date-time stamp, page files.
+void TfrmDocView::CreatePageTools() {
+  const auto markModified = [this] { SetModified(true); };
+
   fTableCommands = std::make_unique<TTableCommands>(
       TTableParts{
           .Memo1 = *Memo1, .menu = *mnuTable, .commitPage = [this] { fPaneBinding->CommitPage(); }},
@@ -351,20 +386,12 @@ void TfrmDocView::CreateSubsystems() {
                      .files = fs::SystemFileSystem(),
                      .markModified = markModified,
                      .commitPage = [this] { fPaneBinding->CommitPage(); }});
-  fTimeOut = std::make_unique<TInactivityTimeOut>(TTimeOutParts{
-      .window = *this,
-      .Timer1 = *Timer1,
-      .settings = fState.settings,
-      .document = doc,
-      .files = fs::SystemFileSystem(),
-      .saveWithoutQuestions =
-          [this](const std::string& path) { return fCommands->SaveWithoutQuestions(path); },
-      .setModified = [this](bool flag) { SetModified(flag); },
-      .report =
-          [this](const std::string& text) {
-            fMessageBox->Show(TMsgKind::Error, text, TMsgButtons::Ok);
-          },
-      .now = [] { return DateTimeOf(QDateTime::currentDateTime()); }});
+}
+
+void TfrmDocView::CreatePrintAndSearch() {
+  TDocumentState& doc = fState.document;
+  const TDocViewActions& a = fActions;
+  const auto markModified = [this] { SetModified(true); };
 
   fPrint = std::make_unique<TPrintCommands>(
       TPrintParts{.dialogs = *fDialogs,

@@ -109,6 +109,10 @@ class TfrmDocView : public QMainWindow {
   void CreateFileDialogs();
   void AssignCommandKeys();
   void CreateSubsystems();
+  void CreateEditing();
+  void CreateDocumentHandling();
+  void CreatePageTools();
+  void CreatePrintAndSearch();
   void ConnectCommands();
   QAction* NewAction(const char* name, const QString& text, QMenu* menu);
   QAction* NewToolButton(const char* name, const QString& hint, const QIcon& icon);
