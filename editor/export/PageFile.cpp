@@ -25,14 +25,19 @@ std::u16string Utf16Units(std::string_view bytes, bool bigEndian) {
 
 }  // namespace
 
-rtf::TRichText ReadPageFile(std::string_view bytes) {
-  if (bytes.starts_with(kUtf8Mark)) return rtf::ReadPage(bytes.substr(kUtf8Mark.size()));
+rtf::TRichText ReadPageFile(std::string_view bytes, bool* plain) {
+  if (plain) *plain = true;
   for (const bool bigEndian : {false, true}) {
     if (bytes.starts_with(bigEndian ? kUtf16BeMark : kUtf16LeMark)) {
       return rtf::ReadPlainText(text::Utf16ToUtf8(Utf16Units(bytes.substr(2), bigEndian)));
     }
   }
-  return rtf::ReadPage(bytes);
+  if (bytes.starts_with(kUtf8Mark)) bytes.remove_prefix(kUtf8Mark.size());
+  if (auto rich = rtf::ReadRtf(bytes)) {
+    if (plain) *plain = false;
+    return std::move(*rich);
+  }
+  return rtf::ReadPlainText(bytes);
 }
 
 std::string PagePlainText(const rtf::TRichText& page) {

@@ -704,15 +704,17 @@ void FillDocument(QTextDocument& doc, const TRichText& text) {
   doc.setModified(false);
 }
 
-void FillDocumentFromPage(QTextDocument& doc, std::string_view pageText) {
-  if (auto rich = rtf::ReadRtf(pageText)) return FillDocument(doc, *rich);
-  // Plain text has no size of its own: it shows in the pane's font, as typed text does.
-  TRichText plain = rtf::ReadPlainText(pageText);
+void FillDocumentWithPlainText(QTextDocument& doc, TRichText plain) {
   const int size = static_cast<int>(std::lround(DefaultPointSize(doc) * 2));
   for (TParagraph& para : plain.paragraphs) {
     for (TRun& run : para.runs) run.format.sizeHalfPoints = size;
   }
   FillDocument(doc, plain);
+}
+
+void FillDocumentFromPage(QTextDocument& doc, std::string_view pageText) {
+  if (auto rich = rtf::ReadRtf(pageText)) return FillDocument(doc, *rich);
+  FillDocumentWithPlainText(doc, rtf::ReadPlainText(pageText));
 }
 
 TRichText DocumentToRichText(const QTextDocument& doc) {

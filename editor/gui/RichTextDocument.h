@@ -62,6 +62,10 @@ void ClearRowEdges(QTextTableFormat& format);
 // history is cleared) and leaves `doc` unmodified.
 void FillDocument(QTextDocument& doc, const rtf::TRichText& text);
 
+// As FillDocument, for text without formatting of its own: it takes the size of `doc`'s
+// default font, as typed text does, rather than RTF's default size.
+void FillDocumentWithPlainText(QTextDocument& doc, rtf::TRichText plain);
+
 // Replaces the content of `doc` by a page's text form: its 8-bit bytes (every line followed by
 // CR LF) read as RTF, or as plain text when they are not RTF.
 void FillDocumentFromPage(QTextDocument& doc, std::string_view pageText);

@@ -69,7 +69,14 @@ void TPageFiles::btnOpenMemoClick() {
     return;
   }
   // The pane's change binds it to the shown page.
-  editor::FillDocument(*fParts.Memo1.document(), exporting::ReadPageFile(*bytes));
+  bool plain = false;
+  rtf::TRichText text = exporting::ReadPageFile(*bytes, &plain);
+  QTextDocument& doc = *fParts.Memo1.document();
+  if (plain) {
+    editor::FillDocumentWithPlainText(doc, std::move(text));
+  } else {
+    editor::FillDocument(doc, text);
+  }
   fParts.markModified();
   fParts.commitPage();
 }

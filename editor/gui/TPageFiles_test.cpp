@@ -1,6 +1,7 @@
 #include "editor/gui/TPageFiles.h"
 
 #include <QFileDialog>
+#include <QFont>
 #include <QTextCursor>
 #include <fstream>
 
@@ -79,12 +80,19 @@ class TPageFilesTest : public QObject {
     Spit(Path("in"), bytes.toStdString());
     rig.h.Runner().Then(ChooseFile(Path("in")));
     rig.h.Runner().ThenAnswer(QMessageBox::Ok);
+    QFont paneFont = rig.Memo().font();
+    paneFont.setPointSize(9);
+    rig.Memo().setFont(paneFont);
     rig.files.btnOpenMemoClick();
     QCOMPARE(rig.h.Runner().Messages(),
              QStringList{"Loading a file into the Memo will erase\nany text already in the memo. "
                          "Continue?"});
     QVERIFY(rig.h.Modified());
     QCOMPARE(QString::fromStdString(PageMarkup(rig.s.plan)), markup);
+    // RTF keeps its size (12 points where it gives none); plain text takes the pane's.
+    QTextCursor first(rig.Memo().document());
+    first.movePosition(QTextCursor::NextCharacter);
+    QCOMPARE(first.charFormat().fontPointSize(), bytes.startsWith("{\\rtf") ? 12.0 : 9.0);
     ClickNode(rig.h, rig.s.notes);
     QCOMPARE(rig.Memo().toPlainText(), QStringLiteral("notes text"));
     ClickNode(rig.h, rig.s.plan);
