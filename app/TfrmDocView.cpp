@@ -298,7 +298,6 @@ void TfrmDocView::CreateEditing() {
 // inactivity time-out.
 void TfrmDocView::CreateDocumentHandling() {
   TDocumentState& doc = fState.document;
-  const TDocViewActions& a = fActions;
   const auto markModified = [this] { SetModified(true); };
 
   fPassPhrases = std::make_unique<TPassPhraseHandling>(TPassPhraseParts{

@@ -15,13 +15,13 @@ constexpr int kMaxPictureTwips = 31680 * 4;
 constexpr int kMaxScale = 10000;  // percent
 
 // The value of each hex digit; -1 for every other byte.
-constexpr std::array<int8_t, 256> kHexDigits = [] {
-  std::array<int8_t, 256> digits{};
+constexpr std::array<int, 256> kHexDigits = [] {
+  std::array<int, 256> digits{};
   digits.fill(-1);
-  for (int i = 0; i < 10; ++i) digits['0' + i] = static_cast<int8_t>(i);
+  for (int i = 0; i < 10; ++i) digits['0' + i] = i;
   for (int i = 0; i < 6; ++i) {
-    digits['a' + i] = static_cast<int8_t>(10 + i);
-    digits['A' + i] = static_cast<int8_t>(10 + i);
+    digits['a' + i] = 10 + i;
+    digits['A' + i] = 10 + i;
   }
   return digits;
 }();
