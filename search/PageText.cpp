@@ -2,13 +2,12 @@
 
 #include <vector>
 
-#include "editor/rtf/PlainText.h"
 #include "editor/rtf/RtfReader.h"
 #include "platform/text/AnsiText.h"
 
 namespace nv::search {
 
-std::string PagePlainText(const TPage& page) { return rtf::PlainText(rtf::ReadPage(page.Text())); }
+std::string PagePlainText(const TPage& page) { return rtf::ReadPageText(page.Text()); }
 
 std::string CaptionText(const TDocNode& node) { return text::AnsiToUtf8(node.Caption()); }
 

@@ -34,6 +34,10 @@ TEST_P(Constructs, ReadWrittenAndReadAgainToTheSameModel) {
   EXPECT_EQ(*second, *first) << written;
 }
 
+TEST_P(Constructs, TextOnlyReadingGivesTheSameText) {
+  EXPECT_EQ(ReadPageText(GetParam().rtf), PlainText(ReadPage(GetParam().rtf)));
+}
+
 const std::string kPng = "89504e470d0a1a0a0000000d49484452000000040000000308020000009412f6";
 
 const Construct kConstructs[] = {

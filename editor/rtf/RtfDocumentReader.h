@@ -60,12 +60,20 @@ struct TGroupState {
 
 class TRtfDocumentReader {
  public:
-  explicit TRtfDocumentReader(std::string_view input) : fIn(input), fTokens(input) {}
+  // With `textOnly`, only the page's plain text is kept (RunText).
+  explicit TRtfDocumentReader(std::string_view input, bool textOnly = false)
+      : fIn(input), fTokens(input), fTextOnly(textOnly), fParagraphs(textOnly) {}
 
   // Reads the whole input into the page's paragraphs.
   TRichText Run();
 
+  // Reads the whole input into the page's plain text: PlainText of what Run gives, with the
+  // usual options, without the formats and objects.
+  std::string RunText();
+
  private:
+  void Read();
+
   using TTarget = TParagraphAssembler::TTarget;
 
   // ---- groups and words (RtfReader.cpp)
@@ -98,7 +106,9 @@ class TRtfDocumentReader {
   TParagraphFormat ParagraphFormat(const TGroupState& s) const;
   void EndParagraph(const TGroupState& s);
   void KeepObject(std::string_view group, std::string_view kind);
+  bool TakesObject() const;
   void AppendObject(TObject object);
+  void AppendObjectText();
 
   // ---- characters (RtfReaderText.cpp)
   void HexByte(char byte);
@@ -149,6 +159,7 @@ class TRtfDocumentReader {
   TRtfByteText fBytes;  // undecoded \'hh and 8-bit bytes
   char32_t fHighSurrogate = 0;
 
+  bool fTextOnly = false;
   TParagraphAssembler fParagraphs;
 };
 

@@ -71,6 +71,17 @@ std::optional<TNumbering> NumberingOf(std::string_view text) {
   return std::nullopt;
 }
 
+// Appends `utf8` with every line break as "\n".
+void AppendPlain(std::string& out, std::string_view utf8) {
+  constexpr std::string_view kBreak = kLineBreak;
+  for (size_t at; (at = utf8.find(kBreak)) != std::string_view::npos;) {
+    out.append(utf8.substr(0, at));
+    out += '\n';
+    utf8.remove_prefix(at + kBreak.size());
+  }
+  out.append(utf8);
+}
+
 }  // namespace
 
 void TParagraphAssembler::AppendObject(TObject object, TCharFormat format) {
@@ -79,9 +90,14 @@ void TParagraphAssembler::AppendObject(TObject object, TCharFormat format) {
   fDirty = true;
 }
 
-void TParagraphAssembler::EndParagraph(const TParagraphFormat& format, const TPnList& list) {
-  fPara.format = format;
-  TParagraphFormat& f = fPara.format;
+void TParagraphAssembler::AppendObjectText() {
+  fTextContent = true;
+  fDirty = true;
+}
+
+// Decides whether the paragraph ending with `list` is a list item, which `f` then says;
+// returns true when its marker stays as its first text.
+bool TParagraphAssembler::KeepsMarker(TParagraphFormat& f, const TPnList& list) const {
   f.bullet = false;
   f.numbering = TNumbering::None;
   f.bulletGlyph.clear();
@@ -103,6 +119,14 @@ void TParagraphAssembler::EndParagraph(const TParagraphFormat& format, const TPn
     f.numbering = *numbering;
     keepMarker = false;
   }
+  return keepMarker;
+}
+
+void TParagraphAssembler::EndParagraph(const TParagraphFormat& format, const TPnList& list) {
+  if (fTextOnly) return EndParagraphText(list, false);
+  fPara.format = format;
+  TParagraphFormat& f = fPara.format;
+  const bool keepMarker = KeepsMarker(f, list);
   if (!f.bullet && f.numbering == TNumbering::None) f.listLevel = 0;
   if (keepMarker) {
     fPara.runs.insert(fPara.runs.begin(), std::make_move_iterator(fMarker.begin()),
@@ -114,7 +138,32 @@ void TParagraphAssembler::EndParagraph(const TParagraphFormat& format, const TPn
   fDirty = true;
 }
 
+void TParagraphAssembler::AppendText(std::string_view utf8) {
+  fTextContent = true;
+  AppendPlain(fText, utf8);
+}
+
+// The paragraph's text is in fText already; a marker that stays goes before it, and a cell's
+// last paragraph ends in a tab until its row ends.
+void TParagraphAssembler::EndParagraphText(const TPnList& list, bool cell) {
+  TParagraphFormat f;
+  if (KeepsMarker(f, list)) {
+    std::string marker;
+    for (const TRun& run : fMarker) AppendPlain(marker, run.text);
+    fText.insert(fParaStart, marker);
+  }
+  fText += cell ? '\t' : '\n';
+  fParaStart = fText.size();
+  fCellOpen = cell;
+  fTextContent = false;
+  fMarker.clear();
+  fDirty = true;
+}
+
+std::string TParagraphAssembler::TakeText() { return std::move(fText); }
+
 void TParagraphAssembler::EndCell(TParagraphFormat format, const TPnList& list) {
+  if (fTextOnly) return EndParagraphText(list, true);
   format.inTable = true;
   EndParagraph(format, list);
   fDoc.paragraphs.back().tableEnd.cell = true;
@@ -123,6 +172,11 @@ void TParagraphAssembler::EndCell(TParagraphFormat format, const TPnList& list) 
 void TParagraphAssembler::EndRow(const TParagraphFormat& format, const TPnList& list,
                                  const std::vector<int>& edges) {
   if (HasContent()) EndCell(format, list);
+  if (fTextOnly) {
+    if (fCellOpen) fText.back() = '\n';  // the tab that ended the row's last cell
+    fCellOpen = false;
+    return;
+  }
   if (fDoc.paragraphs.empty() || !fDoc.paragraphs.back().format.inTable) return;
   TTableEnd& end = fDoc.paragraphs.back().tableEnd;
   end.row = true;

@@ -29,6 +29,10 @@ class TParagraphAssembler {
   // Where text goes: the paragraph's own text, or its list marker.
   enum class TTarget : uint8_t { Text, Marker };
 
+  // With `textOnly`, the paragraphs are not kept: only their plain text (PlainText with its
+  // usual options) is, and no format is asked for but a marker's.
+  explicit TParagraphAssembler(bool textOnly = false) : fTextOnly(textOnly) {}
+
   // The character format may have changed: the next text asks for it again.
   void FormatChanged() { fDirty = true; }
 
@@ -36,6 +40,7 @@ class TParagraphAssembler {
   // may have changed since the last text.
   template <class FormatFn>
   void Append(TTarget target, std::string_view utf8, FormatFn&& currentFormat) {
+    if (fTextOnly && target == TTarget::Text) return AppendText(utf8);
     std::vector<TRun>& runs = target == TTarget::Text ? fPara.runs : fMarker;
     if (fDirty || fLastRuns != &runs || runs.empty() || runs.back().object) {
       TCharFormat format = currentFormat();
@@ -50,8 +55,11 @@ class TParagraphAssembler {
   // Appends an object to the paragraph's text, in `format`.
   void AppendObject(TObject object, TCharFormat format);
 
+  // What AppendObject does to the text only: the paragraph has content.
+  void AppendObjectText();
+
   // True when the paragraph being assembled has text, an object or a marker.
-  bool HasContent() const { return !fPara.runs.empty() || !fMarker.empty(); }
+  bool HasContent() const { return !fPara.runs.empty() || !fMarker.empty() || fTextContent; }
 
   // Ends the paragraph with `format`; `list` and the marker decide whether it is a list item.
   // A marker that is neither a bullet nor a number stays as the paragraph's first text.
@@ -67,12 +75,25 @@ class TParagraphAssembler {
   // The paragraphs ended so far.
   TRichText Take() { return std::move(fDoc); }
 
+  // The plain text of the paragraphs ended so far, when text only.
+  std::string TakeText();
+
  private:
+  void AppendText(std::string_view utf8);
+  bool KeepsMarker(TParagraphFormat& f, const TPnList& list) const;
+  void EndParagraphText(const TPnList& list, bool cell);
+
   TRichText fDoc;
   TParagraph fPara;
   std::vector<TRun> fMarker;  // the \pntext or \listtext of the paragraph
   const std::vector<TRun>* fLastRuns = nullptr;
   bool fDirty = true;  // the character format may differ from the last run's
+
+  bool fTextOnly = false;
+  std::string fText;          // text only: the text so far
+  size_t fParaStart = 0;      // where the open paragraph's text begins in fText
+  bool fTextContent = false;  // the open paragraph has text or an object
+  bool fCellOpen = false;     // the last paragraph ended a cell of a row not yet ended
 };
 
 }  // namespace nv::rtf

@@ -14,6 +14,16 @@ constexpr char32_t kReplacement = 0xFFFD;
 }  // namespace
 
 TRichText TRtfDocumentReader::Run() {
+  Read();
+  return fParagraphs.Take();
+}
+
+std::string TRtfDocumentReader::RunText() {
+  Read();
+  return fParagraphs.TakeText();
+}
+
+void TRtfDocumentReader::Read() {
   fStack.reserve(32);
   while (!fDone) {
     const TToken token = fTokens.Next();
@@ -31,7 +41,8 @@ TRichText TRtfDocumentReader::Run() {
         break;
       case TTokenKind::Word:
         Word(token.name, token.hasParam, token.param);
-        if (!token.text.empty() && !fStack.empty() && fStack.back().dest == TDest::Picture)
+        if (!fTextOnly && !token.text.empty() && !fStack.empty() &&
+            fStack.back().dest == TDest::Picture)
           fPicture.Binary(token.text);  // \bin data of a picture
         break;
       case TTokenKind::Symbol:
@@ -50,7 +61,6 @@ TRichText TRtfDocumentReader::Run() {
     fFinal = fStack.back();
   }
   if (fParagraphs.HasContent()) EndParagraph(fFinal);
-  return fParagraphs.Take();
 }
 
 // ---- groups
@@ -105,7 +115,12 @@ void TRtfDocumentReader::CloseGroup(size_t offset) {
       fFonts.Commit();
       break;
     case TDest::Picture:
-      if (!fStack.empty()) AppendObject(fPicture.End(group));
+      if (fStack.empty()) break;
+      if (fTextOnly) {
+        AppendObjectText();
+      } else {
+        AppendObject(fPicture.End(group));
+      }
       break;
     case TDest::Kept:
       if (!fStack.empty()) KeepObject(group, closed.keptKind);
@@ -273,6 +288,11 @@ std::optional<TRichText> ReadRtf(std::string_view bytes) {
 TRichText ReadPage(std::string_view bytes) {
   if (auto doc = ReadRtf(bytes)) return std::move(*doc);
   return ReadPlainText(bytes);
+}
+
+std::string ReadPageText(std::string_view bytes) {
+  if (IsRtf(bytes)) return TRtfDocumentReader(bytes, true).RunText();
+  return PlainText(ReadPlainText(bytes));
 }
 
 }  // namespace nv::rtf

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "editor/rtf/PlainText.h"
@@ -22,5 +23,9 @@ std::optional<TRichText> ReadRtf(std::string_view bytes);
 
 // A page's text form as the page pane shows it: RTF when it is RTF, otherwise plain text.
 TRichText ReadPage(std::string_view bytes);
+
+// The text of a page as PlainText(ReadPage(bytes)) gives it with the usual options, read
+// without building the rich text.
+std::string ReadPageText(std::string_view bytes);
 
 }  // namespace nv::rtf

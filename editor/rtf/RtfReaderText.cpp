@@ -81,7 +81,10 @@ void TRtfDocumentReader::Symbol(char c) {
 void TRtfDocumentReader::Text(std::string_view text) {
   fStar = false;
   if (fStack.empty() || Skipped(fStack.back().dest)) return;
-  if (fStack.back().dest == TDest::Picture) return fPicture.Hex(text);
+  if (fStack.back().dest == TDest::Picture) {
+    if (!fTextOnly) fPicture.Hex(text);
+    return;
+  }
   size_t pos = 0;
   while (pos < text.size()) pos = Literal(text, pos);
 }

@@ -281,16 +281,27 @@ void TRtfDocumentReader::DestinationWord(TGroupState& s, Kw kw, std::string_view
 }
 
 void TRtfDocumentReader::KeepObject(std::string_view group, std::string_view kind) {
+  if (fTextOnly) return AppendObjectText();
   AppendObject(TObject{.rtf = std::string(group), .kind = std::string(kind)});
 }
 
 // Objects are page content in text outside fields and in a field's result; a field whose
 // result is none is kept whole.
-void TRtfDocumentReader::AppendObject(TObject object) {
+bool TRtfDocumentReader::TakesObject() const {
   const TGroupState& s = fStack.back();
-  if (s.dest != TDest::Text || (s.field >= 0 && !s.fieldResult)) return;
+  return s.dest == TDest::Text && (s.field < 0 || s.fieldResult);
+}
+
+void TRtfDocumentReader::AppendObject(TObject object) {
+  if (!TakesObject()) return;
   ++fContent;
   fParagraphs.AppendObject(std::move(object), CurrentFormat());
+}
+
+void TRtfDocumentReader::AppendObjectText() {
+  if (!TakesObject()) return;
+  ++fContent;
+  fParagraphs.AppendObjectText();
 }
 
 }  // namespace nv::rtf

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "editor/rtf/PlainText.h"
 #include "editor/rtf/RichTextTesting.h"
 
 namespace nv::rtf {
@@ -28,6 +29,10 @@ void PrintTo(const Snippet& s, std::ostream* os) { *os << s.name; }
 class RealRtf : public ::testing::TestWithParam<Snippet> {};
 
 TEST_P(RealRtf, ReadsAsTheWriterMeantIt) { EXPECT_EQ(Read(GetParam().rtf), GetParam().expected); }
+
+TEST_P(RealRtf, TextOnlyReadingGivesTheSameText) {
+  EXPECT_EQ(ReadPageText(GetParam().rtf), PlainText(ReadPage(GetParam().rtf)));
+}
 
 // Shapes that Windows rich-edit controls (WordPad), Word, LibreOffice and pandoc write.
 const Snippet kSnippets[] = {

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the RTF reader. Whatever it reads must be valid UTF-8, and our
 // writer's RTF of it (pictures, tables, fields and kept groups included) must read back as
-// the same rich text.
+// the same rich text, and reading only its text must give the text of what was read.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -29,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const auto back = nv::rtf::ReadRtf(nv::rtf::WriteRtf(doc));
   if (!back || *back != nv::rtf::testing::Normalized(doc)) std::abort();
-  (void)nv::rtf::PlainText(doc);
+  if (nv::rtf::ReadPageText(bytes) != nv::rtf::PlainText(doc)) std::abort();
   return 0;
 }
