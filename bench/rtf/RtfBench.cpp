@@ -1,4 +1,5 @@
-// Reading and writing a 1 MB page with mixed formatting: RTF to the rich-text model and back.
+// Reading and writing a 1 MB page with mixed formatting: RTF to the rich-text model and back,
+// and RTF to its plain text.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -81,6 +82,27 @@ void BM_ReadRtf(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * rtf.size()));
 }
 BENCHMARK(BM_ReadRtf)->Unit(benchmark::kMillisecond);
+
+// The plain text of the page: read whole and taken from the rich text, and read text only.
+void BM_ReadThenPlainText(benchmark::State& state) {
+  const std::string& rtf = PageRtf();
+  for (auto _ : state) {
+    std::string text = PlainText(ReadPage(rtf));
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * rtf.size()));
+}
+BENCHMARK(BM_ReadThenPlainText)->Unit(benchmark::kMillisecond);
+
+void BM_ReadPageText(benchmark::State& state) {
+  const std::string& rtf = PageRtf();
+  for (auto _ : state) {
+    std::string text = ReadPageText(rtf);
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * rtf.size()));
+}
+BENCHMARK(BM_ReadPageText)->Unit(benchmark::kMillisecond);
 
 void BM_WriteRtf(benchmark::State& state) {
   const TRichText& page = Page();

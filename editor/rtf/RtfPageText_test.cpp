@@ -3,6 +3,7 @@
 // rows, open lists, fields, pictures and kept groups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,12 +34,37 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 // Pieces that the edits put in: the structure of a page and its damage.
 const char* const kPieces[] = {
-    "{",        "}",          "\\par ",          "\\cell ",     "\\row ",      "\\intbl ",
-    "\\pard ",  "\\line ",    "\\u8232?",        "\\u8233?",    "\\u-10179?",  "\\'e9",
-    "\\'0d",    "\\tab ",     "{\\pntext *\\tab}", "{\\listtext 1.\\tab}", "{\\*\\pn\\pnlvlblt}",
-    "\\trowd\\cellx1000 ",    "{\\pict\\pngblip 89504e}", "{\\*\\bkmkstart x}", "\\*",
-    "{\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt y}}", "{\\object}", "\\uc0 ", "\\bin2 ab",
-    "\\f1 ",    "\\b ",       "\\plain ",        "\r\n",        "\\\r\n",      "x\\'93\\'80",
+    "{",
+    "}",
+    "\\par ",
+    "\\cell ",
+    "\\row ",
+    "\\intbl ",
+    "\\pard ",
+    "\\line ",
+    "\\u8232?",
+    "\\u8233?",
+    "\\u-10179?",
+    "\\'e9",
+    "\\'0d",
+    "\\tab ",
+    "{\\pntext *\\tab}",
+    "{\\listtext 1.\\tab}",
+    "{\\*\\pn\\pnlvlblt}",
+    "\\trowd\\cellx1000 ",
+    "{\\pict\\pngblip 89504e}",
+    "{\\*\\bkmkstart x}",
+    "\\*",
+    "{\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt y}}",
+    "{\\object}",
+    "\\uc0 ",
+    "\\bin2 ab",
+    "\\f1 ",
+    "\\b ",
+    "\\plain ",
+    "\r\n",
+    "\\\r\n",
+    "x\\'93\\'80",
 };
 
 TEST(RtfPageText, EqualsTheTextOfTheRichTextOverTheCorpus) {

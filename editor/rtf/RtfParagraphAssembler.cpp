@@ -140,6 +140,7 @@ void TParagraphAssembler::EndParagraph(const TParagraphFormat& format, const TPn
 
 void TParagraphAssembler::AppendText(std::string_view utf8) {
   fTextContent = true;
+  fLastRuns = nullptr;  // as if the text had runs: a marker's next text asks for its format
   AppendPlain(fText, utf8);
 }
 

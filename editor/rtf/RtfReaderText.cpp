@@ -37,6 +37,19 @@ char32_t SymbolCharacter(char c) {
   }
 }
 
+// The script of the last character of `utf8` that has one.
+std::optional<TScript> LastScript(std::string_view utf8) {
+  size_t end = utf8.size();
+  while (end > 0) {
+    size_t start = end - 1;
+    while (start > 0 && (static_cast<unsigned char>(utf8[start]) & 0xC0) == 0x80) --start;
+    size_t pos = start;
+    if (const auto script = ScriptOf(text::DecodeUtf8(utf8, pos))) return script;
+    end = start;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 // ---- tokens of text
@@ -277,6 +290,14 @@ void TRtfDocumentReader::FormatChanged() {
 // piece takes the face, size and weight of its script.
 void TRtfDocumentReader::EmitByScript(TTarget target, std::string_view utf8) {
   const TCharState& chars = fStack.back().chars;
+  if (fTextOnly && target == TTarget::Text) {
+    // No pieces without formats; the script is still that of the text last appended, which
+    // a list marker after it takes up.
+    fScript = chars.eastAsian.Set() || chars.complex.Set() ? LastScript(utf8).value_or(fScript)
+                                                           : TScript::Latin;
+    fParagraphs.Append(target, utf8, [this] { return CurrentFormat(); });
+    return;
+  }
   if (!chars.eastAsian.Set() && !chars.complex.Set()) {
     if (fScript != TScript::Latin) FormatChanged();
     fParagraphs.Append(target, utf8, [this] { return CurrentFormat(TScript::Latin); });
