@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/threads/TWorkerPool.h"
 #include "search/PageText.h"
-#include "search/TWorkerPool.h"
 
 namespace nv::search {
 

@@ -18,9 +18,11 @@
 #include "document/model/TDocTree.h"
 #include "search/TTextMatcher.h"
 
-namespace nv::search {
-
+namespace nv {
 class TWorkerPool;
+}  // namespace nv
+
+namespace nv::search {
 
 struct TSearchQuery {
   std::string pattern;  // UTF-8

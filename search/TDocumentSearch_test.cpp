@@ -10,8 +10,8 @@
 #include "document/io/TDocReader.h"
 #include "document/io/TDocWriter.h"
 #include "document/io/TStoredPages.h"
+#include "platform/threads/TWorkerPool.h"
 #include "search/PageText.h"
-#include "search/TWorkerPool.h"
 
 namespace nv::search {
 namespace {

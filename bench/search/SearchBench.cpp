@@ -29,9 +29,9 @@
 #include <vector>
 
 #include "editor/rtf/RtfWriter.h"
+#include "platform/threads/TWorkerPool.h"
 #include "search/PageText.h"
 #include "search/TDocumentSearch.h"
-#include "search/TWorkerPool.h"
 #include "tools/nvd/NvdDocument.h"
 
 extern char** environ;
@@ -223,8 +223,7 @@ struct TSearchRun {
   size_t hits = 0;
 };
 
-TSearchRun RunSearch(TDocTree& tree, const std::string& word, bool matchCase,
-                     search::TWorkerPool& pool) {
+TSearchRun RunSearch(TDocTree& tree, const std::string& word, bool matchCase, TWorkerPool& pool) {
   search::TSearchQuery query;
   query.pattern = word;
   query.match.matchCase = matchCase;
@@ -244,7 +243,7 @@ size_t CountLines(const std::string& path) {
 using TOpener = std::function<bool(nvd::TOpenedDocument&)>;
 
 void Compare(const char* label, const TOpener& open, const std::string& pages,
-             const std::string& work, search::TWorkerPool& pool) {
+             const std::string& work, TWorkerPool& pool) {
   for (const char* word : {kRareWord, kCommonWord}) {
     for (const bool matchCase : {true, false}) {
       std::vector<std::string> rg = {"rg", "-F", "--no-messages"};
@@ -325,7 +324,7 @@ int Run(const TOptions& o) {
     if (!Save(tree, plainFile, "") || !Save(tree, secretFile, "bench pass phrase")) return 1;
     std::printf("saved plain and encrypted in %.1f s\n", Seconds(Clock::now() - start));
   }
-  search::TWorkerPool pool(o.threads);
+  TWorkerPool pool(o.threads);
   std::printf("search threads %u\n", pool.Threads());
   const std::string pages = work + "/pages";
   {

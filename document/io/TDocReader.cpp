@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <utility>
 
 #include "document/io/TProblemTee.h"
 #include "document/layout/DocLayout.h"
 #include "document/layout/StreamBytes.h"
+#include "platform/threads/TWorkerPool.h"
 #include "storage/structured/TStructuredStorage.h"
 
 namespace nv {
@@ -77,7 +79,11 @@ TLoadResult TDocReader::ReadTree(const StoragePtr& root) {
   fTee->ForgetShown();
   const int messagesBefore = fTee->Count();
   fRoot = root;
-  fPages = fContext.deferPages
+  // Deciphering is the cost of reading an encrypted page: such pages are left in the file
+  // during the walk and read together after it.
+  fReadPagesAtEnd = !fContext.deferPages && fContext.encryption.chkEncrypt && !fContext.keyless;
+  fPageReads.clear();
+  fPages = fContext.deferPages || fReadPagesAtEnd
                ? std::make_shared<TStoredPages>(root, fContext.encryption, fContext.keyless)
                : nullptr;
   TDocTree& tree = fContext.TV1;
@@ -94,6 +100,7 @@ TLoadResult TDocReader::ReadTree(const StoragePtr& root) {
     fRoot.reset();
     if (tree.Count() > 0) tree.Select(tree.Child(0));
   }
+  if (fReadPagesAtEnd) ReadPagesSideBySide();
   if (fStopped) return TLoadResult::Stopped;
   return fDamaged || fTee->Count() != messagesBefore ? TLoadResult::Damaged : TLoadResult::Loaded;
 }
@@ -316,6 +323,7 @@ bool TDocReader::ReadNodeAt(TDocNode* parentNode, const StoragePtr& parentStorag
 void TDocReader::ReadPage(TStreamCursor& values, const StreamPtr& stream, int32_t strings,
                           std::unique_ptr<TPage>& page, bool& result) {
   const size_t start = values.Position();
+  const size_t problemsBefore = fContext.problems ? fContext.problems->size() : 0;
   std::vector<std::string> texts;
   int32_t failed = 0;
   for (int32_t i = 0; i < strings; ++i) {
@@ -342,9 +350,42 @@ void TDocReader::ReadPage(TStreamCursor& values, const StreamPtr& stream, int32_
   if (fPages) {
     const uint32_t slot = fPages->Add(stream, start, strings, JoinPath(fPath), failed > 0);
     page = std::make_unique<TPage>(TPage::Deferred(fPages, slot));
+    if (fReadPagesAtEnd) fPageReads.push_back({page.get(), problemsBefore});
   } else {
     page = std::make_unique<TPage>(TPage::FromStored(std::move(texts)));
   }
+}
+
+// The pages left in the file by the walk, read on a pool: the file one page at a time, the
+// deciphering side by side. The deciphering's messages are shown here, on this thread.
+void TDocReader::ReadPagesSideBySide() {
+  if (!fStopped && !fPageReads.empty()) {
+    TWorkerPool pool;
+    pool.ForEach(fPageReads.size(), [this](size_t i) { fPageReads[i].page->ReadKeepingDamage(); });
+  }
+  const std::vector<TStoredPages::TKeptDamage> kept = fPages->TakeKeptDamage();
+  fPages.reset();
+  if (!kept.empty()) fDamaged = true;
+  for (const TStoredPages::TKeptDamage& page : kept) {
+    for (const auto& [kind, text] : page.messages) fTee->Pass(kind, text, TMsgButtons::Ok);
+  }
+  if (fContext.problems && !kept.empty()) {
+    std::vector<TDocProblem>& problems = *fContext.problems;
+    std::vector<TDocProblem> merged;
+    merged.reserve(problems.size() + kept.size());
+    size_t taken = 0;
+    for (const TStoredPages::TKeptDamage& page : kept) {
+      const size_t before = fPageReads[page.slot].problemsBefore;
+      merged.insert(merged.end(), std::make_move_iterator(problems.begin() + taken),
+                    std::make_move_iterator(problems.begin() + before));
+      taken = before;
+      merged.insert(merged.end(), page.problems.begin(), page.problems.end());
+    }
+    merged.insert(merged.end(), std::make_move_iterator(problems.begin() + taken),
+                  std::make_move_iterator(problems.end()));
+    problems = std::move(merged);
+  }
+  fPageReads.clear();
 }
 
 void TDocReader::NoteReadFailure(HRESULT hr) {

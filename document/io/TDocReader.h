@@ -48,7 +48,10 @@ class TDocReader {
 
   // The same on a file that the caller opened for reading (`root` is its root storage).
   // Never NotLoaded. With context.deferPages the pages are left in the file, to be read from
-  // Pages() when needed. The tree's observers hear of the nodes read as one bulk insert.
+  // Pages() when needed. Without it, the pages of an encrypted document are read once the
+  // tree is, on a pool of threads that decipher them side by side; the problems they prove to
+  // have stand in `context.problems` where a read in tree order would have put them. The tree's
+  // observers hear of the nodes read as one bulk insert.
   TLoadResult ReadTree(const StoragePtr& root);
 
   // The pages of the last ReadTree that were left in the file; none unless deferred.
@@ -79,11 +82,20 @@ class TDocReader {
   void CheckFullyRead(bool atEnd, size_t left);
   void Problem(std::string text);
   void ReportTooDeep();
+  void ReadPagesSideBySide();
 
   TDocIoContext& fContext;
   std::unique_ptr<TProblemTee> fTee;
   StoragePtr fRoot;
   std::shared_ptr<TStoredPages> fPages;
+  // Pages read before ReadTree returns (not deferred): by slot, the page and the number of
+  // problems noted before its strings.
+  bool fReadPagesAtEnd = false;
+  struct TPageRead {
+    const TPage* page;
+    size_t problemsBefore;
+  };
+  std::vector<TPageRead> fPageReads;
   // Names from the root down to the element being read, for the problem list.
   std::vector<std::string> fPath;
   bool fDamaged = false;

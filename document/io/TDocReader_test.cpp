@@ -210,13 +210,42 @@ TEST_F(ReaderTest, ShowsEachMessageOncePerRead) {
 
   EXPECT_EQ(Load(), TLoadResult::Damaged);
 
-  EXPECT_EQ(box.texts(), (std::vector<std::string>{"Error decrypting sting.",
-                                                   "Not all data read from stream."}));
+  // The pages are deciphered after the walk, so their messages come after its own.
+  EXPECT_EQ(box.texts(), (std::vector<std::string>{"Not all data read from stream.",
+                                                   "Error decrypting sting."}));
   EXPECT_EQ(tree.TotalCount(), 2 * kProjects);
   EXPECT_GE(problems.size(), static_cast<size_t>(kProjects * (kStrings + 1)));
   box.Clear();
   EXPECT_EQ(Load(), TLoadResult::Damaged);
   EXPECT_EQ(box.texts().size(), 2u);  // a new read shows them again
+}
+
+// The pages of an encrypted document are deciphered after the walk; their problems still
+// stand in tree order among the others.
+TEST_F(ReaderTest, ListsThePagesProblemsInTreeOrder) {
+  Encrypt("key");
+  TRawDoc d;
+  d.Stream("ENCRYPTED", Txt("TRUE")).Stream("PROJECTS", I32(1) + Txt("P"));
+  d.Stream("PROJECT0/DATA", Txt(Enc("P")) + I32(4));
+  d.Stream("PROJECT0/NODE0/DATA", Item("a", 0, {"not enciphered"}));
+  d.Stream("PROJECT0/NODE1/DATA", Item("b", 0, {Enc("{\\rtf1 b}")}) + "left over");
+  d.Stream("PROJECT0/NODE2/DATA", Item("c", 0, {Enc("{\\rtf1 c}"), "not enciphered"}));
+  d.Stream("PROJECT0/NODE3/DATA", Item("d", 0, {Enc("{\\rtf1 d}")}));
+  ASSERT_TRUE(d.Save("doc.nvd"));
+  std::vector<TDocProblem> problems;
+  context.problems = &problems;
+
+  EXPECT_EQ(Load(), TLoadResult::Damaged);
+
+  std::vector<std::string> where;
+  for (const TDocProblem& p : problems) where.push_back(p.where + ": " + p.text);
+  EXPECT_EQ(where, (std::vector<std::string>{
+                       "PROJECT0/NODE0/DATA: Error decrypting sting.",
+                       "PROJECT0/NODE1/DATA: 9 bytes left over after the values",
+                       "PROJECT0/NODE2/DATA: Error decrypting sting.",
+                   }));
+  EXPECT_EQ(tree.Child(0)->Child(3)->Page()->Lines(), std::vector<std::string>{"{\\rtf1 d}"});
+  EXPECT_EQ(tree.Child(0)->Child(3)->Page()->Store(), nullptr);
 }
 
 TEST_F(ReaderTest, FilesWithoutATree) {
@@ -287,8 +316,8 @@ TEST_F(ReaderTest, ListsProblemsWithoutChangingTheMessages) {
 
   EXPECT_EQ(box.texts(), plain);
   EXPECT_EQ(Dump(tree), plainTree);
-  EXPECT_EQ(plain, (std::vector<std::string>{"Error decrypting sting.",
-                                             "Not all data read from stream."}));
+  EXPECT_EQ(plain, (std::vector<std::string>{"Not all data read from stream.",
+                                             "Error decrypting sting."}));
   auto has = [&](const std::string& where) {
     return std::any_of(problems.begin(), problems.end(),
                        [&](const TDocProblem& p) { return p.where == where; });

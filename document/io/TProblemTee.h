@@ -21,8 +21,13 @@ class TProblemTee final : public TMessageBox {
       : fInner(inner), fWhere(std::move(where)), fProblems(problems) {}
 
   TMsgResult Show(TMsgKind kind, const std::string& text, TMsgButtons buttons) override {
-    ++fCount;
     if (fProblems) fProblems->push_back({fWhere(), text});
+    return Pass(kind, text, buttons);
+  }
+
+  // Shows as Show does, for a message whose problem the caller notes itself.
+  TMsgResult Pass(TMsgKind kind, const std::string& text, TMsgButtons buttons) {
+    ++fCount;
     // Only a box with nothing to choose is left out when repeated.
     if (buttons == TMsgButtons::Ok && !fShown.insert(text).second) return TMsgResult::Ok;
     return fInner.Show(kind, text, buttons);

@@ -1,5 +1,6 @@
 #include "document/io/TStoredPages.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "document/io/TProblemTee.h"
@@ -12,16 +13,19 @@ namespace {
 // Keeps the messages of a deciphering as problems of the page, for the damage handler.
 class TPageMessages final : public TMessageBox {
  public:
-  TPageMessages(const std::string& where, std::vector<TDocProblem>& problems)
-      : fWhere(where), fProblems(problems) {}
-  TMsgResult Show(TMsgKind, const std::string& text, TMsgButtons) override {
+  TPageMessages(const std::string& where, std::vector<TDocProblem>& problems,
+                std::vector<std::pair<TMsgKind, std::string>>* shown)
+      : fWhere(where), fProblems(problems), fShown(shown) {}
+  TMsgResult Show(TMsgKind kind, const std::string& text, TMsgButtons) override {
     fProblems.push_back({fWhere, text});
+    if (fShown) fShown->emplace_back(kind, text);
     return TMsgResult::Ok;
   }
 
  private:
   const std::string& fWhere;
   std::vector<TDocProblem>& fProblems;
+  std::vector<std::pair<TMsgKind, std::string>>* fShown;
 };
 
 }  // namespace
@@ -73,7 +77,7 @@ void TStoredPages::ReadStrings(const TSlot& slot, std::vector<std::string>& stri
 }
 
 void TStoredPages::Decipher(const TSlot& slot, std::vector<std::string>& strings,
-                            std::vector<TDocProblem>& problems) {
+                            std::vector<TDocProblem>& problems, TKeptDamage* kept) {
   if (!fEncryption.chkEncrypt || fKeyless || strings.empty()) return;
   std::unique_ptr<TBlowfish> cipher;
   {
@@ -84,7 +88,7 @@ void TStoredPages::Decipher(const TSlot& slot, std::vector<std::string>& strings
     }
   }
   if (!cipher) cipher = std::make_unique<TBlowfish>();
-  TPageMessages messages(slot.where, problems);
+  TPageMessages messages(slot.where, problems, kept ? &kept->messages : nullptr);
   for (std::string& text : strings) text = DecryptString(*cipher, fEncryption, messages, text);
   const std::lock_guard<std::mutex> lock(fCipherLock);
   fIdleCiphers.push_back(std::move(cipher));
@@ -101,23 +105,30 @@ std::vector<std::string> TStoredPages::Read(uint32_t slot) {
 
 std::vector<std::string> TStoredPages::ReadKeepingDamage(uint32_t slot) {
   std::vector<std::string> strings;
-  std::vector<TDocProblem> problems;
-  ReadStrings(fSlots[slot], strings, problems);
-  Decipher(fSlots[slot], strings, problems);
-  if (!problems.empty()) {
+  TKeptDamage kept{slot, {}, {}};
+  ReadStrings(fSlots[slot], strings, kept.problems);
+  Decipher(fSlots[slot], strings, kept.problems, &kept);
+  if (!kept.problems.empty()) {
     const std::lock_guard<std::mutex> lock(fKeptLock);
-    fKeptDamage.push_back(std::move(problems));
+    fKeptDamage.push_back(std::move(kept));
   }
   return strings;
 }
 
-void TStoredPages::ReportKeptDamage() {
-  std::vector<std::vector<TDocProblem>> kept;
+// In slot order, the order of the tree, whichever thread read a page first.
+std::vector<TStoredPages::TKeptDamage> TStoredPages::TakeKeptDamage() {
+  std::vector<TKeptDamage> kept;
   {
     const std::lock_guard<std::mutex> lock(fKeptLock);
     kept.swap(fKeptDamage);
   }
-  for (const std::vector<TDocProblem>& problems : kept) Report(problems);
+  std::sort(kept.begin(), kept.end(),
+            [](const TKeptDamage& a, const TKeptDamage& b) { return a.slot < b.slot; });
+  return kept;
+}
+
+void TStoredPages::ReportKeptDamage() {
+  for (const TKeptDamage& kept : TakeKeptDamage()) Report(kept.problems);
 }
 
 size_t TStoredPages::StoredBytes(uint32_t slot) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cipher/TBlowfish.h"
@@ -43,6 +44,15 @@ class TStoredPages final : public TPageStore {
   std::vector<std::string> Read(uint32_t slot) override;
   std::vector<std::string> ReadKeepingDamage(uint32_t slot) override;
   void ReportKeptDamage() override;
+  // The damage that ReadKeepingDamage found and kept, in slot order, taken from the store
+  // (nothing of it is reported): for an owner that reports it as its own. `messages` are
+  // those of the deciphering, which are among the problems too.
+  struct TKeptDamage {
+    uint32_t slot;
+    std::vector<TDocProblem> problems;
+    std::vector<std::pair<TMsgKind, std::string>> messages;
+  };
+  std::vector<TKeptDamage> TakeKeptDamage();
   size_t StoredBytes(uint32_t slot) override;
 
   // True when a writer under `encryption` stores the pages' strings as this file holds them,
@@ -69,7 +79,7 @@ class TStoredPages final : public TPageStore {
   void ReadStrings(const TSlot& slot, std::vector<std::string>& strings,
                    std::vector<TDocProblem>& problems);
   void Decipher(const TSlot& slot, std::vector<std::string>& strings,
-                std::vector<TDocProblem>& problems);
+                std::vector<TDocProblem>& problems, TKeptDamage* kept = nullptr);
   void Report(const std::vector<TDocProblem>& problems);
 
   StoragePtr fRoot;
@@ -83,7 +93,7 @@ class TStoredPages final : public TPageStore {
   std::mutex fCipherLock;
   std::vector<std::unique_ptr<TBlowfish>> fIdleCiphers;
   std::mutex fKeptLock;
-  std::vector<std::vector<TDocProblem>> fKeptDamage;
+  std::vector<TKeptDamage> fKeptDamage;
 };
 
 }  // namespace nv

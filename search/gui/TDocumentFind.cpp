@@ -18,8 +18,8 @@
 #include "document/gui/TDocTreeModel.h"
 #include "editor/gui/TTreeUndo.h"
 #include "platform/text/AnsiText.h"
+#include "platform/threads/TWorkerPool.h"
 #include "search/TReplace.h"
-#include "search/TWorkerPool.h"
 #include "search/gui/TSearchResultModel.h"
 
 namespace nv::search {

@@ -25,13 +25,13 @@ class QTreeView;
 namespace nv {
 class TDocTreeModel;
 class TTreeUndo;
+class TWorkerPool;
 }  // namespace nv
 
 namespace nv::search {
 
 class TDocumentSearch;
 class TSearchResultModel;
-class TWorkerPool;
 struct TSearchQuery;
 
 struct TDocumentFindParts {

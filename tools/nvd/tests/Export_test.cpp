@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <string>
+
+#include "document/io/DocIoTestSupport.h"
 #include "editor/rtf/RtfWriter.h"
 #include "tools/nvd/tests/NvdTestSupport.h"
 
@@ -281,6 +284,102 @@ TEST_F(ExportTest, AnOutputThatCannotBeWrittenIsAnError) {
   const auto r = RunIn({"export", doc, scratch.Path("no/such/folder/out.md")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("cannot create a file in"), std::string::npos) << r.err;
+}
+
+// Enough pages that an encrypted document's are deciphered on several threads.
+class ManyPagesExportTest : public ::testing::Test {
+ protected:
+  static constexpr int kItems = 400;
+  static constexpr int kBroken = 150;
+
+  void SetUp() override {
+    TDocTree tree;
+    TDocNode* project = tree.AddProjectNode("Days");
+    TDocNode* month = nullptr;
+    for (int i = 0; i < kItems; ++i) {
+      if (i % 50 == 0)
+        month = tree.AddItemNode("Month " + std::to_string(i / 50), project, nullptr);
+      tree.AddItemNode("Day " + std::to_string(i), month,
+                       Page("{\\rtf1 entry " + std::to_string(i) + " {\\b bold}\\par line two}"));
+    }
+    ASSERT_TRUE(SaveLikeTheProgram(tree, plain));
+    ASSERT_TRUE(SaveLikeTheProgram(tree, secret, "s3cret"));
+  }
+  // Replaces the stream at `path` of the encrypted document by `bytes`.
+  void ReplaceStream(const std::string& path, const std::string& bytes) {
+    StoragePtr root;
+    ASSERT_TRUE(Succeeded(StgOpenStorage(secret, STGM_SHARE_EXCLUSIVE | STGM_READWRITE, &root)));
+    std::vector<StoragePtr> storages{root};
+    const std::vector<std::string> names = nv::testing::SplitPath(path);
+    for (size_t i = 0; i + 1 < names.size(); ++i) {
+      StoragePtr next;
+      ASSERT_TRUE(Succeeded(storages.back()->OpenStorage(
+          Utf8ToUtf16(names[i]), STGM_SHARE_EXCLUSIVE | STGM_READWRITE, &next)));
+      storages.push_back(next);
+    }
+    StreamPtr data;
+    ASSERT_TRUE(Succeeded(storages.back()->OpenStream(
+        Utf8ToUtf16(names.back()), STGM_SHARE_EXCLUSIVE | STGM_READWRITE, &data)));
+    uint32_t done = 0;
+    ASSERT_TRUE(Succeeded(data->Write(bytes.data(), static_cast<uint32_t>(bytes.size()), &done)));
+    ASSERT_TRUE(Succeeded(data->SetSize(bytes.size())));
+    data.reset();
+    while (storages.size() > 1) storages.pop_back();
+    ASSERT_TRUE(Succeeded(root->Commit(STGC_DEFAULT)));
+  }
+  static size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+      ++count;
+    }
+    return count;
+  }
+
+  TScratch scratch;
+  // The same name: the HTML title is the file's.
+  std::string plain = scratch.MakeDir("plain") + "/days.nvd";
+  std::string secret = scratch.MakeDir("secret") + "/days.nvd";
+  std::string pass = scratch.Write("pass", "s3cret\n");
+};
+
+TEST_F(ManyPagesExportTest, AnEncryptedDocumentExportsAsThePlainOneDoes) {
+  for (const char* name : {"out.txt", "out.html", "out.md"}) {
+    SCOPED_TRACE(name);
+    const auto p = RunIn({"export", plain, scratch.Path(std::string("plain-") + name)});
+    const auto e = RunIn({"export", "--pass-phrase-file", pass, secret,
+                          scratch.Path(std::string("secret-") + name)});
+    ASSERT_EQ(p.status, 0) << p.err;
+    ASSERT_EQ(e.status, 0) << e.err;
+    EXPECT_EQ(e.err, "");
+    const std::string text = ReadFile(scratch.Path(std::string("plain-") + name));
+    EXPECT_TRUE(Has(text, "entry 399"));
+    EXPECT_TRUE(ReadFile(scratch.Path(std::string("secret-") + name)) == text);
+  }
+}
+
+TEST_F(ManyPagesExportTest, APageThatDoesNotDecipherIsReportedOnceAndTheExportIsIncomplete) {
+  const std::string broken = "PROJECT0/NODE" + std::to_string(kBroken / 50) + "/NODE" +
+                             std::to_string(kBroken % 50) + "/DATA";
+  ReplaceStream(broken, nv::testing::Item("Day " + std::to_string(kBroken), 0, {"no cipher text"}));
+  const std::string out = scratch.Path("out.txt");
+
+  const auto refused = RunIn({"export", "--pass-phrase-file", pass, secret, out});
+  EXPECT_EQ(refused.status, kExitIncomplete);
+  EXPECT_EQ(Occurrences(refused.err, broken), 1u) << refused.err;
+  EXPECT_TRUE(Has(refused.err, broken + ": Error decrypting sting.")) << refused.err;
+  EXPECT_TRUE(Has(refused.err, "not written")) << refused.err;
+
+  const auto partial = RunIn({"export", "--partial", "--pass-phrase-file", pass, secret, out});
+  EXPECT_EQ(partial.status, kExitIncomplete);
+  EXPECT_EQ(Occurrences(partial.err, broken), 1u) << partial.err;
+  const std::string text = ReadFile(out);
+  EXPECT_TRUE(Has(text, "entry 149") && Has(text, "entry 151")) << text.size();
+  EXPECT_FALSE(Has(text, "entry 150"));
+
+  const auto check = RunIn({"check", "--pass-phrase-file", pass, secret});
+  EXPECT_EQ(check.status, kExitFailed);
+  EXPECT_EQ(check.out.substr(0, check.out.find('\n') + 1), broken + ": Error decrypting sting.\n");
+  EXPECT_TRUE(Has(check.out, "damaged, 1 problem\n")) << check.out;
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace nv::search {
+namespace nv {
 
 class TWorkerPool {
  public:
@@ -44,4 +44,4 @@ class TWorkerPool {
   std::exception_ptr fError;
 };
 
-}  // namespace nv::search
+}  // namespace nv

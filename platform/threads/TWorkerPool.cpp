@@ -1,9 +1,9 @@
-#include "search/TWorkerPool.h"
+#include "platform/threads/TWorkerPool.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace nv::search {
+namespace nv {
 
 TWorkerPool::TWorkerPool(unsigned threads) {
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
@@ -73,4 +73,4 @@ void TWorkerPool::Work() {
   }
 }
 
-}  // namespace nv::search
+}  // namespace nv
