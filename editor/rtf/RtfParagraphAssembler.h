@@ -75,7 +75,10 @@ class TParagraphAssembler {
   // The paragraphs ended so far.
   TRichText Take() { return std::move(fDoc); }
 
-  // The plain text of the paragraphs ended so far, when text only.
+  // Text only: room for about `bytes` of text.
+  void ReserveText(size_t bytes) { fText.reserve(bytes); }
+
+  // The plain text of the paragraphs ended so far, when text only, in no more room than it needs.
   std::string TakeText();
 
  private:

@@ -19,6 +19,7 @@ TRichText TRtfDocumentReader::Run() {
 }
 
 std::string TRtfDocumentReader::RunText() {
+  fParagraphs.ReserveText(fIn.size());  // RTF is longer than its text but for a few escapes
   Read();
   return fParagraphs.TakeText();
 }
