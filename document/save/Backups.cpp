@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "document/save/PathKey.h"
+
 namespace nv {
 namespace {
 
@@ -53,18 +55,6 @@ int64_t Milliseconds(std::chrono::system_clock::time_point when) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
 }
 
-// FNV-1a of the bytes, as 8 hexadecimal digits.
-std::string ShortKey(const std::string& text) {
-  uint32_t hash = 2166136261u;
-  for (unsigned char c : text) {
-    hash ^= c;
-    hash *= 16777619u;
-  }
-  char out[9];
-  std::snprintf(out, sizeof out, "%08x", static_cast<unsigned>(hash));
-  return out;
-}
-
 // Where the backups of a document go and what their names hold around the stamp.
 struct TNaming {
   std::string folder;
@@ -78,7 +68,7 @@ TNaming NamingOf(const std::string& document, const std::string& chosen) {
   const std::string home = fs::AbsolutePath(fs::FolderOfPath(document));
   if (chosen.empty()) return {fs::FolderOfPath(document), stem + kMark, extension};
   const std::string folder = chosen[0] == '/' ? chosen : fs::PathInFolder(home, chosen);
-  return {folder, stem + "." + ShortKey(home) + kMark, extension};
+  return {folder, stem + "." + PathKey(home) + kMark, extension};
 }
 
 // The name a copy's temporary file is made for, so that a save removes what a killed copy left.

@@ -438,7 +438,7 @@ TEST_F(SaveOnTheSeam, BackupsInAFolderOfTheirOwnKeepDocumentsApart) {
       EXPECT_EQ(Load(backups[1].path).substr(0, 8), "0 '" + project + "1");
       const std::string name = nv::fs::NameOfPath(backups[0].path);
       EXPECT_EQ(name.substr(0, 6), "notes.");
-      EXPECT_EQ(name.substr(14, 9), ".backup-2") << name;
+      EXPECT_EQ(name.substr(22, 9), ".backup-2") << name;  // a key of 16 digits
       EXPECT_EQ(name.substr(name.size() - 4), ".nvd");
     }
     EXPECT_NE(ListBackups(*fMemory, "/docs/notes.nvd", "/vault")[0].path,

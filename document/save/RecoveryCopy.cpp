@@ -1,27 +1,16 @@
 #include "document/save/RecoveryCopy.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "document/save/PathKey.h"
 
 namespace nv {
 namespace {
 
 constexpr char kCopyExtension[] = ".nvd";
 constexpr char kOriginExtension[] = ".origin";
-
-// FNV-1a: a short stable name for a path of any bytes.
-std::string Key(const std::string& text) {
-  uint64_t hash = 1469598103934665603ull;
-  for (unsigned char c : text) {
-    hash ^= c;
-    hash *= 1099511628211ull;
-  }
-  char out[17];
-  std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(hash));
-  return out;
-}
 
 bool EndsWith(const std::string& s, const std::string& end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
@@ -39,7 +28,7 @@ std::string RecoveryFolder() {
 
 std::string TRecoveryCopies::CopyPath(const std::string& document) {
   const std::string name = document.empty() ? "unnamed-" + std::to_string(fFiles.ProcessId())
-                                            : Key(fs::AbsolutePath(document));
+                                            : PathKey(fs::AbsolutePath(document));
   return fs::PathInFolder(fFolder, name + kCopyExtension);
 }
 
