@@ -4,7 +4,6 @@
 // Neither side lays the document out, so the figures compare the conversions alone.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QTextDocument>
 #include <cstdio>
 #include <cstdlib>
@@ -238,13 +237,3 @@ void BM_StepWriteRtf(benchmark::State& state) {
 BENCHMARK(BM_StepWriteRtf)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

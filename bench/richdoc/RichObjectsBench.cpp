@@ -7,7 +7,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
-#include <QGuiApplication>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTextDocument>
@@ -170,13 +169,3 @@ BENCHMARK(BM_Save<Table>)->Name("Table/Save")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtToHtml<Table>)->Name("Table/QtToHtml")->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
