@@ -72,6 +72,18 @@ class TDocumentCommandsTest : public QObject {
   QString fDir;
   QString Path(const char* name) const { return fDir + "/" + name; }
 
+  // "bare.nvd": one empty project "A" and no summary information, as other programs write.
+  bool WriteBareDocument() const {
+    using nv::testing::I32;
+    using nv::testing::Txt;
+    return nv::testing::TRawDoc()
+        .Stream("ENCRYPTED", Txt("FALSE"))
+        .Stream("PROJECTS", I32(1) + Txt("A"))
+        .Storage("PROJECT0")
+        .Stream("PROJECT0/DATA", Txt("A") + I32(0))
+        .Save(Path("bare.nvd").toStdString());
+  }
+
   // A window whose document holds project P with item I (page "x") and is modified.
   static void AddContent(TfrmDocView& w) {
     TDocNode* p = w.Tree().AddProjectNode("P");
@@ -621,14 +633,7 @@ class TDocumentCommandsTest : public QObject {
   // writing, so a disk that fails every write changes nothing: its properties stay in memory
   // until the next save.
   void aFileWithoutSummaryIsNeverOpenedForWriting() {
-    using nv::testing::I32;
-    using nv::testing::Txt;
-    QVERIFY(nv::testing::TRawDoc()
-                .Stream("ENCRYPTED", Txt("FALSE"))
-                .Stream("PROJECTS", I32(1) + Txt("A"))
-                .Storage("PROJECT0")
-                .Stream("PROJECT0/DATA", Txt("A") + I32(0))
-                .Save(Path("bare.nvd").toStdString()));
+    QVERIFY(WriteBareDocument());
     const std::string before = Slurp(Path("bare.nvd"));
     TMainWindowHarness h;
     h.Runner().AnswerRemainingMessages(QMessageBox::Ok);
@@ -736,14 +741,7 @@ class TDocumentCommandsTest : public QObject {
   // Properties belong to their document: New and a file without a summary start empty, and
   // Save As keeps the document's own.
   void documentPropertiesDoNotCarryOver() {
-    using nv::testing::I32;
-    using nv::testing::Txt;
-    QVERIFY(nv::testing::TRawDoc()
-                .Stream("ENCRYPTED", Txt("FALSE"))
-                .Stream("PROJECTS", I32(1) + Txt("A"))
-                .Storage("PROJECT0")
-                .Stream("PROJECT0/DATA", Txt("A") + I32(0))
-                .Save(Path("bare.nvd").toStdString()));
+    QVERIFY(WriteBareDocument());
     const std::string bareBytes = Slurp(Path("bare.nvd"));
     TMainWindowHarness h;
     h.Window().SummaryInfo().SetTitle("previous title");

@@ -9,7 +9,6 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeView>
@@ -58,7 +57,7 @@ class TInactivityTimeOutTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<QTemporaryDir> fHome;
+  std::unique_ptr<nv::testing::TTestHome> fHome;
   QString fDir;
   QString fStartFolder;
 
@@ -66,7 +65,7 @@ class TInactivityTimeOutTest : public QObject {
 
   // The settings of the next window: the time-out's action and interval in minutes.
   void SetTimeOut(int setting, int minutes) {
-    const QString file = fHome->filePath(QStringLiteral("config/Tarrowby/Norvane.conf"));
+    const QString file = fHome->Path(QStringLiteral("config/Tarrowby/Norvane.conf"));
     QDir().mkpath(QFileInfo(file).path());
     std::ofstream(file.toStdString()) << "[HKEY_CURRENT_USER\\SOFTWARE\\Tarrowby\\Norvane]\n"
                                       << "\"Time Out Setting\"=dword:" << setting << "\n"
@@ -113,12 +112,9 @@ class TInactivityTimeOutTest : public QObject {
   }
 
  private slots:
-  void initTestCase() { nv::testing::KeepQtSettingsInTheRunsFolder(); }
   void init() {
-    fHome = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", fHome->filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_DATA_HOME", fHome->filePath(QStringLiteral("data")).toUtf8());
-    fDir = fHome->filePath(QStringLiteral("docs"));
+    fHome = std::make_unique<nv::testing::TTestHome>();
+    fDir = fHome->Path(QStringLiteral("docs"));
     QDir().mkpath(fDir);
     // An unnamed document's file goes into the current folder.
     fStartFolder = QDir::currentPath();

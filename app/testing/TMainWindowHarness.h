@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
 #include <memory>
@@ -18,14 +19,31 @@
 namespace nv::testing {
 
 // Qt keeps its own settings (the file dialogs' history) under the configuration folder it saw
-// first, and writes them at exit. A test that gives each case a configuration folder of its own
-// calls this first, so that Qt's file stays in the folder the test run was given and is not
-// written again into a case's folder removed long before.
+// first, and writes them at exit; they stay in the folder the test run was given, not in a
+// case's folder removed long before.
 inline void KeepQtSettingsInTheRunsFolder() {
-  QString folder = qEnvironmentVariable("XDG_CONFIG_HOME");
-  if (!QDir::isAbsolutePath(folder)) folder = QDir::homePath() + QStringLiteral("/.config");
+  static const QString folder = [] {
+    const QString given = qEnvironmentVariable("XDG_CONFIG_HOME");
+    return QDir::isAbsolutePath(given) ? given : QDir::homePath() + QStringLiteral("/.config");
+  }();
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
 }
+
+// A home of one test case's own: the configuration, data and state folders point into a
+// temporary folder, removed with the case.
+class TTestHome {
+ public:
+  TTestHome() {
+    KeepQtSettingsInTheRunsFolder();
+    qputenv("XDG_CONFIG_HOME", Path("config").toUtf8());
+    qputenv("XDG_DATA_HOME", Path("data").toUtf8());
+    qputenv("XDG_STATE_HOME", Path("state").toUtf8());
+  }
+  QString Path(const QString& name) const { return fFolder.filePath(name); }
+
+ private:
+  QTemporaryDir fFolder;
+};
 
 class TMainWindowHarness {
  public:

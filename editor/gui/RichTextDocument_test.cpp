@@ -39,6 +39,17 @@ TCharFormat Face(std::string name, TFontFamily family, TFontPitch pitch, int cha
 }
 
 const TCharFormat kPlain{};
+
+// A 4 × 3 red picture as PNG bytes.
+QByteArray RedPng4x3() {
+  QImage red(4, 3, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  red.save(&buffer, "PNG");
+  return png;
+}
 const TCharFormat kArial =
     Face("Arial", TFontFamily::Swiss, TFontPitch::Variable, kAnsiCharset, 20);
 const TCharFormat kCourier =
@@ -212,12 +223,7 @@ void TRichTextDocumentTest::roundTripsModel_data() {
                     Para({{"after", kPlain}})}};
   QTest::newRow("a table alone, rows of their own widths")
       << TRichText{{cellEnd("x", {1000}), cellEnd("y"), cellEnd("z", {2000, 3000})}};
-  QImage red4x3(4, 3, QImage::Format_RGB32);
-  red4x3.fill(Qt::red);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  red4x3.save(&buffer, "PNG");
+  const QByteArray png = RedPng4x3();
   const auto object = [](TObject o) { return std::make_shared<const TObject>(std::move(o)); };
   TRun picture{{},
                kPlain,
@@ -531,12 +537,7 @@ void TRichTextDocumentTest::pastedImagesBecomePngPictures() {
 // Pictures show at their stored size and scaling, a metafile as a placeholder of its size;
 // what the pane cannot show is written back byte for byte after edits elsewhere in the page.
 void TRichTextDocumentTest::picturesShowAtTheirSizeAndKeptGroupsSurviveEdits() {
-  QImage red4x3(4, 3, QImage::Format_RGB32);
-  red4x3.fill(Qt::red);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  red4x3.save(&buffer, "PNG");
+  const QByteArray png = RedPng4x3();
   const std::string kept[] = {
       R"({\pict\wmetafile8\picw2540\pich1270 0100090000})",
       R"({\*\footnote\pard\plain{\super\chftn} caf\'e9 {\b note}})",

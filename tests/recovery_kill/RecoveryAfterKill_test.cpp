@@ -4,7 +4,6 @@
 // own: this test program started with "--window".
 #include <QCheckBox>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
 #include <cstdio>
@@ -62,12 +61,7 @@ class RecoveryAfterKillTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { nv::testing::KeepQtSettingsInTheRunsFolder(); }
-  void init() {
-    fHome = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_STATE_HOME", fHome->filePath(QStringLiteral("state")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", fHome->filePath(QStringLiteral("config")).toUtf8());
-  }
+  void init() { fHome = std::make_unique<nv::testing::TTestHome>(); }
 
   void changesSurviveAKill_data() {
     QTest::addColumn<QString>("passPhrase");
@@ -76,7 +70,7 @@ class RecoveryAfterKillTest : public QObject {
   }
   void changesSurviveAKill() {
     QFETCH(QString, passPhrase);
-    const std::string doc = fHome->filePath(QStringLiteral("notes.nvd")).toStdString();
+    const std::string doc = fHome->Path(QStringLiteral("notes.nvd")).toStdString();
     nv::testing::WriteTestDocument(doc, "Project caption", passPhrase.toStdString());
     const std::string before = Slurp(doc);
 
@@ -123,7 +117,7 @@ class RecoveryAfterKillTest : public QObject {
   }
 
  private:
-  std::unique_ptr<QTemporaryDir> fHome;
+  std::unique_ptr<nv::testing::TTestHome> fHome;
 };
 
 int main(int argc, char** argv) {

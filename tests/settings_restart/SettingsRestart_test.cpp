@@ -8,7 +8,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTreeView>
@@ -39,12 +38,9 @@ class SettingsRestartTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { nv::testing::KeepQtSettingsInTheRunsFolder(); }
   void init() {
-    fHome = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", fHome->filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_DATA_HOME", fHome->filePath(QStringLiteral("data")).toUtf8());
-    fSettingsFile = fHome->filePath(QStringLiteral("config/Tarrowby/Norvane.conf"));
+    fHome = std::make_unique<nv::testing::TTestHome>();
+    fSettingsFile = fHome->Path(QStringLiteral("config/Tarrowby/Norvane.conf"));
   }
 
   void settingsSurviveARestart() {
@@ -55,7 +51,7 @@ class SettingsRestartTest : public QObject {
         "[HKEY_CURRENT_USER\\SOFTWARE\\Tarrowby\\Norvane\\Recent]\n"
         "\"Use MRU List\"=dword:1\n\"Number of files\"=dword:5\n\"Clear Recent "
         "Documents\"=dword:0\n");
-    const QString doc = fHome->filePath(QStringLiteral("plan.nvd"));
+    const QString doc = fHome->Path(QStringLiteral("plan.nvd"));
     {
       TMainWindowHarness h;
       QCOMPARE(h.Control<QTextEdit>("Memo1")->document()->defaultFont().family(),
@@ -168,7 +164,7 @@ class SettingsRestartTest : public QObject {
     file.write(text);
   }
 
-  std::unique_ptr<QTemporaryDir> fHome;
+  std::unique_ptr<nv::testing::TTestHome> fHome;
   QString fSettingsFile;
   int fTreeWidth = 0;
 };
