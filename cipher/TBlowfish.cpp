@@ -45,7 +45,7 @@ TBlowfish::~TBlowfish() {
   SecureWipe(PArray, sizeof PArray);
   SecureWipe(fExpandedFrom, sizeof fExpandedFrom);
   SecureWipe(FeedbackRegister, sizeof FeedbackRegister);
-  ClearWorkBlocks();
+  SecureWipe(Keystream, sizeof Keystream);
 }
 
 void TBlowfish::InitTables() {
@@ -53,38 +53,62 @@ void TBlowfish::InitTables() {
   std::memcpy(SBoxes, blowfish::kInitialSBoxes, sizeof SBoxes);
 }
 
+uint32_t TBlowfish::F(uint32_t x) const {
+  return ((SBoxes[0][x >> 24] + SBoxes[1][(x >> 16) & 0xFF]) ^ SBoxes[2][(x >> 8) & 0xFF]) +
+         SBoxes[3][x & 0xFF];
+}
+
 void TBlowfish::Encipher(uint32_t& l, uint32_t& r) const {
-  auto f = [this](uint32_t x) {
-    return ((SBoxes[0][x >> 24] + SBoxes[1][(x >> 16) & 0xFF]) ^ SBoxes[2][(x >> 8) & 0xFF]) +
-           SBoxes[3][x & 0xFF];
-  };
   uint32_t xl = l;
   uint32_t xr = r;
+#pragma GCC unroll 8
   for (int i = 0; i < 16; i += 2) {
     xl ^= PArray[i];
-    xr ^= f(xl);
+    xr ^= F(xl);
     xr ^= PArray[i + 1];
-    xl ^= f(xr);
+    xl ^= F(xr);
   }
   l = xr ^ PArray[17];
   r = xl ^ PArray[16];
 }
 
 void TBlowfish::Decipher(uint32_t& l, uint32_t& r) const {
-  auto f = [this](uint32_t x) {
-    return ((SBoxes[0][x >> 24] + SBoxes[1][(x >> 16) & 0xFF]) ^ SBoxes[2][(x >> 8) & 0xFF]) +
-           SBoxes[3][x & 0xFF];
-  };
   uint32_t xl = l;
   uint32_t xr = r;
+#pragma GCC unroll 8
   for (int i = 17; i > 1; i -= 2) {
     xl ^= PArray[i];
-    xr ^= f(xl);
+    xr ^= F(xl);
     xr ^= PArray[i - 1];
-    xl ^= f(xr);
+    xl ^= F(xr);
   }
   l = xr ^ PArray[0];
   r = xl ^ PArray[1];
+}
+
+void TBlowfish::DecipherFour(uint8_t* blocks) const {
+  // Four independent blocks round by round: one block's rounds wait on its table loads, four
+  // keep the processor busy.
+  uint32_t l[4];
+  uint32_t r[4];
+  for (int k = 0; k < 4; ++k) {
+    l[k] = LoadBE(blocks + kBlock * k);
+    r[k] = LoadBE(blocks + kBlock * k + 4);
+  }
+  for (int i = 17; i > 1; i -= 2) {
+    for (int k = 0; k < 4; ++k) {
+      l[k] ^= PArray[i];
+      r[k] ^= F(l[k]);
+    }
+    for (int k = 0; k < 4; ++k) {
+      r[k] ^= PArray[i - 1];
+      l[k] ^= F(r[k]);
+    }
+  }
+  for (int k = 0; k < 4; ++k) {
+    StoreBE(blocks + kBlock * k, r[k] ^ PArray[0]);
+    StoreBE(blocks + kBlock * k + 4, l[k] ^ PArray[1]);
+  }
 }
 
 void TBlowfish::ExpandKey(const uint8_t (&key)[72]) {
@@ -107,7 +131,6 @@ void TBlowfish::ExpandKey(const uint8_t (&key)[72]) {
 
 int32_t TBlowfish::SetKey(std::string_view key) {
   if (key.empty()) return kEmptyKey;
-  ClearWorkBlocks();
   uint8_t cycled[72];
   for (size_t i = 0; i < sizeof cycled; ++i) cycled[i] = static_cast<uint8_t>(key[i % key.size()]);
   uint8_t differ = 0;
@@ -137,68 +160,79 @@ void TBlowfish::EncipherBlock(uint8_t* block) const {
   StoreBE(block + 4, r);
 }
 
-void TBlowfish::EncryptBlock() {
+void TBlowfish::DecipherBlock(uint8_t* block) const {
+  uint32_t l = LoadBE(block);
+  uint32_t r = LoadBE(block + 4);
+  Decipher(l, r);
+  StoreBE(block, l);
+  StoreBE(block + 4, r);
+}
+
+void TBlowfish::EncryptBlock(uint8_t* block) {
   switch (FCipherMode) {
     case TCipherMode::ECB:
-      EncipherBlock(WorkBlock);
+      EncipherBlock(block);
       break;
     case TCipherMode::CBC:
-      Xor8(WorkBlock, FeedbackRegister);
-      EncipherBlock(WorkBlock);
-      std::memcpy(FeedbackRegister, WorkBlock, kBlock);
+      Xor8(block, FeedbackRegister);
+      EncipherBlock(block);
+      std::memcpy(FeedbackRegister, block, kBlock);
       break;
     case TCipherMode::CFB:
-      std::memcpy(SavedBlock, FeedbackRegister, kBlock);
-      EncipherBlock(SavedBlock);
-      Xor8(WorkBlock, SavedBlock);
-      std::memcpy(FeedbackRegister, WorkBlock, kBlock);
+      std::memcpy(Keystream, FeedbackRegister, kBlock);
+      EncipherBlock(Keystream);
+      Xor8(block, Keystream);
+      std::memcpy(FeedbackRegister, block, kBlock);
       break;
     case TCipherMode::OFB:
       EncipherBlock(FeedbackRegister);
-      Xor8(WorkBlock, FeedbackRegister);
+      Xor8(block, FeedbackRegister);
       break;
   }
 }
 
-void TBlowfish::DecryptBlock() {
+void TBlowfish::DecryptBlock(uint8_t* block) {
   switch (FCipherMode) {
-    case TCipherMode::ECB: {
-      uint32_t l = LoadBE(WorkBlock);
-      uint32_t r = LoadBE(WorkBlock + 4);
-      Decipher(l, r);
-      StoreBE(WorkBlock, l);
-      StoreBE(WorkBlock + 4, r);
+    case TCipherMode::ECB:
+      DecipherBlock(block);
       break;
-    }
     case TCipherMode::CBC: {
-      std::memcpy(SavedBlock, WorkBlock, kBlock);
-      uint32_t l = LoadBE(WorkBlock);
-      uint32_t r = LoadBE(WorkBlock + 4);
-      Decipher(l, r);
-      StoreBE(WorkBlock, l);
-      StoreBE(WorkBlock + 4, r);
-      Xor8(WorkBlock, FeedbackRegister);
-      std::memcpy(FeedbackRegister, SavedBlock, kBlock);
+      uint8_t cipher[kBlock];
+      std::memcpy(cipher, block, kBlock);
+      DecipherBlock(block);
+      Xor8(block, FeedbackRegister);
+      std::memcpy(FeedbackRegister, cipher, kBlock);
       break;
     }
-    case TCipherMode::CFB: {
-      uint8_t keystream[kBlock];
-      std::memcpy(keystream, FeedbackRegister, kBlock);
-      EncipherBlock(keystream);
-      std::memcpy(FeedbackRegister, WorkBlock, kBlock);
-      Xor8(WorkBlock, keystream);
+    case TCipherMode::CFB:
+      std::memcpy(Keystream, FeedbackRegister, kBlock);
+      EncipherBlock(Keystream);
+      std::memcpy(FeedbackRegister, block, kBlock);
+      Xor8(block, Keystream);
       break;
-    }
     case TCipherMode::OFB:
       EncipherBlock(FeedbackRegister);
-      Xor8(WorkBlock, FeedbackRegister);
+      Xor8(block, FeedbackRegister);
       break;
   }
 }
 
-void TBlowfish::ClearWorkBlocks() {
-  SecureWipe(SavedBlock, sizeof SavedBlock);
-  SecureWipe(WorkBlock, sizeof WorkBlock);
+void TBlowfish::DecryptBlocks(uint8_t* bytes, size_t size) {
+  size_t at = 0;
+  if (FCipherMode == TCipherMode::ECB || FCipherMode == TCipherMode::CBC) {
+    // Neither mode's deciphering depends on the block before, so four go at once.
+    constexpr size_t kFour = 4 * kBlock;
+    for (; at + kFour <= size; at += kFour) {
+      uint8_t cipher[kFour];
+      std::memcpy(cipher, bytes + at, kFour);
+      DecipherFour(bytes + at);
+      if (FCipherMode == TCipherMode::ECB) continue;
+      Xor8(bytes + at, FeedbackRegister);
+      for (size_t k = 1; k < 4; ++k) Xor8(bytes + at + kBlock * k, cipher + kBlock * (k - 1));
+      std::memcpy(FeedbackRegister, cipher + 3 * kBlock, kBlock);
+    }
+  }
+  for (; at < size; at += kBlock) DecryptBlock(bytes + at);
 }
 
 int32_t TBlowfish::EncryptText(std::string_view plain, std::string& cipher) {
@@ -210,12 +244,9 @@ int32_t TBlowfish::EncryptText(std::string_view plain, std::string& cipher) {
   buf.reserve(plain.size() + pad);
   buf.append(plain);
   buf.append(pad, static_cast<char>(pad));
-  for (size_t at = 0; at < buf.size(); at += kBlock) {
-    std::memcpy(WorkBlock, buf.data() + at, kBlock);
-    EncryptBlock();
-    std::memcpy(buf.data() + at, WorkBlock, kBlock);
-  }
-  ClearWorkBlocks();
+  auto* bytes = reinterpret_cast<uint8_t*>(buf.data());
+  for (size_t at = 0; at < buf.size(); at += kBlock) EncryptBlock(bytes + at);
+  SecureWipe(Keystream, sizeof Keystream);
   cipher = FStringMode == TStringMode::smEncode ? EncodeText(buf) : std::move(buf);
   return kOk;
 }
@@ -226,43 +257,38 @@ int32_t TBlowfish::DecryptText(std::string_view cipher, std::string& plain) {
 
   std::string buf = FStringMode == TStringMode::smEncode ? DecodeText(cipher) : std::string(cipher);
   if (buf.empty() || buf.size() % kBlock != 0) return kBadCipherText;
-  for (size_t at = 0; at < buf.size(); at += kBlock) {
-    std::memcpy(WorkBlock, buf.data() + at, kBlock);
-    DecryptBlock();
-    std::memcpy(buf.data() + at, WorkBlock, kBlock);
-  }
-  ClearWorkBlocks();
+  DecryptBlocks(reinterpret_cast<uint8_t*>(buf.data()), buf.size());
+  SecureWipe(Keystream, sizeof Keystream);
   const uint8_t p = static_cast<uint8_t>(buf.back());
   const size_t strip = p >= 1 && p <= kBlock ? p : 1;
-  plain.assign(buf.data(), buf.size() - strip);
-  SecureWipe(buf);
+  buf.erase(buf.size() - strip);
+  SecureWipe(plain);
+  plain = std::move(buf);
   return kOk;
 }
 
 std::string TBlowfish::EncodeText(std::string_view bytes) {
-  std::string out;
-  out.reserve((bytes.size() * 8 + 5) / 6);
-  size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const uint32_t v = (uint32_t{static_cast<uint8_t>(bytes[i])} << 16) |
-                       (uint32_t{static_cast<uint8_t>(bytes[i + 1])} << 8) |
-                       uint32_t{static_cast<uint8_t>(bytes[i + 2])};
-    out += kAlphabet[v >> 18];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += kAlphabet[v & 63];
+  // Three bytes give four characters; a last one or two give two or three.
+  std::string out((bytes.size() * 8 + 5) / 6, '\0');
+  char* to = out.data();
+  const auto* from = reinterpret_cast<const uint8_t*>(bytes.data());
+  const uint8_t* const whole = from + bytes.size() / 3 * 3;
+  for (; from != whole; from += 3, to += 4) {
+    const uint32_t v = (uint32_t{from[0]} << 16) | (uint32_t{from[1]} << 8) | uint32_t{from[2]};
+    to[0] = kAlphabet[v >> 18];
+    to[1] = kAlphabet[(v >> 12) & 63];
+    to[2] = kAlphabet[(v >> 6) & 63];
+    to[3] = kAlphabet[v & 63];
   }
-  const size_t rest = bytes.size() - i;
+  const size_t rest = bytes.size() % 3;
   if (rest == 1) {
-    const uint32_t v = static_cast<uint8_t>(bytes[i]);
-    out += kAlphabet[v >> 2];
-    out += kAlphabet[(v << 4) & 63];
+    to[0] = kAlphabet[from[0] >> 2];
+    to[1] = kAlphabet[(from[0] << 4) & 63];
   } else if (rest == 2) {
-    const uint32_t v = (uint32_t{static_cast<uint8_t>(bytes[i])} << 8) |
-                       uint32_t{static_cast<uint8_t>(bytes[i + 1])};
-    out += kAlphabet[v >> 10];
-    out += kAlphabet[(v >> 4) & 63];
-    out += kAlphabet[(v << 2) & 63];
+    const uint32_t v = (uint32_t{from[0]} << 8) | uint32_t{from[1]};
+    to[0] = kAlphabet[v >> 10];
+    to[1] = kAlphabet[(v >> 4) & 63];
+    to[2] = kAlphabet[(v << 2) & 63];
   }
   return out;
 }
@@ -270,16 +296,27 @@ std::string TBlowfish::EncodeText(std::string_view bytes) {
 uint8_t TBlowfish::DecodeChar(char c) { return kDecode.value[static_cast<uint8_t>(c)]; }
 
 std::string TBlowfish::DecodeText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() * 6 / 8);
+  // Four characters give three bytes; a last group of two or three gives one or two.
+  std::string out(text.size() * 6 / 8, '\0');
+  auto* to = reinterpret_cast<uint8_t*>(out.data());
+  const char* from = text.data();
+  const char* const whole = from + text.size() / 4 * 4;
+  for (; from != whole; from += 4, to += 3) {
+    const uint32_t v = (uint32_t{DecodeChar(from[0])} << 18) |
+                       (uint32_t{DecodeChar(from[1])} << 12) |
+                       (uint32_t{DecodeChar(from[2])} << 6) | uint32_t{DecodeChar(from[3])};
+    to[0] = static_cast<uint8_t>(v >> 16);
+    to[1] = static_cast<uint8_t>(v >> 8);
+    to[2] = static_cast<uint8_t>(v);
+  }
   uint32_t bits = 0;
   int count = 0;
-  for (char c : text) {
-    bits = (bits << 6) | DecodeChar(c);
+  for (; from != text.data() + text.size(); ++from) {
+    bits = (bits << 6) | DecodeChar(*from);
     count += 6;
     if (count >= 8) {
       count -= 8;
-      out += static_cast<char>((bits >> count) & 0xFF);
+      *to++ = static_cast<uint8_t>(bits >> count);
     }
   }
   return out;

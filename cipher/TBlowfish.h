@@ -58,12 +58,16 @@ class TBlowfish {
  private:
   void InitTables();
   void ExpandKey(const uint8_t (&key)[72]);
+  uint32_t F(uint32_t x) const;  // the round function
   void Encipher(uint32_t& l, uint32_t& r) const;
   void Decipher(uint32_t& l, uint32_t& r) const;
   void EncipherBlock(uint8_t* block) const;
-  void EncryptBlock();  // WorkBlock in the current mode
-  void DecryptBlock();
-  void ClearWorkBlocks();
+  void DecipherBlock(uint8_t* block) const;
+  void DecipherFour(uint8_t* blocks) const;
+  // One block in place, in the current mode.
+  void EncryptBlock(uint8_t* block);
+  void DecryptBlock(uint8_t* block);
+  void DecryptBlocks(uint8_t* bytes, size_t size);  // `size` a multiple of the block
   static std::string EncodeText(std::string_view bytes);
   static std::string DecodeText(std::string_view text);
   static uint8_t DecodeChar(char c);
@@ -71,10 +75,9 @@ class TBlowfish {
   bool KeySet = false;
   bool IVSet = false;
   uint8_t FeedbackRegister[8] = {};
-  uint8_t SavedBlock[8] = {};
+  uint8_t Keystream[8] = {};  // CFB's enciphered register, wiped after each text
   uint32_t SBoxes[4][256];
   uint32_t PArray[18];
-  uint8_t WorkBlock[8] = {};
   TCipherMode FCipherMode = TCipherMode::ECB;
   TStringMode FStringMode = TStringMode::smEncode;
 
