@@ -564,8 +564,8 @@ class TBlockReader {
  private:
   struct TConverted {
     TCharFormat format;
-    TObjectRef object;  // of an image
-    bool text = false;  // plain text (not an object of another kind)
+    TObjectRef object{};  // of an image
+    bool text = false;    // plain text (not an object of another kind)
   };
 
   void ReadFragment(const QTextFragment& fragment, TParagraph& para) {

@@ -47,7 +47,7 @@ enum class TVerticalPosition : uint8_t { Baseline, Superscript, Subscript };
 // Attributes of a run of characters.
 struct TCharFormat {
   // Face name in UTF-8; empty means no face of its own (the pane's default face).
-  std::string fontName;
+  std::string fontName{};
   TFontFamily fontFamily = TFontFamily::Nil;
   TFontPitch fontPitch = TFontPitch::Default;
   int charset = kAnsiCharset;
@@ -58,9 +58,9 @@ struct TCharFormat {
   bool underline = false;
   bool strikeOut = false;
   // Text colour; none is the automatic colour (the pane's text colour).
-  std::optional<TColour> colour;
+  std::optional<TColour> colour{};
   // Highlight (background) colour; none is no highlight.
-  std::optional<TColour> background;
+  std::optional<TColour> background{};
   TVerticalPosition vertical = TVerticalPosition::Baseline;
   bool smallCaps = false;
   bool allCaps = false;
@@ -80,7 +80,7 @@ enum class TPictureFormat : uint8_t { Png, Jpeg, Other };
 // (or the pixel size at 96 dpi when there is none) scaled by the percentages.
 struct TPicture {
   TPictureFormat format = TPictureFormat::Png;
-  std::string data;     // Png and Jpeg: the image file's bytes
+  std::string data{};   // Png and Jpeg: the image file's bytes
   int pixelWidth = 0;   // \picw
   int pixelHeight = 0;  // \pich
   int goalWidth = 0;    // \picwgoal, twips; 0: none given

@@ -20,12 +20,12 @@ enum class TTokenKind {
 
 struct TToken {
   TTokenKind kind = TTokenKind::End;
-  size_t offset = 0;      // where the token starts in the input
-  std::string_view name;  // Word: its letters
-  bool hasParam = false;  // Word: a number followed the letters
-  int param = 0;          // Word: that number, clamped to int
-  char character = 0;     // Symbol: the character; HexByte: the byte
-  std::string_view text;  // Text: the characters; \bin: the binary data that followed it
+  size_t offset = 0;        // where the token starts in the input
+  std::string_view name{};  // Word: its letters
+  bool hasParam = false;    // Word: a number followed the letters
+  int param = 0;            // Word: that number, clamped to int
+  char character = 0;       // Symbol: the character; HexByte: the byte
+  std::string_view text{};  // Text: the characters; \bin: the binary data that followed it
 };
 
 class TRtfTokenizer {

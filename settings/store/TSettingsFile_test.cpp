@@ -78,7 +78,9 @@ TEST_F(SettingsFile, FailuresOfTheFileSystemLeaveTheOldFile) {
     const auto now = ReadWholeFile("/cfg/Norvane.conf", 100, &error, *memory);
     ASSERT_TRUE(now) << step;
     EXPECT_EQ(*now, replaced ? "new\n" : "old\n") << step;
-    if (!replaced) EXPECT_FALSE(error.empty());
+    if (!replaced) {
+      EXPECT_FALSE(error.empty());
+    }
     ++(replaced ? replacedCount : failed);
     ASSERT_TRUE(ReplaceFile("/cfg/Norvane.conf", "old\n", &error, *memory));
   }

@@ -37,7 +37,7 @@ struct TNvdIo {
   // Lays out an HTML export (UTF-8) titled `title` as a PDF file's bytes; none when it
   // cannot. Null where nvd is built without Qt.
   std::function<std::optional<std::string>(const std::string& html, const std::string& title)>
-      renderPdf;
+      renderPdf{};
 };
 
 }  // namespace nv::nvd
