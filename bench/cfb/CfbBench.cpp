@@ -2,9 +2,10 @@
 // three deep (each top storage holds 9 storages of 10 each), each with one 100-byte DATA stream.
 // Written to a real file and committed with fsync; read back with a walk of every storage.
 // The last file of each size stays at $TMPDIR/nv_cfb_bench_<N>.cfb for comparison with other
-// readers.
+// readers; the files of large streams are removed.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -121,8 +122,39 @@ void BM_OpenOnly(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
+// A file of `n` streams of 1 MiB each (as a document of 1 MB pages): opening checks every chain
+// and reads the FAT of the whole file, so its cost follows the file's sectors.
+void BM_OpenLargeStreams(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  const std::string path = PathFor(n) + "-large";
+  {
+    const std::vector<uint8_t> data(1024 * 1024, 0x42);
+    StoragePtr root;
+    if (Failed(StgCreateDocfile(path, kCreate, &root))) state.SkipWithError("create failed");
+    for (int64_t i = 0; root && i < n; ++i) {
+      StreamPtr s;
+      uint32_t written = 0;
+      if (Failed(root->CreateStream(Name("PAGE", static_cast<int>(i)), kCreate, &s)) ||
+          Failed(s->Write(data.data(), static_cast<uint32_t>(data.size()), &written))) {
+        state.SkipWithError("write failed");
+        break;
+      }
+    }
+    if (root && root->Commit(STGC_DEFAULT) != S_OK) state.SkipWithError("commit failed");
+  }
+  for (auto _ : state) {
+    StoragePtr root;
+    if (Failed(StgOpenStorage(path, STGM_READ | STGM_SHARE_DENY_WRITE, &root)))
+      state.SkipWithError("open failed");
+    benchmark::DoNotOptimize(root);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+  std::remove(path.c_str());
+}
+
 BENCHMARK(BM_WriteCommit)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAndReadAll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenOnly)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenLargeStreams)->Arg(64)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

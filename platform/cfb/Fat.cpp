@@ -1,6 +1,7 @@
 #include "platform/cfb/Fat.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/cfb/CfbFormat.h"
@@ -11,6 +12,34 @@ namespace nv::cfb {
 namespace {
 // Far below the format's limit, and far above any notes file: 2^26 sectors.
 constexpr uint32_t kMaxSectors = 1u << 26;
+// The bytes of table sectors read or written in one call, and the most FAT that the file grows
+// by at once: 512 KiB of FAT describes 64 MiB of a file of 512-byte sectors.
+constexpr size_t kRunBytes = 512 * 1024;
+// DIFAT sectors read from the one needed on, in case its chain runs on through them.
+constexpr uint32_t kDifatAhead = 16;
+
+// How many ids of `ids` from `from` on follow each other by one, at most `limit`.
+size_t RunLength(const std::vector<uint32_t>& ids, size_t from, size_t limit) {
+  size_t n = 1;
+  while (n < limit && from + n < ids.size() && ids[from + n] == ids[from] + n) ++n;
+  return n;
+}
+
+// Writes the table sectors `ids`, each run of adjacent ones with one call; `fill(i, bytes)` gives
+// the contents of the sector `ids[i]`.
+template <class Fill>
+HRESULT WriteRuns(TSectorIo& io, const std::vector<uint32_t>& ids, size_t maxRun, Fill&& fill) {
+  const size_t ss = io.SectorSize();
+  std::vector<uint8_t> buffer(std::min(ids.size(), maxRun) * ss);
+  for (size_t i = 0; i < ids.size();) {
+    const size_t run = RunLength(ids, i, maxRun);
+    for (size_t k = 0; k < run; ++k) fill(i + k, buffer.data() + k * ss);
+    const HRESULT hr = io.WriteBytes(io.SectorOffset(ids[i]), buffer.data(), run * ss);
+    if (Failed(hr)) return hr;
+    i += run;
+  }
+  return S_OK;
+}
 }  // namespace
 
 TFat::TFat(TSectorIo& io) : fIo(io), fPerSector(io.SectorSize() / 4) {}
@@ -40,6 +69,13 @@ void TFat::InitEmpty() {
   fFree.clear();
 }
 
+size_t TFat::DifatSectorsFor(size_t fatSectors) const {
+  if (fatSectors <= kHeaderDifatEntries) return 0;
+  return (fatSectors - kHeaderDifatEntries + fPerSector - 2) / (fPerSector - 1);
+}
+
+size_t TFat::MaxRun() const { return std::max<size_t>(1, kRunBytes / fIo.SectorSize()); }
+
 HRESULT TFat::Load(const uint8_t* header, uint64_t storeSize, std::vector<uint8_t>& owned) {
   InitEmpty();
   const uint32_t ss = fIo.SectorSize();
@@ -54,77 +90,140 @@ HRESULT TFat::Load(const uint8_t* header, uint64_t storeSize, std::vector<uint8_
   for (uint32_t i = 0; i < kHeaderDifatEntries && fFatSectors.size() < numFat; ++i) {
     fFatSectors.push_back(Get32(header + header::kDifat + 4 * i));
   }
-  std::vector<uint8_t> sector(fIo.SectorSize());
+  const HRESULT hr = LoadDifat(header, numFat, owned);
+  if (Failed(hr)) return hr;
+  return LoadFatSectors(owned);
+}
+
+// Follows the DIFAT chain until it lists `numFat` FAT sectors. Each read takes the sectors after
+// the one needed as well (no more than the chain can still have), so a chain that runs through
+// adjacent sectors costs one read per run.
+HRESULT TFat::LoadDifat(const uint8_t* header, uint32_t numFat, std::vector<uint8_t>& owned) {
+  const uint32_t ss = fIo.SectorSize();
+  const uint32_t perDifat = fPerSector - 1;
+  std::vector<uint8_t> buffer;
+  uint32_t first = 0, count = 0;  // the sectors [first, first + count) are in `buffer`
   uint32_t next = Get32(header + header::kDifatStart);
   while (fFatSectors.size() < numFat) {
     if (const HRESULT bad = CheckUnowned(next, owned); Failed(bad)) return bad;
     owned[next] = 1;
     fDifatSectors.push_back(next);
-    HRESULT hr = fIo.ReadDirect(fIo.SectorOffset(next), sector.data(), sector.size());
-    if (Failed(hr)) return hr;
-    for (uint32_t i = 0; i + 1 < fPerSector && fFatSectors.size() < numFat; ++i) {
-      fFatSectors.push_back(Get32(sector.data() + 4 * i));
+    if (next - first >= count) {  // not in the buffer (also when next < first)
+      const uint64_t left = DifatSectorsFor(numFat) - (fDifatSectors.size() - 1);
+      count = static_cast<uint32_t>(std::min<uint64_t>({left, kDifatAhead, fNumSectors - next}));
+      first = next;
+      buffer.resize(size_t{count} * ss);
+      const HRESULT hr = fIo.ReadDirect(fIo.SectorOffset(first), buffer.data(), buffer.size());
+      if (Failed(hr)) return hr;
     }
-    next = Get32(sector.data() + 4 * (fPerSector - 1));
-  }
-  fFat.resize(static_cast<size_t>(numFat) * fPerSector);
-  for (size_t i = 0; i < fFatSectors.size(); ++i) {
-    const uint32_t id = fFatSectors[i];
-    if (const HRESULT bad = CheckUnowned(id, owned); Failed(bad)) return bad;
-    owned[id] = 1;
-    HRESULT hr = fIo.ReadDirect(fIo.SectorOffset(id), sector.data(), sector.size());
-    if (Failed(hr)) return hr;
-    for (uint32_t k = 0; k < fPerSector; ++k)
-      fFat[i * fPerSector + k] = Get32(sector.data() + 4 * k);
+    const uint8_t* sector = buffer.data() + size_t{next - first} * ss;
+    for (uint32_t i = 0; i < perDifat && fFatSectors.size() < numFat; ++i) {
+      fFatSectors.push_back(Get32(sector + 4 * i));
+    }
+    next = Get32(sector + 4 * perDifat);
   }
   return S_OK;
 }
 
+// Reads the FAT sectors that the DIFAT lists, each run of adjacent ones with one read. A run is
+// read up to its first sector that cannot be a FAT sector, whose fault is given after that read,
+// as a read of one sector at a time would give it.
+HRESULT TFat::LoadFatSectors(std::vector<uint8_t>& owned) {
+  const size_t ss = fIo.SectorSize();
+  const size_t maxRun = MaxRun();
+  fFat.resize(fFatSectors.size() * size_t{fPerSector});
+  for (size_t i = 0; i < fFatSectors.size();) {
+    const size_t run = RunLength(fFatSectors, i, maxRun);
+    HRESULT bad = S_OK;
+    size_t good = 0;
+    for (; good < run; ++good) {
+      const uint32_t id = fFatSectors[i + good];
+      bad = CheckUnowned(id, owned);
+      if (Failed(bad)) break;
+      owned[id] = 1;
+    }
+    if (good > 0) {
+      // Read straight into the FAT, whose entries are the file's little-endian words.
+      uint32_t* entries = fFat.data() + i * fPerSector;
+      const HRESULT hr = fIo.ReadDirect(fIo.SectorOffset(fFatSectors[i]), entries, good * ss);
+      if (Failed(hr)) return hr;
+      if constexpr (std::endian::native != std::endian::little) {
+        for (size_t k = 0; k < good * fPerSector; ++k)
+          entries[k] = Get32(reinterpret_cast<const uint8_t*>(entries + k));
+      }
+    }
+    if (Failed(bad)) return bad;
+    i += run;
+  }
+  return S_OK;
+}
+
+// Takes sectors a run at a time: where each links to the next id, the scan along the run does not
+// wait on the FAT load of the step before (as following one link at a time must), and the run
+// is marked and listed in bulk.
 HRESULT TFat::Walk(uint32_t start, int64_t count, std::vector<uint8_t>& owned,
-                   std::vector<uint32_t>& chain, bool untilEnd) const {
-  chain.clear();
+                   std::vector<uint32_t>* chain, bool untilEnd) const {
+  if (chain) {
+    chain->clear();
+    // A chain owns its sectors, so it is no longer than the file.
+    if (count > 0) chain->reserve(static_cast<size_t>(std::min<int64_t>(count, fNumSectors)));
+  }
+  const bool toEnd = count < 0 || untilEnd;
+  const uint64_t wanted = count < 0 ? UINT64_MAX : static_cast<uint64_t>(count);
+  // Ids below `inFat` are sectors of the file that the FAT describes.
+  const uint32_t inFat = static_cast<uint32_t>(std::min<size_t>(fNumSectors, fFat.size()));
   uint32_t id = start;
-  for (int64_t n = 0; count < 0 || n < count; ++n) {
-    if ((count < 0 || untilEnd) && id == kEndOfChain) break;
-    if (const HRESULT bad = CheckUnowned(id, owned); Failed(bad)) return bad;
-    owned[id] = 1;
-    chain.push_back(id);
-    id = id < fFat.size() ? fFat[id] : kFreeSect;
+  for (uint64_t n = 0; n < wanted;) {
+    if (toEnd && id == kEndOfChain) break;
+    if (id >= inFat || owned[id]) {
+      if (const HRESULT bad = CheckUnowned(id, owned); Failed(bad)) return bad;
+      owned[id] = 1;  // a sector of the file beyond its FAT: the chain cannot go on
+      if (chain) chain->push_back(id);
+      id = kFreeSect;
+      ++n;
+      continue;
+    }
+    uint32_t last = id;
+    while (last - id + 1 < wanted - n && last + 1 < inFat && fFat[last] == last + 1 &&
+           !owned[last + 1]) {
+      ++last;
+    }
+    std::fill(owned.begin() + id, owned.begin() + last + 1, uint8_t{1});
+    if (chain) {
+      for (uint32_t k = id; k <= last; ++k) chain->push_back(k);
+    }
+    n += last - id + 1;
+    id = fFat[last];
   }
   return S_OK;
 }
 
-std::vector<uint32_t> TFat::ChainOf(uint32_t start, uint64_t count) const {
-  std::vector<uint32_t> chain;
+void TFat::ExtendChain(uint32_t start, std::vector<uint32_t>& chain, uint64_t count) const {
+  if (chain.size() >= count) return;
   chain.reserve(static_cast<size_t>(count));
-  uint32_t id = start;
-  for (uint64_t n = 0; n < count && id < fFat.size(); ++n) {
+  uint32_t id = chain.empty() ? start : fFat[chain.back()];
+  while (chain.size() < count && id < fFat.size()) {
     chain.push_back(id);
     id = fFat[id];
   }
-  return chain;
 }
 
+// Makes the FAT describe every sector of the file. FAT sectors are added at the end of the file in
+// runs as long as the FAT so far (from one sector up to MaxRun), each run after the DIFAT sectors
+// that list it, so the tables of a file we grow lie in a few runs; the FAT's entries beyond the
+// end of the file are free.
 void TFat::Cover() {
-  std::vector<std::pair<uint32_t, uint32_t>> marks;
-  for (;;) {
-    const size_t difatCapacity = kHeaderDifatEntries + fDifatSectors.size() * (fPerSector - 1);
-    if (fFatSectors.size() > difatCapacity) {
-      const uint32_t d = fNumSectors++;
-      fDifatSectors.push_back(d);
-      marks.emplace_back(d, kDifSect);
-      continue;
-    }
-    if (fFat.size() < fNumSectors) {
-      const uint32_t f = fNumSectors++;
-      fFatSectors.push_back(f);
-      fFat.resize(fFatSectors.size() * fPerSector, kFreeSect);
-      marks.emplace_back(f, kFatSect);
-      continue;
-    }
-    break;
+  const size_t oldFat = fFatSectors.size();
+  const size_t oldDifat = fDifatSectors.size();
+  while (fFat.size() < fNumSectors) {
+    const size_t run = std::clamp<size_t>(fFatSectors.size(), 1, MaxRun());
+    const size_t difat = DifatSectorsFor(fFatSectors.size() + run);
+    while (fDifatSectors.size() < difat) fDifatSectors.push_back(fNumSectors++);
+    for (size_t k = 0; k < run; ++k) fFatSectors.push_back(fNumSectors++);
+    fFat.resize(fFatSectors.size() * size_t{fPerSector}, kFreeSect);
   }
-  for (auto [id, mark] : marks) fFat[id] = mark;
+  for (size_t i = oldFat; i < fFatSectors.size(); ++i) fFat[fFatSectors[i]] = kFatSect;
+  for (size_t j = oldDifat; j < fDifatSectors.size(); ++j) fFat[fDifatSectors[j]] = kDifSect;
 }
 
 void TFat::Reclaim(const std::vector<uint8_t>& owned) {
@@ -152,7 +251,8 @@ uint32_t TFat::Allocate() {
     fFat[id] = kEndOfChain;
     return id;
   }
-  if (fNumSectors >= kMaxSectors) return kFreeSect;
+  // Room for this sector and for the run of tables it may need.
+  if (fNumSectors + 2 * MaxRun() >= kMaxSectors) return kFreeSect;
   const uint32_t id = fNumSectors++;
   Cover();
   fFat[id] = kEndOfChain;
@@ -180,27 +280,22 @@ bool TFat::ResizeChain(std::vector<uint32_t>& chain, uint64_t count) {
 }
 
 HRESULT TFat::WriteTables(uint8_t* header) {
-  std::vector<uint8_t> sector(fIo.SectorSize());
-  for (size_t i = 0; i < fFatSectors.size(); ++i) {
+  HRESULT hr = WriteRuns(fIo, fFatSectors, MaxRun(), [this](size_t i, uint8_t* sector) {
     for (uint32_t k = 0; k < fPerSector; ++k) {
       const size_t index = i * fPerSector + k;
-      Put32(sector.data() + 4 * k, index < fFat.size() ? fFat[index] : kFreeSect);
+      Put32(sector + 4 * k, index < fFat.size() ? fFat[index] : kFreeSect);
     }
-    const HRESULT hr =
-        fIo.WriteBytes(fIo.SectorOffset(fFatSectors[i]), sector.data(), sector.size());
-    if (Failed(hr)) return hr;
-  }
-  for (size_t j = 0; j < fDifatSectors.size(); ++j) {
+  });
+  if (Failed(hr)) return hr;
+  hr = WriteRuns(fIo, fDifatSectors, MaxRun(), [this](size_t j, uint8_t* sector) {
     for (uint32_t k = 0; k + 1 < fPerSector; ++k) {
       const size_t index = kHeaderDifatEntries + j * (fPerSector - 1) + k;
-      Put32(sector.data() + 4 * k, index < fFatSectors.size() ? fFatSectors[index] : kFreeSect);
+      Put32(sector + 4 * k, index < fFatSectors.size() ? fFatSectors[index] : kFreeSect);
     }
-    Put32(sector.data() + 4 * (fPerSector - 1),
+    Put32(sector + 4 * (fPerSector - 1),
           j + 1 < fDifatSectors.size() ? fDifatSectors[j + 1] : kEndOfChain);
-    const HRESULT hr =
-        fIo.WriteBytes(fIo.SectorOffset(fDifatSectors[j]), sector.data(), sector.size());
-    if (Failed(hr)) return hr;
-  }
+  });
+  if (Failed(hr)) return hr;
   Put32(header + header::kNumFatSectors, static_cast<uint32_t>(fFatSectors.size()));
   Put32(header + header::kDifatStart, fDifatSectors.empty() ? kEndOfChain : fDifatSectors[0]);
   Put32(header + header::kNumDifatSectors, static_cast<uint32_t>(fDifatSectors.size()));

@@ -1,5 +1,7 @@
 // The FAT and DIFAT of a compound file: loads and checks the sector tables at open, walks chains,
-// allocates and frees sectors, and writes the tables back.
+// allocates and frees sectors, and writes the tables back. Table sectors that lie side by side in
+// the file are read and written a run at a time, and the sectors that the FAT grows by are placed
+// in runs, so that a large file's tables cost a few calls rather than one per sector.
 #pragma once
 
 #include <cstdint>
@@ -26,11 +28,13 @@ class TFat {
   HRESULT Load(const uint8_t* header, uint64_t storeSize, std::vector<uint8_t>& owned);
 
   // Walks `count` sectors from `start` (with count < 0 or `untilEnd`, stopping at ENDOFCHAIN),
-  // marking each in `owned`; fails on an id out of range or already owned, as Load does.
+  // marking each in `owned` and, unless `chain` is null, listing it there; fails on an id out of
+  // range or already owned, as Load does, so a cycle or a sector shared by two chains is found.
   HRESULT Walk(uint32_t start, int64_t count, std::vector<uint8_t>& owned,
-               std::vector<uint32_t>& chain, bool untilEnd = false) const;
-  // Walks `count` sectors of a chain that was checked at open or built since.
-  std::vector<uint32_t> ChainOf(uint32_t start, uint64_t count) const;
+               std::vector<uint32_t>* chain, bool untilEnd = false) const;
+  // Lists the chain from `start`, checked at open or built since, on from what `chain` holds
+  // until it holds `count` sectors.
+  void ExtendChain(uint32_t start, std::vector<uint32_t>& chain, uint64_t count) const;
 
   // After a checked open for writing: every sector not in `owned` becomes free.
   void Reclaim(const std::vector<uint8_t>& owned);
@@ -48,6 +52,12 @@ class TFat {
   // S_OK for a sector of the file not yet in `owned`; otherwise why it cannot be used.
   HRESULT CheckUnowned(uint32_t id, const std::vector<uint8_t>& owned) const;
   HRESULT TooManyFatSectors(const uint8_t* header, uint32_t numFat) const;
+  HRESULT LoadDifat(const uint8_t* header, uint32_t numFat, std::vector<uint8_t>& owned);
+  HRESULT LoadFatSectors(std::vector<uint8_t>& owned);
+  // DIFAT sectors that a FAT of `fatSectors` sectors needs beyond the header's entries.
+  size_t DifatSectorsFor(size_t fatSectors) const;
+  // Table sectors read or written with one call, and the most FAT sectors added at once.
+  size_t MaxRun() const;
   uint32_t Allocate();
   void Free(uint32_t id);
   void Cover();

@@ -27,6 +27,7 @@ std::u16string Numbered(const char* prefix, int n) {
 
 using testing::Bytes;
 using testing::ReadAll;
+using testing::TRawFile;
 using testing::WriteStream;
 
 using testing::kCreate;
@@ -465,6 +466,232 @@ TEST(Layout, CheckerReportsPlantedFaults) {
     auto bytes = store->Bytes();
     p.patch(bytes);
     EXPECT_FALSE(Problems(bytes).empty()) << p.what;
+  }
+}
+
+// ---- the tables of large files ----
+
+// The FAT sectors that the header and the DIFAT list, in order.
+std::vector<uint32_t> ListedFatSectors(const std::vector<uint8_t>& b) {
+  const uint32_t numFat = Get32(b.data() + header::kNumFatSectors);
+  std::vector<uint32_t> out;
+  for (uint32_t i = 0; i < kHeaderDifatEntries && out.size() < numFat; ++i)
+    out.push_back(Get32(b.data() + header::kDifat + 4 * i));
+  for (uint32_t d = Get32(b.data() + header::kDifatStart); out.size() < numFat;) {
+    const uint8_t* sector = b.data() + (uint64_t{d} + 1) * 512;
+    for (uint32_t i = 0; i < 127 && out.size() < numFat; ++i) out.push_back(Get32(sector + 4 * i));
+    d = Get32(sector + 4 * 127);
+  }
+  return out;
+}
+
+// Runs of ids that follow each other by one.
+size_t Runs(const std::vector<uint32_t>& ids) {
+  size_t runs = 0;
+  for (size_t i = 0; i < ids.size(); ++i) runs += i == 0 || ids[i] != ids[i - 1] + 1;
+  return runs;
+}
+
+std::vector<uint8_t> BigStreamFile(size_t bytes) {
+  auto store = testing::NewStore();
+  StoragePtr root;
+  EXPECT_EQ(StgCreateDocfileOnStore(store, kCreate, &root), S_OK);
+  EXPECT_EQ(WriteStream(root, u"BIG", Bytes(bytes, 5)), S_OK);
+  EXPECT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+  return store->Bytes();
+}
+
+// A file of one stream of `count` sectors laid out as our earlier writer grew it, and as other
+// writers do: after each sector, a DIFAT sector when the FAT outgrew the DIFAT, then a FAT sector
+// when the FAT no longer covered the file. Its FAT sectors lie one in every 128 sectors.
+std::vector<uint8_t> ScatteredTablesFile(uint32_t count) {
+  std::vector<uint32_t> fatSectors, difatSectors, data;
+  uint32_t sectors = 0;
+  auto grow = [&] {
+    for (;;) {
+      if (fatSectors.size() > kHeaderDifatEntries + 127 * difatSectors.size()) {
+        difatSectors.push_back(sectors++);
+      } else if (fatSectors.size() * 128 < sectors) {
+        fatSectors.push_back(sectors++);
+      } else {
+        return;
+      }
+    }
+  };
+  const uint32_t dir = sectors++;
+  grow();
+  for (uint32_t i = 0; i < count; ++i) {
+    data.push_back(sectors++);
+    grow();
+  }
+  std::vector<uint32_t> fat(fatSectors.size() * 128, kFreeSect);
+  for (uint32_t f : fatSectors) fat[f] = kFatSect;
+  for (uint32_t d : difatSectors) fat[d] = kDifSect;
+  fat[dir] = kEndOfChain;
+  for (size_t i = 0; i < data.size(); ++i)
+    fat[data[i]] = i + 1 < data.size() ? data[i + 1] : kEndOfChain;
+
+  std::vector<uint8_t> b((uint64_t{sectors} + 1) * 512, 0);
+  auto sector = [&](uint32_t id) { return b.data() + (uint64_t{id} + 1) * 512; };
+  uint8_t* h = b.data();
+  std::memcpy(h, kSignature, 8);
+  Put16(h + header::kMinorVersion, kMinorVersion);
+  Put16(h + header::kMajorVersion, kMajorVersion3);
+  Put16(h + header::kByteOrder, kByteOrder);
+  Put16(h + header::kSectorShift, kSectorShift3);
+  Put16(h + header::kMiniSectorShift, kMiniSectorShift);
+  Put32(h + header::kNumFatSectors, static_cast<uint32_t>(fatSectors.size()));
+  Put32(h + header::kDirStart, dir);
+  Put32(h + header::kMiniCutoff, kMiniStreamCutoff);
+  Put32(h + header::kMiniFatStart, kEndOfChain);
+  Put32(h + header::kDifatStart, difatSectors.empty() ? kEndOfChain : difatSectors[0]);
+  Put32(h + header::kNumDifatSectors, static_cast<uint32_t>(difatSectors.size()));
+  std::vector<uint32_t> listed = fatSectors;
+  listed.resize(kHeaderDifatEntries + 127 * difatSectors.size(), kFreeSect);
+  for (uint32_t i = 0; i < kHeaderDifatEntries; ++i) Put32(h + header::kDifat + 4 * i, listed[i]);
+  for (size_t j = 0; j < difatSectors.size(); ++j) {
+    for (uint32_t i = 0; i < 127; ++i)
+      Put32(sector(difatSectors[j]) + 4 * i, listed[kHeaderDifatEntries + 127 * j + i]);
+    Put32(sector(difatSectors[j]) + 4 * 127,
+          j + 1 < difatSectors.size() ? difatSectors[j + 1] : kEndOfChain);
+  }
+  for (size_t i = 0; i < fatSectors.size(); ++i) {
+    for (uint32_t k = 0; k < 128; ++k) Put32(sector(fatSectors[i]) + 4 * k, fat[i * 128 + k]);
+  }
+  auto entry = [&](uint32_t index, const std::u16string& name, uint8_t type, uint32_t child,
+                   uint32_t start, uint64_t size) {
+    uint8_t* e = sector(dir) + kDirEntrySize * index;
+    for (size_t c = 0; c < name.size(); ++c) Put16(e + 2 * c, name[c]);
+    Put16(e + dirent::kNameLength, static_cast<uint16_t>(2 * (name.size() + 1)));
+    e[dirent::kType] = type;
+    e[dirent::kColor] = kBlack;
+    Put32(e + dirent::kChild, child);
+    Put32(e + dirent::kStart, start);
+    Put64(e + dirent::kSize, size);
+  };
+  for (uint32_t i = 0; i < 4; ++i) {
+    uint8_t* e = sector(dir) + kDirEntrySize * i;
+    Put32(e + dirent::kLeft, kNoStream);
+    Put32(e + dirent::kRight, kNoStream);
+    Put32(e + dirent::kChild, kNoStream);
+  }
+  entry(0, u"Root Entry", kTypeRoot, 1, kEndOfChain, 0);
+  entry(1, u"BIG", kTypeStream, kNoStream, data[0], uint64_t{count} * 512);
+  const auto bytes = Bytes(size_t{count} * 512, 6);
+  for (size_t i = 0; i < data.size(); ++i) std::memcpy(sector(data[i]), &bytes[i * 512], 512);
+  return b;
+}
+
+// A large file that we write keeps its FAT and DIFAT in a few runs, each read with one call, with
+// no more spare FAT than it uses.
+TEST(Layout, LargeFilesKeepTheirTablesInFewRunsEachReadAtOnce) {
+  const size_t size = 20 * 1024 * 1024;
+  auto bytes = BigStreamFile(size);
+  const auto problems = Problems(bytes);
+  ASSERT_TRUE(problems.empty()) << Report(problems);
+  const std::vector<uint32_t> fat = ListedFatSectors(bytes);
+  const uint64_t sectors = bytes.size() / 512 - 1;
+  const uint64_t needed = (sectors + 127) / 128;
+  EXPECT_GT(fat.size(), kHeaderDifatEntries + 127);  // a DIFAT chain of several sectors
+  EXPECT_LE(fat.size(), 2 * needed);
+  EXPECT_LE(Runs(fat), 12u);  // one a sector would be 320
+
+  auto counting = std::make_shared<testing::TCountingStore>(bytes);
+  StoragePtr root;
+  ASSERT_EQ(StgOpenStorageOnStore(counting, kOpenR, &root), S_OK);
+  // The header, the FAT runs, the DIFAT and the directory.
+  EXPECT_LE(counting->reads, static_cast<int64_t>(Runs(fat) + 6));
+  EXPECT_EQ(ReadAll(root, u"BIG"), Bytes(size, 5));
+}
+
+// A file whose FAT sectors lie scattered, one in every 128 sectors, is read and written back.
+TEST(Layout, ScatteredTablesAreReadAndWrittenBackSound) {
+  const uint32_t count = 128 * 140;  // a FAT of 141 sectors: one DIFAT sector
+  auto bytes = ScatteredTablesFile(count);
+  const auto problems = Problems(bytes);
+  ASSERT_TRUE(problems.empty()) << Report(problems);
+  ASSERT_EQ(Runs(ListedFatSectors(bytes)), ListedFatSectors(bytes).size());
+  auto store = std::make_shared<TMemoryByteStore>(bytes);
+  {
+    StoragePtr root;
+    ASSERT_EQ(StgOpenStorageOnStore(store, kOpenR, &root), S_OK);
+    EXPECT_EQ(ReadAll(root, u"BIG"), Bytes(size_t{count} * 512, 6));
+  }
+  {
+    StoragePtr root;
+    ASSERT_EQ(StgOpenStorageOnStore(store, kOpenRW, &root), S_OK);
+    ASSERT_EQ(WriteStream(root, u"MORE", Bytes(3 * 1024 * 1024, 7)), S_OK);
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+  }
+  const auto after = Problems(store->Bytes());
+  ASSERT_TRUE(after.empty()) << Report(after);
+  StoragePtr root;
+  ASSERT_EQ(
+      StgOpenStorageOnStore(std::make_shared<TMemoryByteStore>(store->Bytes()), kOpenR, &root),
+      S_OK);
+  EXPECT_EQ(ReadAll(root, u"BIG"), Bytes(size_t{count} * 512, 6));
+  EXPECT_EQ(ReadAll(root, u"MORE"), Bytes(3 * 1024 * 1024, 7));
+}
+
+// Damaged tables of large files, in runs or scattered, give the result of their damage.
+TEST(Layout, DamagedTablesOfLargeFilesGiveTheirResult) {
+  struct Case {
+    const char* what;
+    HRESULT expected;
+    std::function<void(std::vector<uint8_t>&)> patch;
+  };
+  // Sets the `i`th FAT sector that the header or the DIFAT lists.
+  auto setListed = [](std::vector<uint8_t>& b, size_t i, uint32_t id) {
+    if (i < kHeaderDifatEntries) {
+      Put32(b.data() + header::kDifat + 4 * i, id);
+      return;
+    }
+    uint32_t d = Get32(b.data() + header::kDifatStart);
+    for (i -= kHeaderDifatEntries; i >= 127; i -= 127) d = Get32(b.data() + (d + 1) * 512 + 508);
+    Put32(b.data() + (uint64_t{d} + 1) * 512 + 4 * i, id);
+  };
+  const Case cases[] = {
+      {"a FAT sector listed twice", STG_E_DOCFILECORRUPT,
+       [&](std::vector<uint8_t>& b) {
+         const auto fat = ListedFatSectors(b);
+         setListed(b, fat.size() - 2, fat[fat.size() - 3]);
+       }},
+      {"a FAT sector that is also a stream's", STG_E_DOCFILECORRUPT,
+       [&](std::vector<uint8_t>& b) {
+         TRawFile raw{b};
+         setListed(b, 150, Get32(raw.At(static_cast<uint32_t>(raw.Find(u"BIG")), dirent::kStart)));
+       }},
+      {"a FAT sector beyond any FAT", STG_E_DOCFILECORRUPT,
+       [&](std::vector<uint8_t>& b) { setListed(b, 130, 0x00F00000); }},
+      {"a DIFAT chain that leaves the file", STG_E_DOCFILECORRUPT,
+       [](std::vector<uint8_t>& b) {
+         const uint32_t d = Get32(b.data() + header::kDifatStart);
+         Put32(b.data() + (uint64_t{d} + 1) * 512 + 508, 0x00F00000);
+       }},
+      {"cut inside the tables", NV_E_TRUNCATED,
+       [](std::vector<uint8_t>& b) {
+         const auto fat = ListedFatSectors(b);
+         b.resize((uint64_t{fat.back()} + 1) * 512);
+       }},
+  };
+  const std::pair<const char*, std::vector<uint8_t>> files[] = {
+      {"in runs", BigStreamFile(20 * 1024 * 1024)},
+      {"scattered", ScatteredTablesFile(128 * 260)},  // two DIFAT sectors
+  };
+  for (const auto& [layout, file] : files) {
+    SCOPED_TRACE(layout);
+    ASSERT_GT(Get32(file.data() + header::kNumDifatSectors), 1u);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      auto bytes = file;
+      c.patch(bytes);
+      for (uint32_t mode : {kOpenR, kOpenRW}) {
+        StoragePtr root;
+        EXPECT_EQ(StgOpenStorageOnStore(std::make_shared<TMemoryByteStore>(bytes), mode, &root),
+                  c.expected);
+        EXPECT_FALSE(root);
+      }
+    }
   }
 }
 

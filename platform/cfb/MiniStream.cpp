@@ -21,7 +21,7 @@ void TMiniStream::InitNew(TEntry* root) {
 
 HRESULT TMiniStream::LoadTable(const uint8_t* header, std::vector<uint8_t>& owned) {
   const uint32_t sectors = Get32(header + header::kNumMiniFatSectors);
-  HRESULT hr = fFat.Walk(Get32(header + header::kMiniFatStart), sectors, owned, fTableChain, true);
+  HRESULT hr = fFat.Walk(Get32(header + header::kMiniFatStart), sectors, owned, &fTableChain, true);
   if (Failed(hr)) return hr;
   TTableBytes bytes;
   hr = ReadTable(fIo, fTableChain, bytes);

@@ -36,7 +36,7 @@ HRESULT TOpenFile::Load(const uint8_t* header, uint64_t storeSize) {
   HRESULT hr = fFat.Load(header, storeSize, owned);
   if (Failed(hr)) return hr;
 
-  hr = fFat.Walk(Get32(header + header::kDirStart), -1, owned, fDirChain);
+  hr = fFat.Walk(Get32(header + header::kDirStart), -1, owned, &fDirChain);
   if (Failed(hr)) return hr;
   if (fDirChain.empty()) return STG_E_DOCFILECORRUPT;
   TTableBytes dir;
@@ -56,13 +56,14 @@ HRESULT TOpenFile::Load(const uint8_t* header, uint64_t storeSize) {
 }
 
 // Walks the chain of the mini stream and of every stream, so that no sector or mini sector is
-// used twice and none lies beyond the file.
+// used twice and none lies beyond the file. A stream's chain is listed later, as far as it is read
+// (LoadChain): reading the start of a large stream lists a few of its sectors, not all.
 HRESULT TOpenFile::CheckChains(const std::vector<TEntry*>& streams, std::vector<uint8_t>& owned,
                                std::vector<uint8_t>& miniOwned) {
   const uint32_t ss = fIo.SectorSize();
   TEntry* root = fDirectory.Root();
   HRESULT hr =
-      fFat.Walk(root->start, static_cast<int64_t>(Units(root->size, ss)), owned, root->chain);
+      fFat.Walk(root->start, static_cast<int64_t>(Units(root->size, ss)), owned, &root->chain);
   if (Failed(hr)) return hr;
   root->chainLoaded = true;
   fMini.Attach(root, miniOwned);
@@ -70,8 +71,7 @@ HRESULT TOpenFile::CheckChains(const std::vector<TEntry*>& streams, std::vector<
     if (e->InMiniStream(e->size)) {
       hr = fMini.Walk(e->start, Units(e->size, kMiniSectorSize), miniOwned);
     } else {
-      hr = fFat.Walk(e->start, static_cast<int64_t>(Units(e->size, ss)), owned, e->chain);
-      e->chainLoaded = true;
+      hr = fFat.Walk(e->start, static_cast<int64_t>(Units(e->size, ss)), owned, nullptr);
     }
     if (Failed(hr)) return hr;
   }
@@ -112,14 +112,16 @@ void TOpenFile::Rename(TEntry* entry, const std::u16string& name) {
   fDirty = true;
 }
 
-void TOpenFile::LoadChain(TEntry* e) {
+void TOpenFile::LoadChain(TEntry* e, uint64_t units) {
   if (e->chainLoaded) return;
   if (e->InMiniStream(e->size)) {
     e->chain = fMini.ChainOf(e->start, Units(e->size, kMiniSectorSize));
-  } else {
-    e->chain = fFat.ChainOf(e->start, Units(e->size, fIo.SectorSize()));
+    e->chainLoaded = true;
+    return;
   }
-  e->chainLoaded = true;
+  const uint64_t all = Units(e->size, fIo.SectorSize());
+  fFat.ExtendChain(e->start, e->chain, std::min(units, all));
+  e->chainLoaded = units >= all;
 }
 
 bool TOpenFile::ResizeChain(TEntry* e, std::vector<uint32_t>& chain, uint64_t count, bool mini) {
@@ -130,7 +132,7 @@ bool TOpenFile::ResizeChain(TEntry* e, std::vector<uint32_t>& chain, uint64_t co
 }
 
 HRESULT TOpenFile::ReadData(TEntry* e, uint64_t pos, void* buffer, size_t count) {
-  LoadChain(e);
+  LoadChain(e, Units(pos + count, fIo.SectorSize()));
   if (e->InMiniStream(e->size)) return fMini.Read(e->chain, pos, buffer, count);
   return ReadChain(fIo, e->chain, pos, buffer, count);
 }

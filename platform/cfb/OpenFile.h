@@ -49,7 +49,9 @@ class TOpenFile {
   HRESULT Commit();
 
  private:
-  void LoadChain(TEntry* e);
+  // Lists the chain of stream `e` as far as its first `units` sectors (all of them by default);
+  // a chain of mini sectors is listed whole. Until then `e->chain` holds a prefix of the chain.
+  void LoadChain(TEntry* e, uint64_t units = UINT64_MAX);
   bool ResizeChain(TEntry* e, std::vector<uint32_t>& chain, uint64_t count, bool mini);
   HRESULT CheckChains(const std::vector<TEntry*>& streams, std::vector<uint8_t>& owned,
                       std::vector<uint8_t>& miniOwned);
