@@ -5,6 +5,7 @@
 
 #include "document/io/TProblemTee.h"
 #include "document/layout/StreamBytes.h"
+#include "platform/cfb/FileRuns.h"
 
 namespace nv {
 
@@ -44,19 +45,47 @@ bool TStoredPages::SameCipher(const TEncryptionState& encryption) const {
   return !encryption.chkEncrypt || encryption.fPassword == fEncryption.fPassword;
 }
 
+// The bytes of the page's strings, as stored, into `bytes`. The file's engine serves one thread
+// at a time, so where the bytes lie is found under the lock; they are then read outside it, side
+// by side with other pages, unless the engine cannot say where they lie (a file open for
+// writing). A failure leaves in `bytes` what was read before it.
+TStoredPages::TPageBytes TStoredPages::ReadBytes(const TSlot& slot, std::string& bytes) {
+  bytes.clear();
+  cfb::TFileRuns runs;
+  {
+    const std::lock_guard<std::mutex> lock(fFileLock);
+    STATSTG stat;
+    const HRESULT hr = slot.stream->Stat(&stat, STATFLAG_NONAME);
+    if (Failed(hr)) return {false, hr};
+    const uint64_t start = std::min(slot.start, stat.size);
+    const auto count = static_cast<size_t>(stat.size - start);
+    if (runs.Find(*slot.stream, start, count) == STG_E_UNIMPLEMENTEDFUNCTION) {
+      layout::TStreamSource source(*slot.stream, stat.size);
+      bytes.resize(count);
+      if (!source.Copy(static_cast<size_t>(start), bytes.data(), count)) bytes.clear();
+      return {true, source.Error()};
+    }
+  }
+  bytes.resize(runs.Size());
+  size_t got = 0;
+  const HRESULT hr = runs.Read(bytes.data(), &got);
+  bytes.resize(got);
+  return {true, hr};
+}
+
 // The strings that can be read, as stored, into `strings`; damage that the reader had not found
 // already goes into `problems`.
 void TStoredPages::ReadStrings(const TSlot& slot, std::vector<std::string>& strings,
                                std::vector<TDocProblem>& problems) {
-  const std::lock_guard<std::mutex> lock(fFileLock);
-  STATSTG stat;
-  HRESULT hr = slot.stream->Stat(&stat, STATFLAG_NONAME);
-  if (Failed(hr)) {
-    problems.push_back({slot.where, "the stream cannot be read: " + SysErrorMessage(hr)});
+  // One buffer per thread, kept between pages unless a page made it large.
+  thread_local std::string bytes;
+  constexpr size_t kKeptBuffer = size_t{1} << 20;
+  const TPageBytes read = ReadBytes(slot, bytes);
+  if (!read.statted) {
+    problems.push_back({slot.where, "the stream cannot be read: " + SysErrorMessage(read.hr)});
     return;
   }
-  TStreamCursor values(*slot.stream, stat.size);
-  values.Seek(static_cast<size_t>(slot.start));
+  TValueCursor values(bytes);
   int32_t failed = 0;
   // As the reader reads a page: at most one string per stored count, never past the end.
   for (int32_t i = 0; i < slot.strings && !values.AtEnd(); ++i) {
@@ -67,9 +96,9 @@ void TStoredPages::ReadStrings(const TSlot& slot, std::vector<std::string>& stri
       ++failed;
     }
   }
-  if (Failed(values.Source().Error())) {
-    problems.push_back(
-        {slot.where, "the page cannot be read: " + SysErrorMessage(values.Source().Error())});
+  if (bytes.capacity() > kKeptBuffer) std::string().swap(bytes);
+  if (Failed(read.hr)) {
+    problems.push_back({slot.where, "the page cannot be read: " + SysErrorMessage(read.hr)});
   } else if (failed > 0 && !slot.damaged) {
     problems.push_back({slot.where, std::to_string(failed) + " of " + std::to_string(slot.strings) +
                                         " page strings cannot be read"});

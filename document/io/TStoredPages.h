@@ -6,8 +6,9 @@
 // a read here costs what the page holds and finds damage only where the bytes cannot be read
 // or deciphered: such a page gives what could be read and the damage handler is told.
 //
-// Pages may be read on several threads at once through ReadKeepingDamage: the file is read
-// by one at a time, the deciphering goes on side by side, each with a cipher of its own.
+// Pages may be read on several threads at once through ReadKeepingDamage: where a page lies in
+// the file is found by one at a time, the reading and deciphering go on side by side, each
+// with a cipher of its own.
 #pragma once
 
 #include <cstdint>
@@ -76,6 +77,11 @@ class TStoredPages final : public TPageStore {
     bool damaged;
     std::string where;
   };
+  struct TPageBytes {
+    bool statted;  // the stream's size was known
+    HRESULT hr;
+  };
+  TPageBytes ReadBytes(const TSlot& slot, std::string& bytes);
   void ReadStrings(const TSlot& slot, std::vector<std::string>& strings,
                    std::vector<TDocProblem>& problems);
   void Decipher(const TSlot& slot, std::vector<std::string>& strings,

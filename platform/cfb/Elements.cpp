@@ -94,6 +94,12 @@ class TStreamImpl final : public IStream {
 
   HRESULT Commit(uint32_t) override { return fFile->Commit(); }
 
+  HRESULT FindRuns(uint64_t pos, size_t count, TFileRuns& runs) {
+    if (!CanRead(fMode)) return STG_E_ACCESSDENIED;
+    if (pos > fEntry->size || count > fEntry->size - pos) return STG_E_INVALIDFUNCTION;
+    return fFile->FindRuns(fEntry, pos, count, runs);
+  }
+
  private:
   std::shared_ptr<TOpenFile> fFile;
   TEntry* fEntry;
@@ -247,6 +253,11 @@ class TStorageImpl final : public IStorage {
 };
 
 }  // namespace
+
+HRESULT FindFileRuns(IStream& stream, uint64_t pos, size_t count, TFileRuns& runs) {
+  auto* ours = dynamic_cast<TStreamImpl*>(&stream);
+  return ours ? ours->FindRuns(pos, count, runs) : STG_E_UNIMPLEMENTEDFUNCTION;
+}
 
 StoragePtr NewRootStorage(std::shared_ptr<TOpenFile> file, uint32_t mode) {
   TEntry* root = file->Directory().Root();

@@ -4,11 +4,15 @@
 #include <memory>
 
 #include "platform/cfb/CompoundFile.h"
+#include "platform/cfb/FileRuns.h"
 #include "platform/cfb/OpenFile.h"
 
 namespace nv::cfb {
 
 // The root storage of `file`, opened with `mode`.
 StoragePtr NewRootStorage(std::shared_ptr<TOpenFile> file, uint32_t mode);
+
+// Where bytes of `stream` lie in its file (TFileRuns::Find).
+HRESULT FindFileRuns(IStream& stream, uint64_t pos, size_t count, TFileRuns& runs);
 
 }  // namespace nv::cfb

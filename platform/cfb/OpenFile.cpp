@@ -137,6 +137,22 @@ HRESULT TOpenFile::ReadData(TEntry* e, uint64_t pos, void* buffer, size_t count)
   return ReadChain(fIo, e->chain, pos, buffer, count);
 }
 
+HRESULT TOpenFile::FindRuns(TEntry* e, uint64_t pos, size_t count, TFileRuns& runs) {
+  if (Writable()) return STG_E_UNIMPLEMENTEDFUNCTION;
+  LoadChain(e);
+  runs.Start(fIo.Store());
+  const uint64_t header = fIo.SectorSize();
+  const auto add = [&](uint64_t offset, size_t, size_t n) {
+    runs.Add(header + offset, n);
+    return S_OK;
+  };
+  if (!e->InMiniStream(e->size)) return MapChain(e->chain, fIo.Shift(), pos, count, add);
+  const std::vector<uint32_t>& container = fDirectory.Root()->chain;
+  return MapChain(e->chain, kMiniSectorShift, pos, count, [&](uint64_t offset, size_t, size_t n) {
+    return MapChain(container, fIo.Shift(), offset, n, add);
+  });
+}
+
 HRESULT TOpenFile::WriteData(TEntry* e, uint64_t pos, const void* buffer, size_t count) {
   LoadChain(e);
   if (e->InMiniStream(e->size)) return fMini.Write(e->chain, pos, buffer, count);

@@ -9,6 +9,7 @@
 #include "platform/cfb/ByteStore.h"
 #include "platform/cfb/Directory.h"
 #include "platform/cfb/Fat.h"
+#include "platform/cfb/FileRuns.h"
 #include "platform/cfb/HResult.h"
 #include "platform/cfb/MiniStream.h"
 #include "platform/cfb/SectorIo.h"
@@ -39,6 +40,8 @@ class TOpenFile {
   void Rename(TEntry* entry, const std::u16string& name);
 
   HRESULT ReadData(TEntry* e, uint64_t pos, void* buffer, size_t count);
+  // Where bytes [pos, pos + count) of `e` lie in the file (TFileRuns::Find).
+  HRESULT FindRuns(TEntry* e, uint64_t pos, size_t count, TFileRuns& runs);
   HRESULT WriteData(TEntry* e, uint64_t pos, const void* buffer, size_t count);
   // Sets a stream's size, moving its bytes across the mini-stream cutoff; with `zeroFill` the
   // bytes added are written as zeros.

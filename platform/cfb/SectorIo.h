@@ -28,6 +28,7 @@ class TSectorIo {
   // Offset of sector `id` in the file (the header takes the first sector's place).
   uint64_t SectorOffset(uint32_t id) const { return (uint64_t{id} + 1) << fShift; }
   bool Writable() const { return fWritable; }
+  const std::shared_ptr<TByteStore>& Store() const { return fStore; }
 
   // Reads beyond the end of the store give zero bytes (a short last sector).
   HRESULT ReadBytes(uint64_t offset, void* buffer, size_t count);

@@ -1,0 +1,154 @@
+// Pages left in the file: read on several threads at once they give the same strings and the
+// same damage as read one by one, from a file open for reading (read around the engine) and
+// from one open for writing (read through it).
+#include "document/io/TStoredPages.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "document/io/DocIoTestSupport.h"
+#include "platform/threads/TWorkerPool.h"
+#include "storage/structured/TStructuredStorage.h"
+
+namespace nv {
+namespace {
+
+using testing::I32;
+using testing::Txt;
+
+constexpr int kPages = 120;
+
+struct TPageSpec {
+  std::vector<std::string> strings;  // as stored
+  bool cut;                          // a further string is cut short by the stream's end
+  bool damagedAtOpen;
+};
+
+// Every seventh page ends in a string cut short, half of those found so at open; every
+// eleventh has a string that cannot be deciphered; the rest are sound, of one to three strings,
+// some longer than the mini stream holds.
+std::vector<TPageSpec> Specs(const std::function<std::string(std::string_view)>& encipher) {
+  std::vector<TPageSpec> specs;
+  for (int i = 0; i < kPages; ++i) {
+    TPageSpec spec;
+    const int strings = 1 + i % 3;
+    for (int s = 0; s < strings; ++s) {
+      std::string text = "{\\rtf1 page " + std::to_string(i) + " line " + std::to_string(s) + "}";
+      if (i % 5 == 0) text += std::string(5000, 'x');
+      spec.strings.push_back(i % 11 == 3 && s == 0 ? "not cipher text" : encipher(text));
+    }
+    spec.cut = i % 7 == 2;
+    spec.damagedAtOpen = i % 14 == 2;
+    specs.push_back(std::move(spec));
+  }
+  return specs;
+}
+
+int32_t Count(const TPageSpec& spec) {
+  return static_cast<int32_t>(spec.strings.size()) + (spec.cut ? 1 : 0);
+}
+
+struct TStoredPagesTest : ::testing::Test, testing::TDocIoFixture {
+  struct TRead {
+    std::vector<std::vector<std::string>> strings;
+    std::vector<std::string> damage;  // "where: text", in slot order
+  };
+
+  void Save(const std::vector<TPageSpec>& specs) {
+    testing::TRawDoc doc;
+    for (int i = 0; i < kPages; ++i) {
+      const TPageSpec& spec = specs[i];
+      std::string bytes = Txt("caption") + I32(0) + I32(Count(spec));
+      for (const std::string& s : spec.strings) bytes += Txt(s);
+      if (spec.cut) bytes += I32(50) + "only these";
+      doc.Stream("NODE" + std::to_string(i) + "/DATA", bytes);
+    }
+    ASSERT_TRUE(doc.Save("doc.nvd"));
+  }
+
+  // The pages read one by one (`threads` 0) or on a pool, from the file opened with `mode`.
+  TRead ReadPages(const std::vector<TPageSpec>& specs, uint32_t mode, unsigned threads) {
+    TRead read;
+    StoragePtr root;
+    EXPECT_EQ(StgOpenStorage("doc.nvd", mode, &root), S_OK);
+    if (!root) return read;
+    auto pages = std::make_shared<TStoredPages>(root, encryption, false);
+    std::vector<std::string> told;
+    pages->SetDamageHandler([&](const std::vector<TDocProblem>& problems) {
+      for (const TDocProblem& p : problems) told.push_back(p.where + ": " + p.text);
+    });
+    for (int i = 0; i < kPages; ++i) {
+      const std::string where = "NODE" + std::to_string(i) + "/DATA";
+      StoragePtr node;
+      StreamPtr stream;
+      EXPECT_EQ(root->OpenStorage(Utf8ToUtf16("NODE" + std::to_string(i)),
+                                  STGM_SHARE_EXCLUSIVE | STGM_READ, &node),
+                S_OK);
+      EXPECT_EQ(node->OpenStream(u"DATA", STGM_SHARE_EXCLUSIVE | STGM_READ, &stream), S_OK);
+      if (!stream) return read;
+      pages->Add(stream, Txt("caption").size() + 8, Count(specs[i]), where, specs[i].damagedAtOpen);
+    }
+    read.strings.resize(kPages);
+    if (threads == 0) {
+      for (int i = 0; i < kPages; ++i) read.strings[i] = pages->Read(static_cast<uint32_t>(i));
+      read.damage = told;
+    } else {
+      TWorkerPool pool(threads);
+      pool.ForEach(kPages, [&](size_t i) {
+        read.strings[i] = pages->ReadKeepingDamage(static_cast<uint32_t>(i));
+      });
+      EXPECT_TRUE(told.empty());
+      for (const TStoredPages::TKeptDamage& kept : pages->TakeKeptDamage()) {
+        for (const TDocProblem& p : kept.problems) read.damage.push_back(p.where + ": " + p.text);
+      }
+    }
+    return read;
+  }
+
+  void ExpectSameEverywhere(const std::vector<TPageSpec>& specs) {
+    Save(specs);
+    const TRead serial = ReadPages(specs, TStructuredStorage::ModeOpenRead, 0);
+    ASSERT_EQ(serial.strings.size(), static_cast<size_t>(kPages));
+    EXPECT_FALSE(serial.damage.empty());
+    for (const uint32_t mode :
+         {TStructuredStorage::ModeOpenRead, uint32_t{STGM_SHARE_EXCLUSIVE | STGM_READWRITE}}) {
+      for (const unsigned threads : {0u, 4u}) {
+        const TRead read = ReadPages(specs, mode, threads);
+        EXPECT_EQ(read.strings, serial.strings) << "mode " << mode << ", " << threads;
+        EXPECT_EQ(read.damage, serial.damage) << "mode " << mode << ", " << threads;
+      }
+    }
+  }
+};
+
+TEST_F(TStoredPagesTest, ReadSideBySideAsOneByOne) {
+  const std::vector<TPageSpec> specs = Specs([](std::string_view s) { return std::string(s); });
+  ExpectSameEverywhere(specs);
+  const TRead read = ReadPages(specs, TStructuredStorage::ModeOpenRead, 4);
+  // What the damage is: a string cut short, told unless the reader found it so already.
+  EXPECT_EQ(read.strings[2], specs[2].strings);
+  EXPECT_EQ(read.strings[5], specs[5].strings);
+  std::vector<std::string> expected;
+  for (int i = 0; i < kPages; ++i) {
+    if (specs[i].cut && !specs[i].damagedAtOpen) {
+      expected.push_back("NODE" + std::to_string(i) + "/DATA: 1 of " +
+                         std::to_string(Count(specs[i])) + " page strings cannot be read");
+    }
+  }
+  EXPECT_EQ(read.damage, expected);
+}
+
+TEST_F(TStoredPagesTest, DecipheredSideBySideAsOneByOne) {
+  Encrypt("pass phrase");
+  const std::vector<TPageSpec> specs = Specs([this](std::string_view s) { return Enc(s); });
+  ExpectSameEverywhere(specs);
+  const TRead read = ReadPages(specs, TStructuredStorage::ModeOpenRead, 4);
+  EXPECT_EQ(read.strings[1][1], "{\\rtf1 page 1 line 1}");
+  EXPECT_EQ(read.strings[3][0], "");  // could not be deciphered
+}
+
+}  // namespace
+}  // namespace nv
