@@ -16,16 +16,8 @@ FILETIME Now() {
   return static_cast<FILETIME>(since1970 / 100) + 116444736000000000ull;
 }
 
-// The fields of a raw entry that every type shares.
+// The fields of a raw entry that every type shares, but the name.
 void Fill(TEntry* e, const uint8_t* p, bool v3) {
-  const uint16_t bytes = std::min<uint16_t>(Get16(p + dirent::kNameLength), 64);
-  std::u16string name;
-  for (uint16_t i = 0; i + 1 < bytes; i += 2) {
-    const char16_t c = Get16(p + dirent::kName + i);
-    if (c == 0) break;
-    name.push_back(c);
-  }
-  e->name = std::move(name);
   std::memcpy(e->clsid.bytes, p + dirent::kClsid, 16);
   e->stateBits = Get32(p + dirent::kStateBits);
   e->created = Get64(p + dirent::kCreated);
@@ -35,14 +27,18 @@ void Fill(TEntry* e, const uint8_t* p, bool v3) {
   e->size = v3 ? size & 0xFFFFFFFFull : size;  // a version 3 size is 32 bits
 }
 
-void EncodeEntry(const TEntry* e, uint8_t* p) {
-  for (size_t c = 0; c < e->name.size(); ++c) Put16(p + dirent::kName + 2 * c, e->name[c]);
-  Put16(p + dirent::kNameLength, static_cast<uint16_t>((e->name.size() + 1) * 2));
+}  // namespace
+
+void TDirectory::EncodeEntry(const TLaidOut& laid, uint8_t* p) const {
+  const TEntry* e = laid.entry;
+  const std::u16string_view name = Name(e);
+  for (size_t c = 0; c < name.size(); ++c) Put16(p + dirent::kName + 2 * c, name[c]);
+  Put16(p + dirent::kNameLength, static_cast<uint16_t>((name.size() + 1) * 2));
   p[dirent::kType] = e->type;
-  p[dirent::kColor] = e->color;
-  Put32(p + dirent::kLeft, e->left);
-  Put32(p + dirent::kRight, e->right);
-  Put32(p + dirent::kChild, e->IsStorage() ? e->child : kNoStream);
+  p[dirent::kColor] = laid.color;
+  Put32(p + dirent::kLeft, laid.left);
+  Put32(p + dirent::kRight, laid.right);
+  Put32(p + dirent::kChild, e->IsStorage() ? laid.child : kNoStream);
   std::memcpy(p + dirent::kClsid, e->clsid.bytes, 16);
   Put32(p + dirent::kStateBits, e->stateBits);
   Put64(p + dirent::kCreated, e->type == kTypeStream ? 0 : e->created);
@@ -55,8 +51,6 @@ void EncodeEntry(const TEntry* e, uint8_t* p) {
     Put64(p + dirent::kSize, e->size);
   }
 }
-
-}  // namespace
 
 TEntry* TDirectory::NewEntry() {
   if (!fFree.empty()) {
@@ -72,32 +66,63 @@ TEntry* TDirectory::NewEntry() {
   return &fChunks.back()[fChunkUsed++];
 }
 
+// The name's room and the children's span are left behind: a directory that changes grows by
+// what it changed, and is freed whole with the file.
 void TDirectory::Forget(TEntry* e) {
   *e = TEntry{};
   fFree.push_back(e);
 }
 
-namespace {
-bool NameBefore(const TEntry* e, const std::u16string& name) {
-  return CompareNames(e->name, name) < 0;
+// A name no longer than the one it replaces takes its room.
+void TDirectory::SetName(TEntry* e, std::u16string_view name) {
+  if (name.size() > e->nameLength) {
+    e->nameAt = static_cast<uint32_t>(fNames.size());
+    fNames.append(name);
+  } else {
+    std::copy(name.begin(), name.end(), fNames.begin() + e->nameAt);
+  }
+  e->nameLength = static_cast<uint8_t>(name.size());
 }
-}  // namespace
 
+// A storage whose span is full moves it to the end of the list with twice the room.
 void TDirectory::Link(TEntry* storage, TEntry* e) {
-  auto& kids = storage->children;
-  kids.insert(std::lower_bound(kids.begin(), kids.end(), e->name, NameBefore), e);
+  if (storage->kidsCount == storage->kidsRoom) {
+    const uint32_t room = std::max<uint32_t>(4, 2 * storage->kidsRoom);
+    if (storage->kidsAt + storage->kidsRoom == fKids.size()) {
+      fKids.resize(storage->kidsAt + size_t{room}, nullptr);
+    } else {
+      const size_t at = fKids.size();
+      fKids.resize(at + room, nullptr);
+      std::copy_n(fKids.begin() + storage->kidsAt, storage->kidsCount, fKids.begin() + at);
+      storage->kidsAt = static_cast<uint32_t>(at);
+    }
+    storage->kidsRoom = room;
+  }
+  const auto kids = fKids.begin() + storage->kidsAt;
+  const std::u16string_view name = Name(e);
+  const auto it = std::lower_bound(kids, kids + storage->kidsCount, name,
+                                   [&](const TEntry* k, std::u16string_view n) {
+                                     return CompareNames(Name(k), n) < 0;
+                                   });
+  std::copy_backward(it, kids + storage->kidsCount, kids + storage->kidsCount + 1);
+  *it = e;
+  ++storage->kidsCount;
   e->parent = storage;
 }
 
 void TDirectory::Unlink(TEntry* e) {
-  auto& kids = e->parent->children;
-  kids.erase(std::find(kids.begin(), kids.end(), e));
+  TEntry* storage = e->parent;
+  const auto kids = fKids.begin() + storage->kidsAt;
+  const auto end = kids + storage->kidsCount;
+  const auto it = std::find(kids, end, e);
+  std::copy(it + 1, end, it);
+  --storage->kidsCount;
 }
 
 void TDirectory::InitNew() {
   Reset();
   fRoot = NewEntry();
-  fRoot->name = u"Root Entry";
+  SetName(fRoot, u"Root Entry");
   fRoot->type = kTypeRoot;
   fRoot->chainLoaded = true;
 }
@@ -106,11 +131,14 @@ void TDirectory::Reset() {
   fChunks.clear();
   fChunkUsed = fChunkSize = 0;
   fFree.clear();
+  fNames.clear();
+  fKids.clear();
   fOrder.clear();
 }
 
 // Each storage's tree of children is walked in order, so that the children of a well-formed file
-// arrive in name order; every entry must be reached once at most.
+// arrive in name order; every entry must be reached once at most. The entries are made in one
+// chunk, their names and children appended to the shared lists.
 HRESULT TDirectory::Parse(const uint8_t* dir, size_t size, uint16_t major,
                           std::vector<TEntry*>& streams) {
   Reset();
@@ -118,10 +146,26 @@ HRESULT TDirectory::Parse(const uint8_t* dir, size_t size, uint16_t major,
   const bool v3 = major == kMajorVersion3;
   auto at = [&](uint32_t id) { return dir + size_t{id} * kDirEntrySize; };
   if (count == 0 || at(0)[dirent::kType] != kTypeRoot) return STG_E_DOCFILECORRUPT;
+  fChunks.push_back(std::make_unique<TEntry[]>(count));
+  fChunkSize = count;
+  fKids.reserve(count);
+  fNames.reserve(count * 6);
+  auto name = [&](TEntry* e, const uint8_t* p) {  // up to the first NUL or the stated length
+    const uint16_t bytes = std::min<uint16_t>(Get16(p + dirent::kNameLength), 64);
+    e->nameAt = static_cast<uint32_t>(fNames.size());
+    uint16_t i = 0;
+    for (; i + 1 < bytes; i += 2) {
+      const char16_t c = Get16(p + dirent::kName + i);
+      if (c == 0) break;
+      fNames.push_back(c);
+    }
+    e->nameLength = static_cast<uint8_t>(i / 2);
+  };
   std::vector<uint8_t> visited(count, 0);
   visited[0] = 1;
   fRoot = NewEntry();
   Fill(fRoot, at(0), v3);
+  name(fRoot, at(0));
   fRoot->type = kTypeRoot;
   fRoot->size = Get32(at(0) + dirent::kSize);  // the mini stream is far below 4 GB
 
@@ -138,6 +182,7 @@ HRESULT TDirectory::Parse(const uint8_t* dir, size_t size, uint16_t major,
   };
   for (size_t i = 0; i < storages.size(); ++i) {
     TEntry* storage = storages[i];
+    storage->kidsAt = static_cast<uint32_t>(fKids.size());
     if (!descend(trees[i])) return STG_E_DOCFILECORRUPT;
     while (!path.empty()) {
       const uint8_t* p = at(path.back());
@@ -146,10 +191,11 @@ HRESULT TDirectory::Parse(const uint8_t* dir, size_t size, uint16_t major,
       if (type != kTypeStorage && type != kTypeStream) return STG_E_DOCFILECORRUPT;
       TEntry* e = NewEntry();
       Fill(e, p, v3);
-      if (e->name.empty()) return STG_E_DOCFILECORRUPT;
+      name(e, p);
+      if (e->nameLength == 0) return STG_E_DOCFILECORRUPT;
       e->type = type;
       e->parent = storage;
-      storage->children.push_back(e);
+      fKids.push_back(e);
       if (type == kTypeStorage) {
         e->start = kEndOfChain;  // storages hold no data, whatever the entry says
         e->size = 0;
@@ -161,6 +207,7 @@ HRESULT TDirectory::Parse(const uint8_t* dir, size_t size, uint16_t major,
       }
       if (!descend(Get32(p + dirent::kRight))) return STG_E_DOCFILECORRUPT;
     }
+    storage->kidsCount = storage->kidsRoom = static_cast<uint32_t>(fKids.size() - storage->kidsAt);
     if (!OrderChildren(storage)) return STG_E_DOCFILECORRUPT;
   }
   return S_OK;
@@ -169,24 +216,30 @@ HRESULT TDirectory::Parse(const uint8_t* dir, size_t size, uint16_t major,
 // Puts the children of a file whose tree was not in order in name order. False when two of them
 // have one name.
 bool TDirectory::OrderChildren(TEntry* storage) {
-  auto before = [](const TEntry* a, const TEntry* b) { return CompareNames(a->name, b->name) < 0; };
+  auto before = [&](const TEntry* a, const TEntry* b) {
+    return CompareNames(Name(a), Name(b)) < 0;
+  };
   auto notBefore = [&](const TEntry* a, const TEntry* b) { return !before(a, b); };
-  auto& kids = storage->children;
-  if (std::adjacent_find(kids.begin(), kids.end(), notBefore) == kids.end()) return true;
-  std::sort(kids.begin(), kids.end(), before);
-  auto same = [](const TEntry* a, const TEntry* b) { return CompareNames(a->name, b->name) == 0; };
-  return std::adjacent_find(kids.begin(), kids.end(), same) == kids.end();
+  const auto kids = fKids.begin() + storage->kidsAt;
+  const auto end = kids + storage->kidsCount;
+  if (std::adjacent_find(kids, end, notBefore) == end) return true;
+  std::sort(kids, end, before);
+  auto same = [&](const TEntry* a, const TEntry* b) { return CompareNames(Name(a), Name(b)) == 0; };
+  return std::adjacent_find(kids, end, same) == end;
 }
 
-TEntry* TDirectory::Find(TEntry* storage, const std::u16string& name) {
-  const auto& kids = storage->children;
-  auto it = std::lower_bound(kids.begin(), kids.end(), name, NameBefore);
-  return it != kids.end() && CompareNames((*it)->name, name) == 0 ? *it : nullptr;
+TEntry* TDirectory::Find(const TEntry* storage, std::u16string_view name) const {
+  const std::span<TEntry* const> kids = Children(storage);
+  auto it = std::lower_bound(kids.begin(), kids.end(), name,
+                             [&](const TEntry* k, std::u16string_view n) {
+                               return CompareNames(Name(k), n) < 0;
+                             });
+  return it != kids.end() && CompareNames(Name(*it), name) == 0 ? *it : nullptr;
 }
 
-TEntry* TDirectory::AddChild(TEntry* storage, const std::u16string& name, uint8_t type) {
+TEntry* TDirectory::AddChild(TEntry* storage, std::u16string_view name, uint8_t type) {
   TEntry* e = NewEntry();
-  e->name = name;
+  SetName(e, name);
   e->type = type;
   e->chainLoaded = true;
   if (type == kTypeStorage) e->created = e->modified = Now();
@@ -194,10 +247,10 @@ TEntry* TDirectory::AddChild(TEntry* storage, const std::u16string& name, uint8_
   return e;
 }
 
-std::vector<TEntry*> TDirectory::Subtree(TEntry* entry) {
+std::vector<TEntry*> TDirectory::Subtree(TEntry* entry) const {
   std::vector<TEntry*> out{entry};
   for (size_t i = 0; i < out.size(); ++i) {
-    for (TEntry* child : out[i]->children) out.push_back(child);
+    for (TEntry* child : Children(out[i])) out.push_back(child);
   }
   return out;
 }
@@ -207,10 +260,10 @@ void TDirectory::Remove(TEntry* entry) {
   for (TEntry* e : Subtree(entry)) Forget(e);
 }
 
-void TDirectory::Rename(TEntry* entry, const std::u16string& name) {
+void TDirectory::Rename(TEntry* entry, std::u16string_view name) {
   TEntry* parent = entry->parent;
   Unlink(entry);
-  entry->name = name;
+  SetName(entry, name);
   Link(parent, entry);
 }
 
@@ -219,9 +272,9 @@ void TDirectory::MarkOpen(TEntry* entry, bool open) {
   for (TEntry* p = entry; p; p = p->parent) p->openBelow += open ? 1 : static_cast<uint32_t>(-1);
 }
 
-STATSTG TDirectory::StatOf(const TEntry* e, uint32_t flags) {
+STATSTG TDirectory::StatOf(const TEntry* e, uint32_t flags) const {
   STATSTG s;
-  if (!(flags & STATFLAG_NONAME)) s.name = e->name;
+  if (!(flags & STATFLAG_NONAME)) s.name = Name(e);
   s.type = e->type == kTypeRoot      ? STGTY_ROOT
            : e->type == kTypeStorage ? STGTY_STORAGE
                                      : STGTY_STREAM;
@@ -233,38 +286,34 @@ STATSTG TDirectory::StatOf(const TEntry* e, uint32_t flags) {
   return s;
 }
 
-uint32_t TDirectory::BuildTree(const std::vector<TEntry*>& kids, size_t lo, size_t hi,
-                               unsigned depth, unsigned fullLevels) {
+// The children of a storage take the ids [first, first + count); returns the id at the top of
+// [lo, hi) of them.
+uint32_t TDirectory::BuildTree(size_t first, size_t lo, size_t hi, unsigned depth,
+                               unsigned fullLevels) {
   if (lo >= hi) return kNoStream;
   const size_t mid = lo + (hi - lo) / 2;
-  TEntry* node = kids[mid];
-  node->left = BuildTree(kids, lo, mid, depth + 1, fullLevels);
-  node->right = BuildTree(kids, mid + 1, hi, depth + 1, fullLevels);
-  node->color = depth >= fullLevels ? kRed : kBlack;
-  return node->id;
+  const uint32_t left = BuildTree(first, lo, mid, depth + 1, fullLevels);
+  const uint32_t right = BuildTree(first, mid + 1, hi, depth + 1, fullLevels);
+  TLaidOut& node = fOrder[first + mid];
+  node.left = left;
+  node.right = right;
+  node.color = depth >= fullLevels ? kRed : kBlack;
+  return static_cast<uint32_t>(first + mid);
 }
 
 size_t TDirectory::Layout() {
   // Each storage's children become a balanced tree whose bottom level, when not full, is red:
   // every path then has the same black count.
-  fOrder.assign(1, fRoot);
-  fRoot->id = 0;
-  fRoot->left = fRoot->right = kNoStream;
-  fRoot->color = kBlack;
-  std::vector<TEntry*> kids;
+  fOrder.assign(1, TLaidOut{fRoot});
   for (size_t i = 0; i < fOrder.size(); ++i) {
-    TEntry* s = fOrder[i];
-    s->child = kNoStream;
+    const TEntry* s = fOrder[i].entry;
     if (!s->IsStorage()) continue;
-    kids.clear();
-    for (TEntry* child : s->children) {
-      child->id = static_cast<uint32_t>(fOrder.size());
-      fOrder.push_back(child);
-      kids.push_back(child);
-    }
+    const size_t first = fOrder.size();
+    for (const TEntry* child : Children(s)) fOrder.push_back(TLaidOut{child});
+    const size_t count = fOrder.size() - first;
     unsigned fullLevels = 0;
-    while ((size_t{2} << fullLevels) - 1 <= kids.size()) ++fullLevels;
-    s->child = BuildTree(kids, 0, kids.size(), 0, fullLevels);
+    while ((size_t{2} << fullLevels) - 1 <= count) ++fullLevels;
+    fOrder[i].child = BuildTree(first, 0, count, 0, fullLevels);
   }
   return fOrder.size();
 }
@@ -277,7 +326,9 @@ void TDirectory::Encode(std::vector<uint8_t>& out) const {
     Put32(p + dirent::kRight, kNoStream);
     Put32(p + dirent::kChild, kNoStream);
   }
-  for (const TEntry* e : fOrder) EncodeEntry(e, out.data() + size_t{e->id} * kDirEntrySize);
+  for (size_t id = 0; id < fOrder.size(); ++id) {
+    EncodeEntry(fOrder[id], out.data() + id * kDirEntrySize);
+  }
 }
 
 }  // namespace nv::cfb

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/cfb/CfbFormat.h"
@@ -14,24 +16,27 @@
 
 namespace nv::cfb {
 
+// One storage or stream. An entry stays where it is while the file is open: the elements
+// handed out hold it. Its name and its children live in lists the directory shares, so that an
+// entry costs no allocation of its own.
 struct TEntry {
-  std::u16string name;
-  uint8_t type = kTypeStream;
-  CLSID clsid;
-  uint32_t stateBits = 0;
+  TEntry* parent = nullptr;
+  uint64_t size = 0;
   FILETIME created = 0;
   FILETIME modified = 0;
-  uint32_t start = kEndOfChain;
-  uint64_t size = 0;
-  TEntry* parent = nullptr;
-  std::vector<TEntry*> children;  // storages: in the format's name order
+  CLSID clsid;
   std::vector<uint32_t> chain;  // regular sectors, or mini sectors for a stream in the mini stream
+  uint32_t start = kEndOfChain;
+  uint32_t stateBits = 0;
+  uint32_t openBelow = 0;  // open elements in this subtree, this one included
+  uint32_t nameAt = 0;     // in the directory's names
+  // Storages: the children, in the format's name order, at kidsAt of the directory's child list,
+  // with room for kidsRoom before the next storage's.
+  uint32_t kidsAt = 0, kidsCount = 0, kidsRoom = 0;
+  uint8_t nameLength = 0;
+  uint8_t type = kTypeStream;
   bool chainLoaded = false;
   bool open = false;
-  uint32_t openBelow = 0;  // open elements in this subtree, this one included
-  // Filled while the directory is laid out.
-  uint32_t id = 0, left = kNoStream, right = kNoStream, child = kNoStream;
-  uint8_t color = kBlack;
 
   bool IsStorage() const { return type == kTypeStorage || type == kTypeRoot; }
   // True when a stream of `size` bytes lives in the mini stream.
@@ -49,13 +54,22 @@ class TDirectory {
   // Otherwise STG_E_DOCFILECORRUPT. `streams` gets every stream entry; storages get no data.
   HRESULT Parse(const uint8_t* dir, size_t size, uint16_t major, std::vector<TEntry*>& streams);
 
-  TEntry* Find(TEntry* storage, const std::u16string& name);
-  TEntry* AddChild(TEntry* storage, const std::u16string& name, uint8_t type);
+  std::u16string_view Name(const TEntry* e) const {
+    return {fNames.data() + e->nameAt, e->nameLength};
+  }
+  // The children of a storage, in the format's name order.
+  std::span<TEntry* const> Children(const TEntry* storage) const {
+    return {fKids.data() + storage->kidsAt, storage->kidsCount};
+  }
+  TEntry* Find(const TEntry* storage, std::u16string_view name) const;
+  // REQUIRES: `name` is none of this directory's names (they may move).
+  TEntry* AddChild(TEntry* storage, std::u16string_view name, uint8_t type);
   // `entry` and every entry below it, `entry` first.
-  std::vector<TEntry*> Subtree(TEntry* entry);
+  std::vector<TEntry*> Subtree(TEntry* entry) const;
   // Unlinks `entry` and forgets it with its subtree.
   void Remove(TEntry* entry);
-  void Rename(TEntry* entry, const std::u16string& name);
+  // REQUIRES: as for AddChild.
+  void Rename(TEntry* entry, std::u16string_view name);
   void MarkOpen(TEntry* entry, bool open);
 
   // Numbers the entries storage by storage and lays out each storage's children as a balanced
@@ -65,24 +79,34 @@ class TDirectory {
   // at least Layout()'s count of entries; the rest is marked unused.
   void Encode(std::vector<uint8_t>& out) const;
 
-  static STATSTG StatOf(const TEntry* e, uint32_t flags);
+  STATSTG StatOf(const TEntry* e, uint32_t flags) const;
 
  private:
+  // An entry's place in the file as laid out: its id is its index in fOrder.
+  struct TLaidOut {
+    const TEntry* entry;
+    uint32_t left = kNoStream, right = kNoStream, child = kNoStream;
+    uint8_t color = kBlack;
+  };
+
   TEntry* NewEntry();
   void Forget(TEntry* e);
-  static void Link(TEntry* storage, TEntry* e);
-  static void Unlink(TEntry* e);
-  static bool OrderChildren(TEntry* storage);
+  void SetName(TEntry* e, std::u16string_view name);
+  void Link(TEntry* storage, TEntry* e);
+  void Unlink(TEntry* e);
+  bool OrderChildren(TEntry* storage);
   void Reset();
-  static uint32_t BuildTree(const std::vector<TEntry*>& kids, size_t lo, size_t hi, unsigned depth,
-                            unsigned fullLevels);
+  uint32_t BuildTree(size_t first, size_t lo, size_t hi, unsigned depth, unsigned fullLevels);
+  void EncodeEntry(const TLaidOut& laid, uint8_t* p) const;
 
-  // Entries live in chunks that grow with the directory, so that a large one costs few
+  // Entries live in chunks (a parsed directory in one), so that a large one costs few
   // allocations; forgotten entries are reused.
   std::vector<std::unique_ptr<TEntry[]>> fChunks;
   size_t fChunkUsed = 0, fChunkSize = 0;
   std::vector<TEntry*> fFree;
-  std::vector<TEntry*> fOrder;  // the entries by id, after Layout
+  std::u16string fNames;       // every entry's name, one after another
+  std::vector<TEntry*> fKids;  // every storage's children, storage by storage
+  std::vector<TLaidOut> fOrder;  // the entries by id, after Layout
   TEntry* fRoot = nullptr;
 };
 

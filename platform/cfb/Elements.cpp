@@ -16,7 +16,10 @@ class TStreamImpl final : public IStream {
       : fFile(std::move(file)), fEntry(entry), fMode(mode) {
     fFile->Directory().MarkOpen(fEntry, true);
   }
-  ~TStreamImpl() override { fFile->Directory().MarkOpen(fEntry, false); }
+  ~TStreamImpl() override {
+    fFile->Directory().MarkOpen(fEntry, false);
+    fFile->StreamClosed(fEntry);
+  }
 
   HRESULT Read(void* buffer, uint32_t count, uint32_t* read) override {
     if (read) *read = 0;
@@ -87,7 +90,7 @@ class TStreamImpl final : public IStream {
 
   HRESULT Stat(STATSTG* stat, uint32_t flags) override {
     if (!stat) return STG_E_INVALIDPOINTER;
-    *stat = TDirectory::StatOf(fEntry, flags);
+    *stat = fFile->Directory().StatOf(fEntry, flags);
     stat->mode = fMode;
     return S_OK;
   }
@@ -155,16 +158,17 @@ class TStorageImpl final : public IStorage {
   HRESULT EnumElements(std::vector<STATSTG>* out) override {
     if (!out) return STG_E_INVALIDPOINTER;
     out->clear();
-    out->reserve(fEntry->children.size());
-    for (const TEntry* child : fEntry->children) {
-      out->push_back(TDirectory::StatOf(child, STATFLAG_DEFAULT));
+    const TDirectory& directory = fFile->Directory();
+    out->reserve(directory.Children(fEntry).size());
+    for (const TEntry* child : directory.Children(fEntry)) {
+      out->push_back(directory.StatOf(child, STATFLAG_DEFAULT));
     }
     return S_OK;
   }
 
   HRESULT Stat(STATSTG* stat, uint32_t flags) override {
     if (!stat) return STG_E_INVALIDPOINTER;
-    *stat = TDirectory::StatOf(fEntry, flags);
+    *stat = fFile->Directory().StatOf(fEntry, flags);
     stat->mode = fMode;
     return S_OK;
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace nv::cfb {
 
@@ -16,7 +17,7 @@ inline char16_t UpperForOrder(char16_t c) {
 }
 
 // <0, 0 or >0 as `a` orders before, with or after `b`.
-inline int CompareNames(const std::u16string& a, const std::u16string& b) {
+inline int CompareNames(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
   for (size_t i = 0; i < a.size(); ++i) {
     if (a[i] == b[i]) continue;

@@ -124,6 +124,12 @@ void TOpenFile::LoadChain(TEntry* e, uint64_t units) {
   e->chainLoaded = units >= all;
 }
 
+void TOpenFile::StreamClosed(TEntry* e) {
+  if (Writable() || e->open) return;
+  e->chain = {};
+  e->chainLoaded = false;
+}
+
 bool TOpenFile::ResizeChain(TEntry* e, std::vector<uint32_t>& chain, uint64_t count, bool mini) {
   const bool ok = mini ? fMini.ResizeChain(chain, count) : fFat.ResizeChain(chain, count);
   if (&chain == &e->chain) e->start = chain.empty() ? kEndOfChain : chain[0];

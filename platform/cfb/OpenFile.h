@@ -39,6 +39,10 @@ class TOpenFile {
   void Destroy(TEntry* entry);
   void Rename(TEntry* entry, const std::u16string& name);
 
+  // A file read one stream after another keeps none of their chains: a read-only file walks a
+  // stream's chain again when the stream is opened again.
+  void StreamClosed(TEntry* e);
+
   HRESULT ReadData(TEntry* e, uint64_t pos, void* buffer, size_t count);
   // Where bytes [pos, pos + count) of `e` lie in the file (TFileRuns::Find).
   HRESULT FindRuns(TEntry* e, uint64_t pos, size_t count, TFileRuns& runs);
