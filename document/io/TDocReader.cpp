@@ -23,6 +23,20 @@ std::string TooDeepText() {
          " levels; they were not read.";
 }
 
+// Sets the place of the node being read, for the pages left in the file, for the length of a
+// scope.
+class TPlaceScope {
+ public:
+  TPlaceScope(uint32_t& place, uint32_t now) : fPlace(place), fBefore(place) { fPlace = now; }
+  ~TPlaceScope() { fPlace = fBefore; }
+  TPlaceScope(const TPlaceScope&) = delete;
+  TPlaceScope& operator=(const TPlaceScope&) = delete;
+
+ private:
+  uint32_t& fPlace;
+  uint32_t fBefore;
+};
+
 std::string Range(int32_t from, int32_t to) {
   std::string first = layout::ProjectName(from);
   return from == to ? first : first + " to " + layout::ProjectName(to);
@@ -209,6 +223,7 @@ void TDocReader::CompareProjectCaptions(const std::vector<std::string>& captions
 bool TDocReader::ReadProject(int32_t index, std::vector<TProjectRead>& read) {
   const std::string name = layout::ProjectName(index);
   TPathScope scope(fPath, name);
+  TPlaceScope place(fPlace, fPages ? fPages->AddPlace(TStoredPages::kTop, index) : 0);
   StoragePtr storage;
   if (const HRESULT hr = fRoot->OpenStorage(Utf8ToUtf16(name), kElementRead, &storage);
       Failed(hr)) {
@@ -256,6 +271,7 @@ bool TDocReader::ReadNodeAt(TDocNode* parentNode, const StoragePtr& parentStorag
     return false;
   }
   TPathScope scope(fPath, layout::NodeName(index));
+  TPlaceScope place(fPlace, fPages ? fPages->AddPlace(fPlace, index) : 0);
   StoragePtr storage;
   if (const HRESULT hr =
           parentStorage->OpenStorage(Utf8ToUtf16(fPath.back()), kElementRead, &storage);
@@ -306,7 +322,7 @@ bool TDocReader::ReadNodeAt(TDocNode* parentNode, const StoragePtr& parentStorag
   if (children < 0) Problem("the child count is negative (" + std::to_string(children) + ")");
   std::unique_ptr<TPage> page;
   if (strings >= 1) {
-    ReadPage(values, stream, strings, page, result);
+    ReadPage(values, strings, page, result);
   } else if (strings < 0) {
     Problem("the page-string count is negative (" + std::to_string(strings) + ")");
   }
@@ -320,9 +336,10 @@ bool TDocReader::ReadNodeAt(TDocNode* parentNode, const StoragePtr& parentStorag
 // and the reading goes on, but once the stream is at its end every further read would fail
 // the same way, so they are counted without being made. When pages are deferred, each string
 // is only stepped over (its count checked against the stream) and the page is left in the file.
-void TDocReader::ReadPage(TStreamCursor& values, const StreamPtr& stream, int32_t strings,
-                          std::unique_ptr<TPage>& page, bool& result) {
+void TDocReader::ReadPage(TStreamCursor& values, int32_t strings, std::unique_ptr<TPage>& page,
+                          bool& result) {
   const size_t start = values.Position();
+  const size_t bytes = values.Left();
   const size_t problemsBefore = fContext.problems ? fContext.problems->size() : 0;
   std::vector<std::string> texts;
   int32_t failed = 0;
@@ -348,7 +365,7 @@ void TDocReader::ReadPage(TStreamCursor& values, const StreamPtr& stream, int32_
             " page strings cannot be read");
   }
   if (fPages) {
-    const uint32_t slot = fPages->Add(stream, start, strings, JoinPath(fPath), failed > 0);
+    const uint32_t slot = fPages->Add(fPlace, start, bytes, strings, failed > 0);
     page = std::make_unique<TPage>(TPage::Deferred(fPages, slot));
     if (fReadPagesAtEnd) fPageReads.push_back({page.get(), problemsBefore});
   } else {

@@ -71,8 +71,7 @@ class TDocReader {
   bool ReadNodeAt(TDocNode* parentNode, const StoragePtr& parentStorage, int index, int level);
   bool ReadNodeData(TDocNode* parentNode, const StoragePtr& storage, TDocNode*& node,
                     int32_t& children);
-  void ReadPage(TStreamCursor& values, const StreamPtr& stream, int32_t strings,
-                std::unique_ptr<TPage>& page, bool& result);
+  void ReadPage(TStreamCursor& values, int32_t strings, std::unique_ptr<TPage>& page, bool& result);
   void NoteReadFailure(HRESULT hr);
   bool ReadStream(const StoragePtr& parent, const char* name, std::string& bytes);
   bool TextRead(TValueRead read);
@@ -98,6 +97,8 @@ class TDocReader {
   std::vector<TPageRead> fPageReads;
   // Names from the root down to the element being read, for the problem list.
   std::vector<std::string> fPath;
+  // The place of the node being read among fPages' places.
+  uint32_t fPlace = TStoredPages::kTop;
   bool fDamaged = false;
   bool fTooDeepReported = false;
   bool fStopped = false;

@@ -4,27 +4,31 @@
 #include <utility>
 
 #include "document/io/TProblemTee.h"
+#include "document/layout/DocLayout.h"
 #include "document/layout/StreamBytes.h"
 #include "platform/cfb/FileRuns.h"
+#include "storage/structured/TStructuredStorage.h"
 
 namespace nv {
 
 namespace {
 
+constexpr uint32_t kElementRead = TStructuredStorage::ModeOpenElementRead;
+
 // Keeps the messages of a deciphering as problems of the page, for the damage handler.
 class TPageMessages final : public TMessageBox {
  public:
-  TPageMessages(const std::string& where, std::vector<TDocProblem>& problems,
+  TPageMessages(std::function<std::string()> where, std::vector<TDocProblem>& problems,
                 std::vector<std::pair<TMsgKind, std::string>>* shown)
-      : fWhere(where), fProblems(problems), fShown(shown) {}
+      : fWhere(std::move(where)), fProblems(problems), fShown(shown) {}
   TMsgResult Show(TMsgKind kind, const std::string& text, TMsgButtons) override {
-    fProblems.push_back({fWhere, text});
+    fProblems.push_back({fWhere(), text});
     if (fShown) fShown->emplace_back(kind, text);
     return TMsgResult::Ok;
   }
 
  private:
-  const std::string& fWhere;
+  std::function<std::string()> fWhere;
   std::vector<TDocProblem>& fProblems;
   std::vector<std::pair<TMsgKind, std::string>>* fShown;
 };
@@ -34,10 +38,60 @@ class TPageMessages final : public TMessageBox {
 TStoredPages::TStoredPages(StoragePtr root, const TEncryptionState& encryption, bool keyless)
     : fRoot(std::move(root)), fEncryption(encryption), fKeyless(keyless) {}
 
-uint32_t TStoredPages::Add(StreamPtr stream, uint64_t start, int32_t strings, std::string where,
+uint32_t TStoredPages::AddPlace(uint32_t parent, int32_t index) {
+  fPlaces.push_back({parent, index});
+  return static_cast<uint32_t>(fPlaces.size() - 1);
+}
+
+uint32_t TStoredPages::Add(uint32_t place, uint64_t start, uint64_t bytes, int32_t strings,
                            bool damaged) {
-  fSlots.push_back({std::move(stream), start, strings, damaged, std::move(where)});
+  fSlots.push_back({start, bytes, place, strings, damaged});
   return static_cast<uint32_t>(fSlots.size() - 1);
+}
+
+std::string TStoredPages::Where(const TSlot& slot) const {
+  std::vector<std::string> names{layout::kData};
+  for (uint32_t p = slot.place; p != kTop; p = fPlaces[p].parent) {
+    const TPlace& place = fPlaces[p];
+    names.push_back(place.parent == kTop ? layout::ProjectName(place.index)
+                                         : layout::NodeName(place.index));
+  }
+  std::reverse(names.begin(), names.end());
+  return JoinPath(names);
+}
+
+// Opens the storages from the top down to the page's node, keeping those the last page read
+// shares with it, then the node's DATA stream.
+HRESULT TStoredPages::OpenData(const TSlot& slot, StreamPtr& stream) {
+  fPlacesDown.clear();
+  for (uint32_t p = slot.place; p != kTop; p = fPlaces[p].parent) fPlacesDown.push_back(p);
+  std::reverse(fPlacesDown.begin(), fPlacesDown.end());
+  size_t shared = 0;
+  while (shared < fOpen.size() && shared < fPlacesDown.size() &&
+         fOpen[shared].first == fPlacesDown[shared]) {
+    ++shared;
+  }
+  fOpen.resize(shared);
+  for (size_t i = shared; i < fPlacesDown.size(); ++i) {
+    const TPlace& place = fPlaces[fPlacesDown[i]];
+    const std::string name =
+        place.parent == kTop ? layout::ProjectName(place.index) : layout::NodeName(place.index);
+    IStorage& parent = i == 0 ? *fRoot : *fOpen[i - 1].second;
+    StoragePtr storage;
+    if (const HRESULT hr = parent.OpenStorage(Utf8ToUtf16(name), kElementRead, &storage);
+        Failed(hr)) {
+      return hr;
+    }
+    fOpen.emplace_back(fPlacesDown[i], std::move(storage));
+  }
+  static const std::u16string kDataName = Utf8ToUtf16(layout::kData);
+  IStorage& node = fOpen.empty() ? *fRoot : *fOpen.back().second;
+  return node.OpenStream(kDataName, kElementRead, &stream);
+}
+
+void TStoredPages::CloseStorages() {
+  const std::lock_guard<std::mutex> lock(fFileLock);
+  fOpen.clear();
 }
 
 bool TStoredPages::SameCipher(const TEncryptionState& encryption) const {
@@ -54,13 +108,15 @@ TStoredPages::TPageBytes TStoredPages::ReadBytes(const TSlot& slot, std::string&
   cfb::TFileRuns runs;
   {
     const std::lock_guard<std::mutex> lock(fFileLock);
+    StreamPtr stream;
     STATSTG stat;
-    const HRESULT hr = slot.stream->Stat(&stat, STATFLAG_NONAME);
+    HRESULT hr = OpenData(slot, stream);
+    if (Succeeded(hr)) hr = stream->Stat(&stat, STATFLAG_NONAME);
     if (Failed(hr)) return {false, hr};
     const uint64_t start = std::min(slot.start, stat.size);
     const auto count = static_cast<size_t>(stat.size - start);
-    if (runs.Find(*slot.stream, start, count) == STG_E_UNIMPLEMENTEDFUNCTION) {
-      layout::TStreamSource source(*slot.stream, stat.size);
+    if (runs.Find(*stream, start, count) == STG_E_UNIMPLEMENTEDFUNCTION) {
+      layout::TStreamSource source(*stream, stat.size);
       bytes.resize(count);
       if (!source.Copy(static_cast<size_t>(start), bytes.data(), count)) bytes.clear();
       return {true, source.Error()};
@@ -82,7 +138,7 @@ void TStoredPages::ReadStrings(const TSlot& slot, std::vector<std::string>& stri
   constexpr size_t kKeptBuffer = size_t{1} << 20;
   const TPageBytes read = ReadBytes(slot, bytes);
   if (!read.statted) {
-    problems.push_back({slot.where, "the stream cannot be read: " + SysErrorMessage(read.hr)});
+    problems.push_back({Where(slot), "the stream cannot be read: " + SysErrorMessage(read.hr)});
     return;
   }
   TValueCursor values(bytes);
@@ -98,10 +154,11 @@ void TStoredPages::ReadStrings(const TSlot& slot, std::vector<std::string>& stri
   }
   if (bytes.capacity() > kKeptBuffer) std::string().swap(bytes);
   if (Failed(read.hr)) {
-    problems.push_back({slot.where, "the page cannot be read: " + SysErrorMessage(read.hr)});
+    problems.push_back({Where(slot), "the page cannot be read: " + SysErrorMessage(read.hr)});
   } else if (failed > 0 && !slot.damaged) {
-    problems.push_back({slot.where, std::to_string(failed) + " of " + std::to_string(slot.strings) +
-                                        " page strings cannot be read"});
+    problems.push_back({Where(slot), std::to_string(failed) + " of " +
+                                         std::to_string(slot.strings) +
+                                         " page strings cannot be read"});
   }
 }
 
@@ -117,7 +174,7 @@ void TStoredPages::Decipher(const TSlot& slot, std::vector<std::string>& strings
     }
   }
   if (!cipher) cipher = std::make_unique<TBlowfish>();
-  TPageMessages messages(slot.where, problems, kept ? &kept->messages : nullptr);
+  TPageMessages messages([&] { return Where(slot); }, problems, kept ? &kept->messages : nullptr);
   for (std::string& text : strings) text = DecryptString(*cipher, fEncryption, messages, text);
   const std::lock_guard<std::mutex> lock(fCipherLock);
   fIdleCiphers.push_back(std::move(cipher));
@@ -127,6 +184,7 @@ std::vector<std::string> TStoredPages::Read(uint32_t slot) {
   std::vector<std::string> strings;
   std::vector<TDocProblem> problems;
   ReadStrings(fSlots[slot], strings, problems);
+  CloseStorages();
   Decipher(fSlots[slot], strings, problems);
   Report(problems);
   return strings;
@@ -146,6 +204,7 @@ std::vector<std::string> TStoredPages::ReadKeepingDamage(uint32_t slot) {
 
 // In slot order, the order of the tree, whichever thread read a page first.
 std::vector<TStoredPages::TKeptDamage> TStoredPages::TakeKeptDamage() {
+  CloseStorages();
   std::vector<TKeptDamage> kept;
   {
     const std::lock_guard<std::mutex> lock(fKeptLock);
@@ -160,13 +219,7 @@ void TStoredPages::ReportKeptDamage() {
   for (const TKeptDamage& kept : TakeKeptDamage()) Report(kept.problems);
 }
 
-size_t TStoredPages::StoredBytes(uint32_t slot) {
-  const TSlot& s = fSlots[slot];
-  const std::lock_guard<std::mutex> lock(fFileLock);
-  STATSTG stat;
-  if (Failed(s.stream->Stat(&stat, STATFLAG_NONAME)) || stat.size < s.start) return 0;
-  return static_cast<size_t>(stat.size - s.start);
-}
+size_t TStoredPages::StoredBytes(uint32_t slot) { return static_cast<size_t>(fSlots[slot].bytes); }
 
 bool TStoredPages::ReadStored(uint32_t slot, std::vector<std::string>& strings) {
   std::vector<TDocProblem> problems;

@@ -1,6 +1,12 @@
 // The pages of a document left in its file at open, read when first needed. It holds the file
-// open (each page's DATA stream, the root with its lock) for as long as any page or owner needs
-// it, and the key the pages are deciphered under.
+// open (the root with its lock) for as long as any page or owner needs it, and the key the
+// pages are deciphered under.
+//
+// A page is known by where its node is (a project by its index, an item by its index below its
+// parent's place) and where its strings lie in the node's DATA stream; the stream is opened when
+// the page is read, and the page's element path is put together only for a problem. Reads in a
+// row keep the storages of the last page read open, so that the next page opens only what
+// differs; a single Read, and the end of a batch (TakeKeptDamage, ReportKeptDamage), close them.
 //
 // The reader made sure at open that each page's strings lie within their stream as counted, so
 // a read here costs what the page holds and finds damage only where the bytes cannot be read
@@ -37,10 +43,14 @@ class TStoredPages final : public TPageStore {
   using TDamageHandler = std::function<void(const std::vector<TDocProblem>&)>;
   void SetDamageHandler(TDamageHandler handler) { fOnDamage = std::move(handler); }
 
-  // Adds the page whose `strings` strings start at `start` in `stream`; `where` names the
-  // stream for problems; `damaged`: the reader already found them cut short, so a read that
-  // finds the same is no news. Returns the page's slot.
-  uint32_t Add(StreamPtr stream, uint64_t start, int32_t strings, std::string where, bool damaged);
+  // The place of a project (`parent` kTop) or of an item below the place `parent`, by its index
+  // among its siblings in the file.
+  static constexpr uint32_t kTop = UINT32_MAX;
+  uint32_t AddPlace(uint32_t parent, int32_t index);
+  // Adds the page whose `strings` strings start at `start` in the DATA stream of the node at
+  // `place`, `bytes` before the stream's end; `damaged`: the reader already found them cut
+  // short, so a read that finds the same is no news. Returns the page's slot.
+  uint32_t Add(uint32_t place, uint64_t start, uint64_t bytes, int32_t strings, bool damaged);
 
   std::vector<std::string> Read(uint32_t slot) override;
   std::vector<std::string> ReadKeepingDamage(uint32_t slot) override;
@@ -70,13 +80,22 @@ class TStoredPages final : public TPageStore {
   int DamagedReads() const { return fDamagedReads; }
 
  private:
+  struct TPlace {
+    uint32_t parent;
+    int32_t index;
+  };
   struct TSlot {
-    StreamPtr stream;
     uint64_t start;
+    uint64_t bytes;
+    uint32_t place;
     int32_t strings;
     bool damaged;
-    std::string where;
   };
+  // The element path of the page's stream, for problems.
+  std::string Where(const TSlot& slot) const;
+  // REQUIRES: fFileLock is held.
+  HRESULT OpenData(const TSlot& slot, StreamPtr& stream);
+  void CloseStorages();
   struct TPageBytes {
     bool statted;  // the stream's size was known
     HRESULT hr;
@@ -91,7 +110,11 @@ class TStoredPages final : public TPageStore {
   StoragePtr fRoot;
   TEncryptionState fEncryption;
   bool fKeyless;
+  std::vector<TPlace> fPlaces;
   std::vector<TSlot> fSlots;
+  // Under fFileLock: the storages of the last page read, the top first, with their places.
+  std::vector<std::pair<uint32_t, StoragePtr>> fOpen;
+  std::vector<uint32_t> fPlacesDown;  // the places of the page being opened, the top first
   TDamageHandler fOnDamage;
   int fDamagedReads = 0;
   std::mutex fFileLock;  // held while the file is read

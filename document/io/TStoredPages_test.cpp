@@ -57,14 +57,19 @@ struct TStoredPagesTest : ::testing::Test, testing::TDocIoFixture {
     std::vector<std::string> damage;  // "where: text", in slot order
   };
 
+  static constexpr size_t kPageStart = 4 + 7 + 8;  // after the caption and the two counts
+  std::vector<size_t> sizes;                       // of each DATA stream
+
   void Save(const std::vector<TPageSpec>& specs) {
     testing::TRawDoc doc;
+    sizes.clear();
     for (int i = 0; i < kPages; ++i) {
       const TPageSpec& spec = specs[i];
       std::string bytes = Txt("caption") + I32(0) + I32(Count(spec));
       for (const std::string& s : spec.strings) bytes += Txt(s);
       if (spec.cut) bytes += I32(50) + "only these";
-      doc.Stream("NODE" + std::to_string(i) + "/DATA", bytes);
+      doc.Stream("PROJECT0/NODE" + std::to_string(i) + "/DATA", bytes);
+      sizes.push_back(bytes.size());
     }
     ASSERT_TRUE(doc.Save("doc.nvd"));
   }
@@ -80,16 +85,12 @@ struct TStoredPagesTest : ::testing::Test, testing::TDocIoFixture {
     pages->SetDamageHandler([&](const std::vector<TDocProblem>& problems) {
       for (const TDocProblem& p : problems) told.push_back(p.where + ": " + p.text);
     });
+    const uint32_t project = pages->AddPlace(TStoredPages::kTop, 0);
     for (int i = 0; i < kPages; ++i) {
-      const std::string where = "NODE" + std::to_string(i) + "/DATA";
-      StoragePtr node;
-      StreamPtr stream;
-      EXPECT_EQ(root->OpenStorage(Utf8ToUtf16("NODE" + std::to_string(i)),
-                                  STGM_SHARE_EXCLUSIVE | STGM_READ, &node),
-                S_OK);
-      EXPECT_EQ(node->OpenStream(u"DATA", STGM_SHARE_EXCLUSIVE | STGM_READ, &stream), S_OK);
-      if (!stream) return read;
-      pages->Add(stream, Txt("caption").size() + 8, Count(specs[i]), where, specs[i].damagedAtOpen);
+      const uint32_t slot =
+          pages->Add(pages->AddPlace(project, i), kPageStart, sizes[i] - kPageStart,
+                     Count(specs[i]), specs[i].damagedAtOpen);
+      EXPECT_EQ(pages->StoredBytes(slot), sizes[i] - kPageStart);
     }
     read.strings.resize(kPages);
     if (threads == 0) {
@@ -134,7 +135,7 @@ TEST_F(TStoredPagesTest, ReadSideBySideAsOneByOne) {
   std::vector<std::string> expected;
   for (int i = 0; i < kPages; ++i) {
     if (specs[i].cut && !specs[i].damagedAtOpen) {
-      expected.push_back("NODE" + std::to_string(i) + "/DATA: 1 of " +
+      expected.push_back("PROJECT0/NODE" + std::to_string(i) + "/DATA: 1 of " +
                          std::to_string(Count(specs[i])) + " page strings cannot be read");
     }
   }

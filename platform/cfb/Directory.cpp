@@ -99,11 +99,7 @@ void TDirectory::Link(TEntry* storage, TEntry* e) {
     storage->kidsRoom = room;
   }
   const auto kids = fKids.begin() + storage->kidsAt;
-  const std::u16string_view name = Name(e);
-  const auto it = std::lower_bound(kids, kids + storage->kidsCount, name,
-                                   [&](const TEntry* k, std::u16string_view n) {
-                                     return CompareNames(Name(k), n) < 0;
-                                   });
+  const auto it = kids + static_cast<std::ptrdiff_t>(Position(storage, Name(e)));
   std::copy_backward(it, kids + storage->kidsCount, kids + storage->kidsCount + 1);
   *it = e;
   ++storage->kidsCount;
@@ -228,13 +224,20 @@ bool TDirectory::OrderChildren(TEntry* storage) {
   return std::adjacent_find(kids, end, same) == end;
 }
 
-TEntry* TDirectory::Find(const TEntry* storage, std::u16string_view name) const {
+size_t TDirectory::Position(const TEntry* storage, std::u16string_view name) const {
   const std::span<TEntry* const> kids = Children(storage);
-  auto it = std::lower_bound(kids.begin(), kids.end(), name,
-                             [&](const TEntry* k, std::u16string_view n) {
-                               return CompareNames(Name(k), n) < 0;
-                             });
-  return it != kids.end() && CompareNames(Name(*it), name) == 0 ? *it : nullptr;
+  const auto before = [&](const TEntry* k, std::u16string_view n) {
+    return CompareNames(Name(k), n) < 0;
+  };
+  return static_cast<size_t>(std::lower_bound(kids.begin(), kids.end(), name, before) -
+                             kids.begin());
+}
+
+TEntry* TDirectory::Find(const TEntry* storage, std::u16string_view name) const {
+  const size_t at = Position(storage, name);
+  if (at == storage->kidsCount) return nullptr;
+  TEntry* e = fKids[storage->kidsAt + at];
+  return CompareNames(Name(e), name) == 0 ? e : nullptr;
 }
 
 TEntry* TDirectory::AddChild(TEntry* storage, std::u16string_view name, uint8_t type) {

@@ -92,6 +92,8 @@ class TDirectory {
   TEntry* NewEntry();
   void Forget(TEntry* e);
   void SetName(TEntry* e, std::u16string_view name);
+  // Where `name` is, or would go, among the children of `storage`.
+  size_t Position(const TEntry* storage, std::u16string_view name) const;
   void Link(TEntry* storage, TEntry* e);
   void Unlink(TEntry* e);
   bool OrderChildren(TEntry* storage);
@@ -104,8 +106,8 @@ class TDirectory {
   std::vector<std::unique_ptr<TEntry[]>> fChunks;
   size_t fChunkUsed = 0, fChunkSize = 0;
   std::vector<TEntry*> fFree;
-  std::u16string fNames;       // every entry's name, one after another
-  std::vector<TEntry*> fKids;  // every storage's children, storage by storage
+  std::u16string fNames;         // every entry's name, one after another
+  std::vector<TEntry*> fKids;    // every storage's children, storage by storage
   std::vector<TLaidOut> fOrder;  // the entries by id, after Layout
   TEntry* fRoot = nullptr;
 };

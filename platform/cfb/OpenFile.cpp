@@ -126,7 +126,7 @@ void TOpenFile::LoadChain(TEntry* e, uint64_t units) {
 
 void TOpenFile::StreamClosed(TEntry* e) {
   if (Writable() || e->open) return;
-  e->chain = {};
+  e->chain = std::vector<uint32_t>();  // its room freed too
   e->chainLoaded = false;
 }
 
