@@ -318,6 +318,37 @@ TEST_F(DeferredPagesTest, APageIsReadWhenFirstAskedForAndDamageIsToldThen) {
   EXPECT_EQ(damaged.size(), 1u);  // read once
 }
 
+// Pages are found again by where their nodes are, in any order of reading, and their damage
+// names each one's element path, however deep.
+TEST_F(DeferredPagesTest, PagesReadInAnyOrderAreFoundAndNamedByTheirPlace) {
+  TRawDoc d = Encrypted(Digest());
+  d.Stream("PROJECTS", I32(2) + Txt("Work") + Txt("Home"));
+  d.Stream("PROJECT0/DATA", Txt(Enc("Work")) + I32(1));
+  d.Stream("PROJECT0/NODE0/DATA", Item("Plan", 1, {Enc("plan")}));
+  d.Stream("PROJECT0/NODE0/NODE0/DATA", Item("Deep", 0, {"no cipher text"}));
+  d.Stream("PROJECT1/DATA", Txt(Enc("Home")) + I32(2));
+  d.Stream("PROJECT1/NODE0/DATA", Item("List", 0, {Enc("list")}));
+  d.Stream("PROJECT1/NODE1/DATA", Item("Broken", 0, {"no cipher text"}));
+  ASSERT_TRUE(d.Save("doc.nvd"));
+  ASSERT_EQ(OpenRight().status, TOpenStatus::Loaded);
+  const TDocNode* plan = tree.Child(0)->Child(0);
+  const TDocNode* home = tree.Child(1);
+
+  EXPECT_EQ(home->Child(1)->Page()->Text(), "\r\n");
+  EXPECT_EQ(plan->Child(0)->Page()->Text(), "\r\n");
+  EXPECT_EQ(home->Child(0)->Page()->Lines(), std::vector<std::string>{"list"});
+  EXPECT_EQ(plan->Page()->Lines(), std::vector<std::string>{"plan"});
+
+  std::vector<std::string> where;
+  for (const std::vector<TDocProblem>& page : damaged) {
+    for (const TDocProblem& p : page) where.push_back(p.where + ": " + p.text);
+  }
+  EXPECT_EQ(where, (std::vector<std::string>{
+                       "PROJECT1/NODE1/DATA: Error decrypting sting.",
+                       "PROJECT0/NODE0/NODE0/DATA: Error decrypting sting.",
+                   }));
+}
+
 TEST_F(DeferredPagesTest, ASaveUnderTheSameKeyCopiesUnreadPagesAsStored) {
   ASSERT_TRUE(WithBrokenPages(1).Save("doc.nvd"));
   ASSERT_EQ(OpenRight().status, TOpenStatus::Loaded);
