@@ -10,12 +10,18 @@ HRESULT ReadChain(TSectorIo& io, const std::vector<uint32_t>& chain, uint64_t po
   });
 }
 
+HRESULT ReadChainDirect(TSectorIo& io, const std::vector<uint32_t>& chain, uint64_t pos,
+                        void* buffer, size_t count) {
+  auto* out = static_cast<uint8_t*>(buffer);
+  return MapChain(chain, io.Shift(), pos, count, [&](uint64_t offset, size_t done, size_t n) {
+    return io.ReadDirect(io.SectorSize() + offset, out + done, n);
+  });
+}
+
 HRESULT ReadTable(TSectorIo& io, const std::vector<uint32_t>& chain, TTableBytes& out) {
   out.size = chain.size() * size_t{io.SectorSize()};
   out.data = std::make_unique_for_overwrite<uint8_t[]>(out.size);
-  return MapChain(chain, io.Shift(), 0, out.size, [&](uint64_t offset, size_t done, size_t n) {
-    return io.ReadDirect(io.SectorSize() + offset, out.data.get() + done, n);
-  });
+  return ReadChainDirect(io, chain, 0, out.data.get(), out.size);
 }
 
 HRESULT WriteChain(TSectorIo& io, const std::vector<uint32_t>& chain, uint64_t pos,

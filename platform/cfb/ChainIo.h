@@ -43,6 +43,9 @@ HRESULT MapChain(const std::vector<uint32_t>& chain, uint32_t shift, uint64_t po
 // Bytes [pos, pos + count) of a chain of regular sectors.
 HRESULT ReadChain(TSectorIo& io, const std::vector<uint32_t>& chain, uint64_t pos, void* buffer,
                   size_t count);
+// The same straight from the store, around the cache: for the tables, read once at open.
+HRESULT ReadChainDirect(TSectorIo& io, const std::vector<uint32_t>& chain, uint64_t pos,
+                        void* buffer, size_t count);
 // The bytes of a whole table, left unset until they are read.
 struct TTableBytes {
   std::unique_ptr<uint8_t[]> data;

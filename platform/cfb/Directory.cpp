@@ -132,44 +132,54 @@ void TDirectory::Reset() {
   fOrder.clear();
 }
 
-// Each storage's tree of children is walked in order, so that the children of a well-formed file
-// arrive in name order; every entry must be reached once at most. The entries are made in one
-// chunk, their names and children appended to the shared lists.
-HRESULT TDirectory::Parse(const uint8_t* dir, size_t size, uint16_t major,
+// The raw entries are read a piece at a time, in id order, each into the entry of its id (the
+// parsed directory's one chunk), and only their links are kept for the walk. Then each
+// storage's tree of children is walked in order, so that the children of a well-formed file
+// arrive in name order; every entry must be reached once at most.
+HRESULT TDirectory::Parse(size_t size, const TReadEntries& read, uint16_t major,
                           std::vector<TEntry*>& streams) {
   Reset();
   const size_t count = size / kDirEntrySize;
+  if (count == 0) return STG_E_DOCFILECORRUPT;
   const bool v3 = major == kMajorVersion3;
-  auto at = [&](uint32_t id) { return dir + size_t{id} * kDirEntrySize; };
-  if (count == 0 || at(0)[dirent::kType] != kTypeRoot) return STG_E_DOCFILECORRUPT;
-  fChunks.push_back(std::make_unique<TEntry[]>(count));
-  fChunkSize = count;
+  TEntry* entries = fChunks.emplace_back(std::make_unique<TEntry[]>(count)).get();
+  fChunkSize = fChunkUsed = count;
   fKids.reserve(count);
   fNames.reserve(count * 6);
-  auto name = [&](TEntry* e, const uint8_t* p) {  // up to the first NUL or the stated length
-    const uint16_t bytes = std::min<uint16_t>(Get16(p + dirent::kNameLength), 64);
-    e->nameAt = static_cast<uint32_t>(fNames.size());
-    uint16_t i = 0;
-    for (; i + 1 < bytes; i += 2) {
-      const char16_t c = Get16(p + dirent::kName + i);
-      if (c == 0) break;
-      fNames.push_back(c);
-    }
-    e->nameLength = static_cast<uint8_t>(i / 2);
+  struct TLinks {
+    uint32_t left, right, child;
   };
+  std::vector<TLinks> links(count);
+  constexpr size_t kPiece = 512;  // entries read at once
+  const auto piece = std::make_unique_for_overwrite<uint8_t[]>(kPiece * kDirEntrySize);
+  for (size_t first = 0; first < count; first += kPiece) {
+    const size_t n = std::min(kPiece, count - first);
+    if (const HRESULT hr = read(first * kDirEntrySize, piece.get(), n * kDirEntrySize);
+        Failed(hr)) {
+      return hr;
+    }
+    for (size_t i = 0; i < n; ++i) {
+      const uint8_t* p = piece.get() + i * kDirEntrySize;
+      TEntry* e = entries + first + i;
+      e->type = p[dirent::kType];
+      links[first + i] = {Get32(p + dirent::kLeft), Get32(p + dirent::kRight),
+                          Get32(p + dirent::kChild)};
+      if (e->type == kTypeUnused) continue;
+      Fill(e, p, v3);
+      ReadName(e, p);
+    }
+  }
+  fRoot = entries;
+  if (fRoot->type != kTypeRoot) return STG_E_DOCFILECORRUPT;
+  fRoot->size &= 0xFFFFFFFFull;  // the mini stream is far below 4 GB
+
   std::vector<uint8_t> visited(count, 0);
   visited[0] = 1;
-  fRoot = NewEntry();
-  Fill(fRoot, at(0), v3);
-  name(fRoot, at(0));
-  fRoot->type = kTypeRoot;
-  fRoot->size = Get32(at(0) + dirent::kSize);  // the mini stream is far below 4 GB
-
   std::vector<TEntry*> storages{fRoot};
-  std::vector<uint32_t> trees{Get32(at(0) + dirent::kChild)};  // the child tree of each storage
+  std::vector<uint32_t> trees{links[0].child};  // the child tree of each storage
   std::vector<uint32_t> path;
   auto descend = [&](uint32_t id) {  // pushes the left spine below `id`
-    for (; id != kNoStream; id = Get32(at(id) + dirent::kLeft)) {
+    for (; id != kNoStream; id = links[id].left) {
       if (id >= count || visited[id]) return false;
       visited[id] = 1;
       path.push_back(id);
@@ -181,32 +191,41 @@ HRESULT TDirectory::Parse(const uint8_t* dir, size_t size, uint16_t major,
     storage->kidsAt = static_cast<uint32_t>(fKids.size());
     if (!descend(trees[i])) return STG_E_DOCFILECORRUPT;
     while (!path.empty()) {
-      const uint8_t* p = at(path.back());
+      const uint32_t id = path.back();
       path.pop_back();
-      const uint8_t type = p[dirent::kType];
-      if (type != kTypeStorage && type != kTypeStream) return STG_E_DOCFILECORRUPT;
-      TEntry* e = NewEntry();
-      Fill(e, p, v3);
-      name(e, p);
+      TEntry* e = entries + id;
+      if (e->type != kTypeStorage && e->type != kTypeStream) return STG_E_DOCFILECORRUPT;
       if (e->nameLength == 0) return STG_E_DOCFILECORRUPT;
-      e->type = type;
       e->parent = storage;
       fKids.push_back(e);
-      if (type == kTypeStorage) {
+      if (e->type == kTypeStorage) {
         e->start = kEndOfChain;  // storages hold no data, whatever the entry says
         e->size = 0;
         e->chainLoaded = true;
         storages.push_back(e);
-        trees.push_back(Get32(p + dirent::kChild));
+        trees.push_back(links[id].child);
       } else {
         streams.push_back(e);
       }
-      if (!descend(Get32(p + dirent::kRight))) return STG_E_DOCFILECORRUPT;
+      if (!descend(links[id].right)) return STG_E_DOCFILECORRUPT;
     }
     storage->kidsCount = storage->kidsRoom = static_cast<uint32_t>(fKids.size() - storage->kidsAt);
     if (!OrderChildren(storage)) return STG_E_DOCFILECORRUPT;
   }
   return S_OK;
+}
+
+// Up to the first NUL or the stated length.
+void TDirectory::ReadName(TEntry* e, const uint8_t* p) {
+  const uint16_t bytes = std::min<uint16_t>(Get16(p + dirent::kNameLength), 64);
+  e->nameAt = static_cast<uint32_t>(fNames.size());
+  uint16_t i = 0;
+  for (; i + 1 < bytes; i += 2) {
+    const char16_t c = Get16(p + dirent::kName + i);
+    if (c == 0) break;
+    fNames.push_back(c);
+  }
+  e->nameLength = static_cast<uint8_t>(i / 2);
 }
 
 // Puts the children of a file whose tree was not in order in name order. False when two of them

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -49,10 +50,15 @@ class TDirectory {
 
   // A new file: the root entry alone.
   void InitNew();
-  // Builds the tree from the raw entries `dir` of a file of version `major`: the root first,
-  // every entry reached once, only storages and streams below it, names unique in their storage.
-  // Otherwise STG_E_DOCFILECORRUPT. `streams` gets every stream entry; storages get no data.
-  HRESULT Parse(const uint8_t* dir, size_t size, uint16_t major, std::vector<TEntry*>& streams);
+  // Reads `count` bytes of raw entries from byte `at` of the directory into `out`.
+  using TReadEntries = std::function<HRESULT(size_t at, uint8_t* out, size_t count)>;
+  // Builds the tree from the `size` bytes of raw entries that `read` gives, of a file of version
+  // `major`: the root first, every entry reached once, only storages and streams below it, names
+  // unique in their storage. Otherwise STG_E_DOCFILECORRUPT, or the failure of `read`. `streams`
+  // gets every stream entry; storages get no data. Entries are read a piece at a time, never
+  // all at once.
+  HRESULT Parse(size_t size, const TReadEntries& read, uint16_t major,
+                std::vector<TEntry*>& streams);
 
   std::u16string_view Name(const TEntry* e) const {
     return {fNames.data() + e->nameAt, e->nameLength};
@@ -92,6 +98,7 @@ class TDirectory {
   TEntry* NewEntry();
   void Forget(TEntry* e);
   void SetName(TEntry* e, std::u16string_view name);
+  void ReadName(TEntry* e, const uint8_t* raw);
   // Where `name` is, or would go, among the children of `storage`.
   size_t Position(const TEntry* storage, std::u16string_view name) const;
   void Link(TEntry* storage, TEntry* e);

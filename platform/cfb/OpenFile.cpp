@@ -39,14 +39,16 @@ HRESULT TOpenFile::Load(const uint8_t* header, uint64_t storeSize) {
   hr = fFat.Walk(Get32(header + header::kDirStart), -1, owned, &fDirChain);
   if (Failed(hr)) return hr;
   if (fDirChain.empty()) return STG_E_DOCFILECORRUPT;
-  TTableBytes dir;
-  hr = ReadTable(fIo, fDirChain, dir);
-  if (Failed(hr)) return hr;
   hr = fMini.LoadTable(header, owned);
   if (Failed(hr)) return hr;
 
   std::vector<TEntry*> streams;
-  hr = fDirectory.Parse(dir.data.get(), dir.size, fMajor, streams);
+  hr = fDirectory.Parse(
+      fDirChain.size() * size_t{fIo.SectorSize()},
+      [&](size_t at, uint8_t* out, size_t count) {
+        return ReadChainDirect(fIo, fDirChain, at, out, count);
+      },
+      fMajor, streams);
   if (Failed(hr)) return hr;
   std::vector<uint8_t> miniOwned;
   hr = CheckChains(streams, owned, miniOwned);
