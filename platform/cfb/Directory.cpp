@@ -53,6 +53,7 @@ void TDirectory::EncodeEntry(const TLaidOut& laid, uint8_t* p) const {
 }
 
 TEntry* TDirectory::NewEntry() {
+  ++fLive;
   if (!fFree.empty()) {
     TEntry* e = fFree.back();
     fFree.pop_back();
@@ -71,6 +72,7 @@ TEntry* TDirectory::NewEntry() {
 void TDirectory::Forget(TEntry* e) {
   *e = TEntry{};
   fFree.push_back(e);
+  --fLive;
 }
 
 // A name no longer than the one it replaces takes its room.
@@ -87,7 +89,7 @@ void TDirectory::SetName(TEntry* e, std::u16string_view name) {
 // A storage whose span is full moves it to the end of the list with twice the room.
 void TDirectory::Link(TEntry* storage, TEntry* e) {
   if (storage->kidsCount == storage->kidsRoom) {
-    const uint32_t room = std::max<uint32_t>(4, 2 * storage->kidsRoom);
+    const uint32_t room = std::max<uint32_t>(1, 2 * storage->kidsRoom);
     if (storage->kidsAt + storage->kidsRoom == fKids.size()) {
       fKids.resize(storage->kidsAt + size_t{room}, nullptr);
     } else {
@@ -127,6 +129,7 @@ void TDirectory::Reset() {
   fChunks.clear();
   fChunkUsed = fChunkSize = 0;
   fFree.clear();
+  fLive = 0;
   fNames.clear();
   fKids.clear();
   fOrder.clear();
@@ -143,7 +146,7 @@ HRESULT TDirectory::Parse(size_t size, const TReadEntries& read, uint16_t major,
   if (count == 0) return STG_E_DOCFILECORRUPT;
   const bool v3 = major == kMajorVersion3;
   TEntry* entries = fChunks.emplace_back(std::make_unique<TEntry[]>(count)).get();
-  fChunkSize = fChunkUsed = count;
+  fChunkSize = fChunkUsed = fLive = count;
   fKids.reserve(count);
   fNames.reserve(count * 6);
   struct TLinks {
@@ -326,7 +329,9 @@ uint32_t TDirectory::BuildTree(size_t first, size_t lo, size_t hi, unsigned dept
 size_t TDirectory::Layout() {
   // Each storage's children become a balanced tree whose bottom level, when not full, is red:
   // every path then has the same black count.
-  fOrder.assign(1, TLaidOut{fRoot});
+  fOrder.clear();
+  fOrder.reserve(fLive);
+  fOrder.push_back(TLaidOut{fRoot});
   for (size_t i = 0; i < fOrder.size(); ++i) {
     const TEntry* s = fOrder[i].entry;
     if (!s->IsStorage()) continue;
@@ -340,16 +345,17 @@ size_t TDirectory::Layout() {
   return fOrder.size();
 }
 
-void TDirectory::Encode(std::vector<uint8_t>& out) const {
+void TDirectory::Encode(size_t first, std::vector<uint8_t>& out) const {
   std::fill(out.begin(), out.end(), 0);
   for (size_t i = 0; i < out.size() / kDirEntrySize; ++i) {
     uint8_t* p = out.data() + i * kDirEntrySize;
-    Put32(p + dirent::kLeft, kNoStream);
-    Put32(p + dirent::kRight, kNoStream);
-    Put32(p + dirent::kChild, kNoStream);
-  }
-  for (size_t id = 0; id < fOrder.size(); ++id) {
-    EncodeEntry(fOrder[id], out.data() + id * kDirEntrySize);
+    if (first + i < fOrder.size()) {
+      EncodeEntry(fOrder[first + i], p);
+    } else {
+      Put32(p + dirent::kLeft, kNoStream);
+      Put32(p + dirent::kRight, kNoStream);
+      Put32(p + dirent::kChild, kNoStream);
+    }
   }
 }
 

@@ -81,9 +81,9 @@ class TDirectory {
   // Numbers the entries storage by storage and lays out each storage's children as a balanced
   // red-black tree. Returns the number of entries.
   size_t Layout();
-  // Writes the entries as laid out into `out`, whose size is a multiple of the entry size and
-  // at least Layout()'s count of entries; the rest is marked unused.
-  void Encode(std::vector<uint8_t>& out) const;
+  // Writes the entries as laid out from id `first` on into `out`, whose size is a multiple of
+  // the entry size; ids beyond Layout()'s count of entries are marked unused.
+  void Encode(size_t first, std::vector<uint8_t>& out) const;
 
   STATSTG StatOf(const TEntry* e, uint32_t flags) const;
 
@@ -113,7 +113,8 @@ class TDirectory {
   std::vector<std::unique_ptr<TEntry[]>> fChunks;
   size_t fChunkUsed = 0, fChunkSize = 0;
   std::vector<TEntry*> fFree;
-  std::u16string fNames;         // every entry's name, one after another
+  size_t fLive = 0;       // entries made and not forgotten (a parsed directory counts every id)
+  std::u16string fNames;  // every entry's name, one after another
   std::vector<TEntry*> fKids;    // every storage's children, storage by storage
   std::vector<TLaidOut> fOrder;  // the entries by id, after Layout
   TEntry* fRoot = nullptr;

@@ -18,7 +18,7 @@ class TStreamImpl final : public IStream {
   }
   ~TStreamImpl() override {
     fFile->Directory().MarkOpen(fEntry, false);
-    fFile->StreamClosed(fEntry);
+    fFile->DropChain(fEntry);
   }
 
   HRESULT Read(void* buffer, uint32_t count, uint32_t* read) override {

@@ -92,6 +92,7 @@ void TOpenFile::Normalise(const std::vector<TEntry*>& streams, const std::vector
   }
   if (!root->chain.empty()) fFat.EndChainAt(root->chain.back());
   fMini.Reclaim(streams, miniOwned);
+  for (TEntry* e : streams) DropChain(e);
 }
 
 TEntry* TOpenFile::AddChild(TEntry* storage, const std::u16string& name, uint8_t type) {
@@ -126,8 +127,10 @@ void TOpenFile::LoadChain(TEntry* e, uint64_t units) {
   e->chainLoaded = units >= all;
 }
 
-void TOpenFile::StreamClosed(TEntry* e) {
-  if (Writable() || e->open) return;
+// The chain of a stream in the mini stream can be listed again from the mini FAT at any time,
+// also in a file being written; another stream's only from a FAT that was read.
+void TOpenFile::DropChain(TEntry* e) {
+  if (e->open || (Writable() && !e->InMiniStream(e->size))) return;
   e->chain = std::vector<uint32_t>();  // its room freed too
   e->chainLoaded = false;
 }
@@ -219,9 +222,13 @@ HRESULT TOpenFile::WriteDirectory() {
     fIo.NoteError(STG_E_MEDIUMFULL);
   if (!fMini.ReserveTable()) fIo.NoteError(STG_E_MEDIUMFULL);
   if (Failed(fIo.FirstError())) return fIo.FirstError();
-  std::vector<uint8_t> dir(fDirChain.size() * size_t{ss});
-  fDirectory.Encode(dir);
-  WriteChain(fIo, fDirChain, 0, dir.data(), dir.size());  // a failure is kept as the first error
+  // A piece at a time; a failure is kept as the first error.
+  const size_t size = fDirChain.size() * size_t{ss};
+  std::vector<uint8_t> piece(std::min<size_t>(size, TSectorIo::kBlockSize));
+  for (size_t at = 0; at < size; at += piece.size()) {
+    fDirectory.Encode(at / kDirEntrySize, piece);
+    WriteChain(fIo, fDirChain, at, piece.data(), piece.size());
+  }
   return S_OK;
 }
 

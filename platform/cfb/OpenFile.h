@@ -39,9 +39,10 @@ class TOpenFile {
   void Destroy(TEntry* entry);
   void Rename(TEntry* entry, const std::u16string& name);
 
-  // A file read one stream after another keeps none of their chains: a read-only file walks a
-  // stream's chain again when the stream is opened again.
-  void StreamClosed(TEntry* e);
+  // Forgets the chain of a stream that is not open, so that a file read or written one stream
+  // after another keeps none of their chains: it is listed again when the stream is opened
+  // again. In a file open for writing only the chain of a stream in the mini stream is dropped.
+  void DropChain(TEntry* e);
 
   HRESULT ReadData(TEntry* e, uint64_t pos, void* buffer, size_t count);
   // Where bytes [pos, pos + count) of `e` lie in the file (TFileRuns::Find).
