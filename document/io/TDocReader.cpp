@@ -437,7 +437,7 @@ std::string TDocReader::Decipher(std::string text) {
 // Elements of a node's storage that the tree does not reach: anything but its DATA stream and
 // its NODE storages below the child count.
 void TDocReader::NoteUnreached(const StoragePtr& storage, int32_t children) {
-  std::vector<STATSTG> elements;
+  std::vector<STATSTG>& elements = fElements;
   if (Failed(storage->EnumElements(&elements))) {
     Problem("the elements cannot be listed");
     return;

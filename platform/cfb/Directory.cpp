@@ -133,6 +133,7 @@ void TDirectory::Reset() {
   fNames.clear();
   fKids.clear();
   fOrder.clear();
+  fHints = {};
 }
 
 // The raw entries are read a piece at a time, in id order, each into the entry of its id (the
@@ -255,11 +256,22 @@ size_t TDirectory::Position(const TEntry* storage, std::u16string_view name) con
                              kids.begin());
 }
 
+// Children are mostly opened in order: the child after the one last found in the storage is
+// tried first. A hint that changes made stale only misses.
 TEntry* TDirectory::Find(const TEntry* storage, std::u16string_view name) const {
-  const size_t at = Position(storage, name);
-  if (at == storage->kidsCount) return nullptr;
-  TEntry* e = fKids[storage->kidsAt + at];
-  return CompareNames(Name(e), name) == 0 ? e : nullptr;
+  THint& hint = fHints[reinterpret_cast<uintptr_t>(storage) / sizeof(TEntry) % fHints.size()];
+  auto at = [&](size_t i) -> TEntry* {
+    if (i >= storage->kidsCount) return nullptr;
+    TEntry* e = fKids[storage->kidsAt + i];
+    if (CompareNames(Name(e), name) != 0) return nullptr;
+    hint = {storage, i};
+    return e;
+  };
+  if (hint.storage == storage) {
+    if (TEntry* e = at(hint.at + 1)) return e;
+    if (TEntry* e = at(hint.at)) return e;
+  }
+  return at(Position(storage, name));
 }
 
 TEntry* TDirectory::AddChild(TEntry* storage, std::u16string_view name, uint8_t type) {

@@ -3,6 +3,7 @@
 // here, the chains by the layers below) and written whole, as balanced red-black trees.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -117,6 +118,12 @@ class TDirectory {
   std::u16string fNames;  // every entry's name, one after another
   std::vector<TEntry*> fKids;    // every storage's children, storage by storage
   std::vector<TLaidOut> fOrder;  // the entries by id, after Layout
+  // The position of the child last found in a few storages, for Find.
+  struct THint {
+    const TEntry* storage = nullptr;
+    size_t at = 0;
+  };
+  mutable std::array<THint, 16> fHints;
   TEntry* fRoot = nullptr;
 };
 
