@@ -79,6 +79,39 @@ TEST(CompoundFile, ChildrenAreWrittenAsBalancedRedBlackTrees) {
   }
 }
 
+// Lookups in order, out of order and after the children changed under them: each finds the
+// element of its name or none, with its own bytes.
+TEST(CompoundFile, LookupsFindEachChildAfterChanges) {
+  auto store = NewStore();
+  StoragePtr root = CreateRoot(store);
+  constexpr size_t kCount = 40;
+  for (size_t i = 0; i < kCount; ++i) {
+    ASSERT_EQ(WriteStream(root, Numbered("S", i), Bytes(8, static_cast<uint8_t>(i))), S_OK);
+  }
+  // `changed`: the children whose bytes are another's (its seed) or that are gone (-1).
+  auto expectAll = [&](const std::map<size_t, int>& changed, const char* when) {
+    for (size_t k = 0; k < 2 * kCount; ++k) {
+      const size_t i = k < kCount ? k : (k * 7) % kCount;  // in order, then scattered
+      const auto it = changed.find(i);
+      const int seed = it == changed.end() ? static_cast<int>(i) : it->second;
+      HRESULT hr = S_OK;
+      const std::vector<uint8_t> bytes = ReadAll(root, Numbered("S", i), &hr);
+      if (seed < 0) {
+        EXPECT_EQ(hr, STG_E_FILENOTFOUND) << when << " S" << i;
+      } else {
+        EXPECT_EQ(bytes, Bytes(8, static_cast<uint8_t>(seed))) << when << " S" << i;
+      }
+    }
+  };
+  expectAll({}, "as written");
+  ASSERT_EQ(root->DestroyElement(u"S5"), S_OK);
+  ASSERT_EQ(root->DestroyElement(u"S6"), S_OK);
+  expectAll({{5, -1}, {6, -1}}, "after removals");
+  ASSERT_EQ(root->RenameElement(u"S7", u"S6"), S_OK);
+  ASSERT_EQ(WriteStream(root, u"S5", Bytes(8, 50)), S_OK);
+  expectAll({{5, 50}, {6, 7}, {7, -1}}, "after a rename and a new one");
+}
+
 TEST(CompoundFile, DeepNestingAndSiblingChainsNeedNoRecursion) {
   auto store = NewStore();
   {
