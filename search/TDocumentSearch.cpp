@@ -24,12 +24,38 @@ size_t PageBytes(const TDocNode& node) { return node.Page() ? node.Page()->Bytes
 
 }  // namespace
 
+// A match with what its hit tells, worked out on the pool: its place in UTF-16 units and the
+// line that holds its start.
+struct TDocumentSearch::TPlacedMatch {
+  TTextMatch match;
+  size_t position = 0;
+  size_t length = 0;
+  size_t lineStart = 0;
+  size_t lineEnd = 0;
+};
+
 struct TDocumentSearch::TNodeResult {
   std::string caption;
-  std::vector<TTextMatch> captionMatches;
+  std::vector<TPlacedMatch> captionMatches;
   std::string page;
-  std::vector<TTextMatch> pageMatches;
+  std::vector<TPlacedMatch> pageMatches;
 };
+
+std::vector<TDocumentSearch::TPlacedMatch> TDocumentSearch::Place(
+    std::string_view text, const std::vector<TTextMatch>& matches) {
+  std::vector<TPlacedMatch> placed;
+  placed.reserve(matches.size());
+  size_t counted = 0;  // bytes of `text` whose UTF-16 units are in `units`
+  size_t units = 0;
+  for (const TTextMatch& match : matches) {
+    units += Utf16Length(text.substr(counted, match.start - counted));
+    counted = match.start;
+    const size_t lineStart = match.start == 0 ? 0 : text.rfind('\n', match.start - 1) + 1;
+    placed.push_back({match, units, Utf16Length(text.substr(match.start, match.length)), lineStart,
+                      std::min(text.find('\n', match.start), text.size())});
+  }
+  return placed;
+}
 
 TDocumentSearch::TDocumentSearch(TDocTree& tree, TSearchQuery query, TWorkerPool* pool)
     : fTree(tree),
@@ -78,35 +104,29 @@ void TDocumentSearch::SearchNode(TDocNode* node, TNodeResult& result) const {
   thread_local TFoldedText scratch;
   if (fQuery.captions) {
     result.caption = CaptionText(*node);
-    result.captionMatches = fMatcher.FindAll(result.caption, scratch);
+    result.captionMatches = Place(result.caption, fMatcher.FindAll(result.caption, scratch));
   }
   // A top-level node's page is never shown nor stored.
   if (fQuery.pages && !node->IsProject() && node->Page()) {
     node->Page()->ReadKeepingDamage();
     result.page = PagePlainText(*node->Page());
-    result.pageMatches = fMatcher.FindAll(result.page, scratch);
+    result.pageMatches = Place(result.page, fMatcher.FindAll(result.page, scratch));
     if (result.pageMatches.empty()) std::string().swap(result.page);
   }
 }
 
 bool TDocumentSearch::Deliver(TDocNode* node, TMatchPlace place, std::string_view text,
-                              const std::vector<TTextMatch>& matches, TSearchSink& sink) {
+                              const std::vector<TPlacedMatch>& matches, TSearchSink& sink) {
   TSearchHit hit;
   hit.node = node;
   hit.place = place;
   hit.text = text;
-  size_t counted = 0;  // bytes of `text` whose UTF-16 units are in `units`
-  size_t units = 0;
-  for (const TTextMatch& match : matches) {
-    units += Utf16Length(text.substr(counted, match.start - counted));
-    counted = match.start;
-    hit.match = match;
-    hit.position = units;
-    hit.length = Utf16Length(text.substr(match.start, match.length));
-    const size_t lineStart = match.start == 0 ? 0 : text.rfind('\n', match.start - 1) + 1;
-    const size_t lineEnd = std::min(text.find('\n', match.start), text.size());
-    hit.line = text.substr(lineStart, lineEnd - lineStart);
-    hit.lineOffset = match.start - lineStart;
+  for (const TPlacedMatch& m : matches) {
+    hit.match = m.match;
+    hit.position = m.position;
+    hit.length = m.length;
+    hit.line = text.substr(m.lineStart, m.lineEnd - m.lineStart);
+    hit.lineOffset = m.match.start - m.lineStart;
     ++fHits;
     if (!sink.Found(hit)) return false;
   }

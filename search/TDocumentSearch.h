@@ -83,12 +83,15 @@ class TDocumentSearch final : private TDocTreeObserver {
   uint64_t HitCount() const { return fHits; }
 
  private:
+  struct TPlacedMatch;
   struct TNodeResult;
+  static std::vector<TPlacedMatch> Place(std::string_view text,
+                                         const std::vector<TTextMatch>& matches);
   void NodeLeaving(TDocNode* node) override;
   size_t BatchEnd() const;
   void SearchNode(TDocNode* node, TNodeResult& result) const;
   bool Deliver(TDocNode* node, TMatchPlace place, std::string_view text,
-               const std::vector<TTextMatch>& matches, TSearchSink& sink);
+               const std::vector<TPlacedMatch>& matches, TSearchSink& sink);
 
   TDocTree& fTree;
   TSearchQuery fQuery;
