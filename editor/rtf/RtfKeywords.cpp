@@ -1,6 +1,8 @@
 #include "editor/rtf/RtfKeywords.h"
 
-#include <unordered_map>
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -10,9 +12,42 @@ namespace nv::rtf {
 
 namespace {
 
-const std::unordered_map<std::string_view, KwInfo>& Table() {
-  static const std::unordered_map<std::string_view, KwInfo> table = [] {
-    std::unordered_map<std::string_view, KwInfo> t;
+// The words by their names, open-addressed under a cheap hash: the reader looks up every control
+// word it reads. A word added twice keeps its first meaning.
+class TKeywordTable {
+ public:
+  void Add(std::string_view name, KwInfo info) {
+    size_t i = Hash(name);
+    while (!fSlots[i].name.empty() && fSlots[i].name != name) i = (i + 1) % kSlots;
+    if (fSlots[i].name.empty()) fSlots[i] = {name, info};
+  }
+
+  KwInfo Find(std::string_view name) const {
+    for (size_t i = Hash(name);; i = (i + 1) % kSlots) {
+      if (fSlots[i].name == name) return fSlots[i].info;
+      if (fSlots[i].name.empty()) return KwInfo{Kw::Ignore};
+    }
+  }
+
+ private:
+  static constexpr size_t kSlots = 1024;  // a power of two, over three times the words
+
+  static size_t Hash(std::string_view name) {  // FNV-1a
+    uint32_t h = 2166136261u;
+    for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h % kSlots;
+  }
+
+  struct TSlot {
+    std::string_view name;
+    KwInfo info;
+  };
+  std::array<TSlot, kSlots> fSlots{};
+};
+
+const TKeywordTable& Table() {
+  static const TKeywordTable table = [] {
+    TKeywordTable t;
     const std::pair<KwGroup, std::vector<std::pair<std::string_view, Kw>>> grouped[] = {
         {KwGroup::Head,
          {{"ansi", Kw::Ansi},
@@ -98,12 +133,12 @@ const std::unordered_map<std::string_view, KwInfo>& Table() {
         {KwGroup::Destination, {{"shppict", Kw::Transparent}}},
     };
     for (const auto& [group, words] : grouped) {
-      for (const auto& [name, kw] : words) t.emplace(name, KwInfo{kw, group});
+      for (const auto& [name, kw] : words) t.Add(name, KwInfo{kw, group});
     }
     for (std::string_view name : {"ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave",
                                   "ulldash", "ulth", "ulthd", "ulthdash", "ulthdashd", "ulthdashdd",
                                   "ulthldash", "ululdbwave", "ulw", "ulwave"}) {
-      t.emplace(name, KwInfo{Kw::Ul, KwGroup::Character});
+      t.Add(name, KwInfo{Kw::Ul, KwGroup::Character});
     }
     const std::pair<std::string_view, TFontFamily> families[] = {
         {"fnil", TFontFamily::Nil},       {"froman", TFontFamily::Roman},
@@ -112,7 +147,7 @@ const std::unordered_map<std::string_view, KwInfo>& Table() {
         {"ftech", TFontFamily::Tech},     {"fbidi", TFontFamily::Bidi},
     };
     for (const auto& [name, family] : families) {
-      t.emplace(name, KwInfo{Kw::Family, KwGroup::FontTable, static_cast<uint32_t>(family)});
+      t.Add(name, KwInfo{Kw::Family, KwGroup::FontTable, static_cast<uint32_t>(family)});
     }
     const std::pair<std::string_view, TPictureFormat> pictures[] = {
         {"pngblip", TPictureFormat::Png},    {"jpegblip", TPictureFormat::Jpeg},
@@ -121,7 +156,7 @@ const std::unordered_map<std::string_view, KwInfo>& Table() {
         {"dibitmap", TPictureFormat::Other}, {"wbitmap", TPictureFormat::Other},
     };
     for (const auto& [name, format] : pictures) {
-      t.emplace(name, KwInfo{Kw::PictFormat, KwGroup::Picture, static_cast<uint32_t>(format)});
+      t.Add(name, KwInfo{Kw::PictFormat, KwGroup::Picture, static_cast<uint32_t>(format)});
     }
     const std::pair<std::string_view, TNumbering> numbering[] = {
         {"pndec", TNumbering::Decimal},       {"pnlcltr", TNumbering::LowerLetter},
@@ -129,7 +164,7 @@ const std::unordered_map<std::string_view, KwInfo>& Table() {
         {"pnucrm", TNumbering::UpperRoman},
     };
     for (const auto& [name, style] : numbering) {
-      t.emplace(name, KwInfo{Kw::PnNumberStyle, KwGroup::List, static_cast<uint32_t>(style)});
+      t.Add(name, KwInfo{Kw::PnNumberStyle, KwGroup::List, static_cast<uint32_t>(style)});
     }
     // Destinations the pane cannot show that are kept where they stand.
     for (std::string_view name :
@@ -137,13 +172,13 @@ const std::unordered_map<std::string_view, KwInfo>& Table() {
           "footerf",   "footnote",  "annotation", "atnid",   "atnauthor", "atntime", "atnref",
           "atnparent", "atrfstart", "atrfend",    "shp",     "shpgrp",    "do",      "object",
           "xe",        "tc",        "txe",        "rxe",     "bkmkstart", "bkmkend"}) {
-      t.emplace(name, KwInfo{Kw::Kept, KwGroup::Destination});
+      t.Add(name, KwInfo{Kw::Kept, KwGroup::Destination});
     }
     // Characters that the program showing the page fills in: the mark of a footnote or a
     // comment, the page number, the date; kept where they stand.
     for (std::string_view name :
          {"chftn", "chatn", "chpgn", "chdate", "chdpl", "chdpa", "chtime", "sectnum"}) {
-      t.emplace(name, KwInfo{Kw::KeptChar, KwGroup::Destination});
+      t.Add(name, KwInfo{Kw::KeptChar, KwGroup::Destination});
     }
     const std::pair<std::string_view, char32_t> chars[] = {
         {"line", 0x2028},      {"tab", '\t'},       {"bullet", 0x2022},  {"endash", 0x2013},
@@ -153,7 +188,7 @@ const std::unordered_map<std::string_view, KwInfo>& Table() {
         {"zwbo", 0x200B},      {"zwnbo", 0xFEFF},
     };
     for (const auto& [name, cp] : chars)
-      t.emplace(name, KwInfo{Kw::Char, KwGroup::Text, static_cast<uint32_t>(cp)});
+      t.Add(name, KwInfo{Kw::Char, KwGroup::Text, static_cast<uint32_t>(cp)});
     // Destinations whose content is not page text.
     for (std::string_view name : {"stylesheet",
                                   "info",
@@ -196,7 +231,7 @@ const std::unordered_map<std::string_view, KwInfo>& Table() {
                                   "operator",
                                   "comment",
                                   "doccomm"}) {
-      t.emplace(name, KwInfo{Kw::SkipDest, KwGroup::Destination});
+      t.Add(name, KwInfo{Kw::SkipDest, KwGroup::Destination});
     }
     return t;
   }();
@@ -206,9 +241,7 @@ const std::unordered_map<std::string_view, KwInfo>& Table() {
 }  // namespace
 
 KwInfo FindKeyword(std::string_view name) {
-  const auto& table = Table();
-  const auto it = table.find(name);
-  return it == table.end() ? KwInfo{Kw::Ignore} : it->second;
+  return name.empty() ? KwInfo{Kw::Ignore} : Table().Find(name);
 }
 
 }  // namespace nv::rtf
