@@ -1,7 +1,7 @@
 // Find in Document on a generated document of 100,000 items with 200 MB of page text, against
 // `rg -F` over the same pages exported as files, side by side in one run.
 //
-//   nv_search_bench [--items N] [--page-bytes B] [--work DIR] [--threads N] [--keep]
+//   nv_search_bench [--items N] [--page-bytes B] [--work DIR] [--threads N] [--keep] [--reuse]
 //
 // Builds the document in memory (pages of RTF with bold runs, in projects of 1,000 items),
 // saves it plain and encrypted with nvd's save, opens each with nvd's open flow, exports
@@ -9,9 +9,11 @@
 // with few hits and one with a million: rg's whole run, the document search's whole run and
 // its first hit, case-sensitive and case-blind. Each search runs on the document opened afresh,
 // its pages still in the file, so that it reads (and deciphers) them; a second search then
-// finds them read. Every time is the median of three runs. It prints the ratios and the memory
-// of the search process and the peak of rg. Then `nvd grep`, the same search as a program of
-// its own (open, search, print), runs beside rg as a whole, with the peak memory of each.
+// finds them read. Every time is the median of three runs. It prints the ratios, the memory of
+// the search process with a document searched (its pages read) and the peak of rg. Then
+// `nvd grep`, the same search as a program of its own (open, search, print), runs beside rg as
+// a whole, with the peak memory of each.
+// --keep leaves the files in the work folder, and --reuse searches those a kept run left.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -52,6 +54,7 @@ struct TOptions {
   size_t pageBytes = 2000;
   std::string work;
   bool keep = false;
+  bool reuse = false;
   unsigned threads = 0;  // 0: one per processor
 };
 
@@ -234,6 +237,22 @@ TSearchRun RunSearch(TDocTree& tree, const std::string& word, bool matchCase, TW
   return {Seconds(Clock::now() - start), sink.firstHit, sink.hits.size()};
 }
 
+// A field of this process's status in KiB: VmRSS now, VmHWM its peak.
+long StatusKiB(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with(field + ":")) return std::stol(line.substr(field.size() + 1));
+  }
+  return 0;
+}
+
+std::string LoadAverage() {
+  std::string load;
+  std::getline(std::ifstream("/proc/loadavg"), load);
+  return load;
+}
+
 size_t CountLines(const std::string& path) {
   std::ifstream in(path);
   return static_cast<size_t>(std::count(std::istreambuf_iterator<char>(in), {}, '\n'));
@@ -252,6 +271,7 @@ void Compare(const char* label, const TOpener& open, const std::string& pages,
       rg.push_back(pages);
       std::vector<double> rgTimes, times, firsts, warmTimes;
       size_t hits = 0;
+      long rss = 0;
       for (int i = 0; i < 3; ++i) {
         rgTimes.push_back(Spawn(rg, "/dev/null"));
         nvd::TOpenedDocument doc;
@@ -262,6 +282,7 @@ void Compare(const char* label, const TOpener& open, const std::string& pages,
         firsts.push_back(cold.firstHit);
         hits = cold.hits;
         warmTimes.push_back(RunSearch(doc.tree, word, matchCase, pool).seconds);
+        rss = std::max(rss, StatusKiB("VmRSS"));
       }
       std::vector<std::string> every = rg;
       every.insert(every.begin() + 3, "-o");
@@ -272,9 +293,10 @@ void Compare(const char* label, const TOpener& open, const std::string& pages,
       const double warm = Median(warmTimes);
       std::printf(
           "%-9s %-13s %-6s hits %8zu (rg %8zu)  rg %6.3f s  search %6.3f s  ratio %5.2f  "
-          "first hit %6.4f s = %.3f of rg  pages read: %6.3f s ratio %5.2f  rg peak %ld MiB\n",
+          "first hit %6.4f s = %.3f of rg  pages read: %6.3f s ratio %5.2f  rg peak %ld MiB  "
+          "searched: %ld MiB\n",
           label, word, matchCase ? "case" : "i-case", hits, rgHits, rgTime, time, time / rgTime,
-          first, first / rgTime, warm, warm / rgTime, rgPeak / 1024);
+          first, first / rgTime, warm, warm / rgTime, rgPeak / 1024, rss / 1024);
     }
   }
 }
@@ -304,42 +326,53 @@ void GrepBesideRg(const std::string& plainFile, const std::string& secretFile,
   }
 }
 
+// The document, saved plain and encrypted.
+bool Build(const TOptions& o, const std::string& plainFile, const std::string& secretFile) {
+  Clock::time_point start = Clock::now();
+  TDocTree tree;
+  BuildTree(o, tree);
+  size_t rtfBytes = 0;
+  for (const TDocNode* n : tree.TreeOrder()) {
+    if (n->Page()) rtfBytes += n->Page()->Lines()[0].size();
+  }
+  std::printf("built %d items, %.0f MB of RTF, in %.1f s\n", o.items, rtfBytes / 1e6,
+              Seconds(Clock::now() - start));
+  start = Clock::now();
+  if (!Save(tree, plainFile, "") || !Save(tree, secretFile, "bench pass phrase")) return false;
+  std::printf("saved plain and encrypted in %.1f s\n", Seconds(Clock::now() - start));
+  return true;
+}
+
+// The pages of the plain document as files, for rg.
+bool Export(const std::string& plainFile, const std::string& pages) {
+  const Clock::time_point start = Clock::now();
+  nvd::TOpenedDocument doc;
+  if (!Open(plainFile, "", doc)) return false;
+  std::printf("opened plain in %.2f s, pages left in the file\n", Seconds(Clock::now() - start));
+  std::filesystem::remove_all(pages);
+  ExportPages(doc.tree, pages);
+  uint64_t textBytes = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(pages)) {
+    if (e.is_regular_file()) textBytes += e.file_size();
+  }
+  std::printf("exported %.0f MB of page text as files\n", textBytes / 1e6);
+  return true;
+}
+
 int Run(const TOptions& o) {
   const std::string work = o.work;
   std::filesystem::create_directories(work);
   const std::string plainFile = work + "/plain.nvd", secretFile = work + "/secret.nvd";
   const std::string passFile = work + "/pass";
-  std::ofstream(passFile) << "bench pass phrase\n";
-  {
-    Clock::time_point start = Clock::now();
-    TDocTree tree;
-    BuildTree(o, tree);
-    size_t rtfBytes = 0;
-    for (const TDocNode* n : tree.TreeOrder()) {
-      if (n->Page()) rtfBytes += n->Page()->Lines()[0].size();
-    }
-    std::printf("built %d items, %.0f MB of RTF, in %.1f s\n", o.items, rtfBytes / 1e6,
-                Seconds(Clock::now() - start));
-    start = Clock::now();
-    if (!Save(tree, plainFile, "") || !Save(tree, secretFile, "bench pass phrase")) return 1;
-    std::printf("saved plain and encrypted in %.1f s\n", Seconds(Clock::now() - start));
+  const std::string pages = work + "/pages";
+  const bool kept = std::filesystem::exists(plainFile) && std::filesystem::exists(secretFile) &&
+                    std::filesystem::exists(pages);
+  if (!o.reuse || !kept) {
+    std::ofstream(passFile) << "bench pass phrase\n";
+    if (!Build(o, plainFile, secretFile) || !Export(plainFile, pages)) return 1;
   }
   TWorkerPool pool(o.threads);
-  std::printf("search threads %u\n", pool.Threads());
-  const std::string pages = work + "/pages";
-  {
-    const Clock::time_point start = Clock::now();
-    nvd::TOpenedDocument doc;
-    if (!Open(plainFile, "", doc)) return 1;
-    std::printf("opened plain in %.2f s, pages left in the file\n", Seconds(Clock::now() - start));
-    std::filesystem::remove_all(pages);
-    ExportPages(doc.tree, pages);
-    uint64_t textBytes = 0;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(pages)) {
-      if (e.is_regular_file()) textBytes += e.file_size();
-    }
-    std::printf("exported %.0f MB of page text as files\n", textBytes / 1e6);
-  }
+  std::printf("search threads %u, load average %s\n", pool.Threads(), LoadAverage().c_str());
   Compare(
       "plain", [&](nvd::TOpenedDocument& doc) { return Open(plainFile, "", doc); }, pages, work,
       pool);
@@ -347,6 +380,8 @@ int Run(const TOptions& o) {
       "encrypted", [&](nvd::TOpenedDocument& doc) { return Open(secretFile, passFile, doc); },
       pages, work, pool);
   GrepBesideRg(plainFile, secretFile, passFile, pages, work);
+  std::printf("load average %s, peak memory of this process %ld MiB\n", LoadAverage().c_str(),
+              StatusKiB("VmHWM") / 1024);
   if (!o.keep) std::filesystem::remove_all(work);
   return 0;
 }
@@ -368,9 +403,11 @@ int main(int argc, char** argv) {
       o.threads = static_cast<unsigned>(std::stoul(argv[++i]));
     } else if (a == "--keep") {
       o.keep = true;
+    } else if (a == "--reuse") {
+      o.reuse = o.keep = true;
     } else {
       std::cerr << "usage: nv_search_bench [--items N] [--page-bytes B] [--work DIR] [--threads N] "
-                   "[--keep]\n";
+                   "[--keep] [--reuse]\n";
       return 64;
     }
   }
