@@ -22,16 +22,24 @@ HRESULT TMemoryByteStore::ReadAt(uint64_t offset, void* buffer, size_t count, si
   return S_OK;
 }
 
+// Bytes beyond the end are appended, not zeroed first and then copied over: a file written in
+// order passes over its bytes once.
 HRESULT TMemoryByteStore::WriteAt(uint64_t offset, const void* buffer, size_t count) {
   if (count == 0) return S_OK;
   const uint64_t end = offset + count;
   if (end < offset || end > (uint64_t{1} << 40)) return STG_E_MEDIUMFULL;
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  const size_t inside = offset < fBytes.size() ? std::min(count, fBytes.size() - offset) : 0;
   try {
-    if (end > fBytes.size()) fBytes.resize(static_cast<size_t>(end));
+    // Room first, growing by doubling, so that a failure changes nothing.
+    if (end > fBytes.capacity())
+      fBytes.reserve(static_cast<size_t>(std::max<uint64_t>(end, 2 * fBytes.capacity())));
+    if (offset > fBytes.size()) fBytes.resize(static_cast<size_t>(offset));
+    fBytes.insert(fBytes.end(), bytes + inside, bytes + count);
   } catch (const std::bad_alloc&) {
     return STG_E_MEDIUMFULL;
   }
-  std::memcpy(fBytes.data() + offset, buffer, count);
+  std::memcpy(fBytes.data() + offset, bytes, inside);
   return S_OK;
 }
 

@@ -148,6 +148,31 @@ HRESULT WriteDocument(const std::string& path) {
   return root->Commit(STGC_DEFAULT);
 }
 
+// Writes within, across and beyond the end, and cuts, agree with a plain array: a gap beyond the
+// end reads as zeros, also where a cut left bytes in the store's spare room.
+TEST(MemoryStore, WritesAndCutsReadBackAsAPlainArrayWould) {
+  TMemoryByteStore store;
+  std::vector<uint8_t> model;
+  struct Step {
+    uint64_t offset;
+    size_t count;  // 0: cut to `offset`
+  };
+  const Step steps[] = {{0, 100}, {50, 100}, {10, 0}, {40, 30}, {200, 5}, {0, 0}, {3, 1}, {2, 300}};
+  uint8_t seed = 1;
+  for (const Step& step : steps) {
+    if (step.count == 0) {
+      ASSERT_EQ(store.SetSize(step.offset), S_OK);
+      model.resize(step.offset);
+    } else {
+      const auto bytes = Bytes(step.count, seed++);
+      ASSERT_EQ(store.WriteAt(step.offset, bytes.data(), bytes.size()), S_OK);
+      if (model.size() < step.offset + step.count) model.resize(step.offset + step.count);
+      std::copy(bytes.begin(), bytes.end(), model.begin() + static_cast<ptrdiff_t>(step.offset));
+    }
+    ASSERT_EQ(store.Bytes(), model) << "after the step at " << step.offset;
+  }
+}
+
 TEST(FaultyStore, EveryFailedWriteIsReportedAndNeverLost) {
   auto files = std::make_shared<TMemoryFileSystem>();
   int64_t cleanWrites = 0;

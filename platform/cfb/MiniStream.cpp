@@ -102,6 +102,9 @@ bool TMiniStream::ResizeChain(std::vector<uint32_t>& chain, uint64_t count) {
     chain.pop_back();
   }
   if (!chain.empty()) fTable[chain.back()] = kEndOfChain;
+  if (count > chain.capacity()) {  // one step for a stream written whole, doubling otherwise
+    chain.reserve(static_cast<size_t>(std::max<uint64_t>(count, 2 * chain.capacity())));
+  }
   while (chain.size() < count) {
     const uint32_t id = Allocate();
     if (id == kFreeSect) return false;
