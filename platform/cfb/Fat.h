@@ -5,12 +5,32 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/cfb/HResult.h"
 #include "platform/cfb/SectorIo.h"
 
 namespace nv::cfb {
+
+// An allocator whose resize() without a value leaves the new elements unset, for a table that is
+// filled right after (the FAT of a large file is read into several megabytes at open).
+template <class T>
+struct TUnsetAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TUnsetAllocator<U>;
+  };
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0) {
+      ::new (static_cast<void*>(p)) U;
+    } else {
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+  }
+};
 
 class TFat {
  public:
@@ -66,7 +86,7 @@ class TFat {
   uint32_t fPerSector;  // 32-bit entries per sector
   uint32_t fNumSectors = 0;
   uint64_t fCapacity = 0;  // sectors that the FAT of the file as loaded can describe
-  std::vector<uint32_t> fFat;
+  std::vector<uint32_t, TUnsetAllocator<uint32_t>> fFat;
   std::vector<uint32_t> fFatSectors;
   std::vector<uint32_t> fDifatSectors;
   std::vector<uint32_t> fFree;  // free ids, taken from the back

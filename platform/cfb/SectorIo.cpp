@@ -65,11 +65,12 @@ HRESULT TSectorIo::WriteBytes(uint64_t offset, const void* buffer, size_t count)
 
 HRESULT TSectorIo::CachedIo(uint64_t offset, uint8_t* buffer, size_t count, bool write) {
   while (count > 0) {
-    TBlock* block = nullptr;
-    const HRESULT hr = BlockAt(offset - offset % kBlockSize, &block);
-    if (Failed(hr)) return hr;
-    const size_t within = static_cast<size_t>(offset - block->start);
+    const uint64_t start = offset - offset % kBlockSize;
+    const size_t within = static_cast<size_t>(offset - start);
     const size_t n = std::min(count, kBlockSize - within);
+    TBlock* block = nullptr;
+    const HRESULT hr = BlockAt(start, within, within + n, &block);
+    if (Failed(hr)) return hr;
     if (write) {
       std::memcpy(block->bytes.get() + within, buffer, n);
       if (block->dirtyTo == block->dirtyFrom) {
@@ -89,8 +90,6 @@ HRESULT TSectorIo::CachedIo(uint64_t offset, uint8_t* buffer, size_t count, bool
   return S_OK;
 }
 
-// The cached block that starts at `start`, read from the store if it is not cached; the block
-// used longest ago makes room, written back first when it holds changes.
 TSectorIo::TBlock* TSectorIo::Cached(uint64_t start) {
   for (TBlock& b : fBlocks) {
     if (b.start == start) return &b;
@@ -98,13 +97,16 @@ TSectorIo::TBlock* TSectorIo::Cached(uint64_t start) {
   return nullptr;
 }
 
-HRESULT TSectorIo::BlockAt(uint64_t start, TBlock** out) {
+// A block not cached is read from the store into the place of the one used longest ago, which is
+// written back first when it holds changes.
+HRESULT TSectorIo::BlockAt(uint64_t start, size_t from, size_t to, TBlock** out) {
   TBlock* victim = &fBlocks[0];
   for (TBlock& b : fBlocks) {
     if (b.start == start) {
       b.lastUse = ++fClock;
       *out = &b;
-      return S_OK;
+      if (from >= b.validFrom && to <= b.validTo) return S_OK;
+      return Fill(b, start, 0, kBlockSize);  // used beyond what it holds: the whole block
     }
     if (b.lastUse < victim->lastUse) victim = &b;
   }
@@ -112,11 +114,36 @@ HRESULT TSectorIo::BlockAt(uint64_t start, TBlock** out) {
   if (Failed(hr)) return hr;
   if (!victim->bytes) victim->bytes = std::make_unique<uint8_t[]>(kBlockSize);
   victim->start = TBlock::kNone;
-  hr = StoreRead(start, victim->bytes.get(), kBlockSize);
+  victim->validFrom = victim->validTo = 0;
+  const bool scan =
+      from == 0 || (fLastLoaded != TBlock::kNone && start == fLastLoaded + kBlockSize);
+  if (scan) {
+    hr = Fill(*victim, start, 0, kBlockSize);
+  } else {
+    hr = Fill(*victim, start, from - from % kPageSize,
+              std::min(kBlockSize, (to + kPageSize - 1) / kPageSize * kPageSize));
+  }
   if (Failed(hr)) return hr;
   victim->start = start;
   victim->lastUse = ++fClock;
+  fLastLoaded = start;
   *out = victim;
+  return S_OK;
+}
+
+HRESULT TSectorIo::Fill(TBlock& block, uint64_t start, size_t from, size_t to) {
+  uint8_t* bytes = block.bytes.get();
+  if (block.validFrom == block.validTo) block.validFrom = block.validTo = from;
+  if (from < block.validFrom) {
+    const HRESULT hr = StoreRead(start + from, bytes + from, block.validFrom - from);
+    if (Failed(hr)) return hr;
+    block.validFrom = from;
+  }
+  if (to > block.validTo) {
+    const HRESULT hr = StoreRead(start + block.validTo, bytes + block.validTo, to - block.validTo);
+    if (Failed(hr)) return hr;
+    block.validTo = to;
+  }
   return S_OK;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "platform/cfb/testing/CfbTesting.h"
@@ -70,6 +71,30 @@ TEST(SectorIo, SmallTransfersCostOneStoreCallPerBlock) {
     ASSERT_EQ(value, i);
   }
   EXPECT_LE(store->reads, static_cast<int64_t>(kBytes / kBlock));
+}
+
+// A read that jumps into the middle of a block, as the reader does to the start of each large
+// stream, reads only the pages it asks for; reading on through that block reads the rest of it.
+TEST(SectorIo, AJumpReadsItsPagesAndAScanTheWholeBlock) {
+  const auto bytes = testing::Bytes(16 * kBlock, 3);
+  auto store = std::make_shared<testing::TCountingStore>(bytes);
+  TSectorIo io(store, 9, false);
+  for (size_t k = 1; k < 16; k += 2) {
+    const size_t at = k * kBlock + 10000;
+    uint8_t got[8] = {};
+    ASSERT_EQ(io.ReadBytes(at, got, sizeof got), S_OK);
+    EXPECT_TRUE(std::equal(got, got + sizeof got, bytes.begin() + static_cast<ptrdiff_t>(at)));
+  }
+  EXPECT_EQ(store->bytesRead, 8 * TSectorIo::kPageSize);
+  store->bytesRead = 0;
+  store->reads = 0;
+  std::vector<uint8_t> got(256);
+  for (size_t at = 15 * kBlock + 10000; at + got.size() <= 16 * kBlock; at += got.size()) {
+    ASSERT_EQ(io.ReadBytes(at, got.data(), got.size()), S_OK);
+    ASSERT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + static_cast<ptrdiff_t>(at)));
+  }
+  EXPECT_EQ(store->reads, 2);  // what lies before and after the page read first
+  EXPECT_EQ(store->bytesRead, kBlock - TSectorIo::kPageSize);
 }
 
 TEST(SectorIo, AFailedWriteBackIsReportedByTheCallThatMakesItAndKept) {
