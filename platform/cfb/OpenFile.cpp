@@ -150,7 +150,7 @@ HRESULT TOpenFile::ReadData(TEntry* e, uint64_t pos, void* buffer, size_t count)
 
 HRESULT TOpenFile::FindRuns(TEntry* e, uint64_t pos, size_t count, TFileRuns& runs) {
   if (Writable()) return STG_E_UNIMPLEMENTEDFUNCTION;
-  LoadChain(e);
+  LoadChain(e, Units(pos + count, fIo.SectorSize()));
   runs.Start(fIo.Store());
   const uint64_t header = fIo.SectorSize();
   const auto add = [&](uint64_t offset, size_t, size_t n) {
