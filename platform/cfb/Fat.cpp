@@ -1,8 +1,11 @@
 #include "platform/cfb/Fat.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 
 #include "platform/cfb/CfbFormat.h"
 #include "platform/cfb/Endian.h"
@@ -41,6 +44,19 @@ HRESULT WriteRuns(TSectorIo& io, const std::vector<uint32_t>& ids, size_t maxRun
   return S_OK;
 }
 }  // namespace
+
+void* AllocateTable(size_t bytes) {
+  constexpr size_t kHuge = size_t{2} << 20;
+  void* p = nullptr;
+  if (bytes >= kHuge) {
+    p = std::aligned_alloc(kHuge, (bytes + kHuge - 1) / kHuge * kHuge);
+    if (p) madvise(p, bytes, MADV_HUGEPAGE);  // a hint: no harm when it is not taken
+  } else {
+    p = std::malloc(bytes);
+  }
+  if (!p) throw std::bad_alloc();
+  return p;
+}
 
 TFat::TFat(TSectorIo& io) : fIo(io), fPerSector(io.SectorSize() / 4) {}
 

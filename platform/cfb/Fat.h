@@ -4,8 +4,9 @@
 // in runs, so that a large file's tables cost a few calls rather than one per sector.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -14,14 +15,21 @@
 
 namespace nv::cfb {
 
+// Room for TUnsetAllocator, to be freed with std::free; throws std::bad_alloc.
+void* AllocateTable(size_t bytes);
+
 // An allocator whose resize() without a value leaves the new elements unset, for a table that is
-// filled right after (the FAT of a large file is read into several megabytes at open).
+// filled right after (the FAT of a large file is read into several megabytes at open). Room of
+// 2 MiB or more is asked for in huge pages, so that filling it takes a few page faults, not one
+// per 4 KiB.
 template <class T>
-struct TUnsetAllocator : std::allocator<T> {
+struct TUnsetAllocator {
+  using value_type = T;
+  TUnsetAllocator() = default;
   template <class U>
-  struct rebind {
-    using other = TUnsetAllocator<U>;
-  };
+  TUnsetAllocator(const TUnsetAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(AllocateTable(n * sizeof(T))); }
+  void deallocate(T* p, size_t) { std::free(p); }
   template <class U, class... Args>
   void construct(U* p, Args&&... args) {
     if constexpr (sizeof...(Args) == 0) {
@@ -30,6 +38,7 @@ struct TUnsetAllocator : std::allocator<T> {
       ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
   }
+  friend bool operator==(const TUnsetAllocator&, const TUnsetAllocator&) { return true; }
 };
 
 class TFat {
