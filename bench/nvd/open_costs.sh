@@ -7,7 +7,9 @@
 #   bench/nvd/open_costs.sh [NVD [BEFORE]]
 #
 # NVD defaults to build/release/tools/nvd/nvd. BEFORE, another nvd (an earlier build), is
-# measured on the same documents and its times are printed beside. ITEMS (default 100000)
+# measured on the same documents and its times are printed beside; the documents of 1 KB and
+# of 1 MB pages are also written by BEFORE, so that its ratio of the two is that of its own
+# file layout. ITEMS (default 100000)
 # sets the largest document; BIG_PAGES=0 leaves out the 1 GB document of 1 MB pages.
 # WINDOW (default build/release/bench/window/nv_window_open_bench, skipped when missing)
 # opens the same documents in the main window: on $DISPLAY when it is set, else offscreen.
@@ -67,6 +69,7 @@ notes "$work/n1k" 1000 1024
 notes "$work/n10k" 10000 1024
 notes "$work/nbig" "$items" 1024
 "$nvd" import "$work/n1k" "$work/d1k.nvd" >/dev/null
+[ -z "$before" ] || "$before" import "$work/n1k" "$work/d1k-before.nvd" >/dev/null
 "$nvd" import "$work/n10k" "$work/d10k.nvd" >/dev/null
 import_kb=$(peak_kb "$nvd" import "$work/nbig" "$work/dbig.nvd")
 text_bytes=$(du -sb --apparent-size "$work/nbig" | cut -f1)
@@ -75,6 +78,7 @@ rm -rf "$work/n1k" "$work/n10k" "$work/nbig"
 if [ "$big_pages" = 1 ]; then
   notes "$work/n1m" 1000 1048576
   "$nvd" import "$work/n1m" "$work/d1m.nvd" >/dev/null
+  [ -z "$before" ] || "$before" import "$work/n1m" "$work/d1m-before.nvd" >/dev/null
   rm -rf "$work/n1m"
 fi
 cat "$work"/*.nvd >/dev/null  # in the page cache for every reader
@@ -120,6 +124,13 @@ if [ "$big_pages" = 1 ]; then
   printf 'tree, 1 MB pages / 1 KB pages      %5.2f   (target at most 2; %d against %d bytes)\n' \
     "$(ratio "$t_nvd_tree__1000_items_of_1_mb" "$t_nvd_tree__1000_items")" \
     "$(size_of "$work/d1m.nvd")" "$(size_of "$work/d1k.nvd")"
+  if [ -n "$before" ]; then
+    b1m=$(best "$before" tree "$work/d1m-before.nvd")
+    b1k=$(best "$before" tree "$work/d1k-before.nvd")
+    printf 'before, on files it wrote          %5.2f   (%s s against %s s; %d against %d bytes)\n' \
+      "$(ratio "$b1m" "$b1k")" "$b1m" "$b1k" "$(size_of "$work/d1m-before.nvd")" \
+      "$(size_of "$work/d1k-before.nvd")"
+  fi
 fi
 printf 'tree per item, %d / 1000        %5.2f   (the process start included)\n' "$items" \
   "$(echo "($t_nvd_tree / $items) / ($t_nvd_tree__1000_items / 1000)" | bc -l)"
