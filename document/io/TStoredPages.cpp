@@ -99,28 +99,32 @@ bool TStoredPages::SameCipher(const TEncryptionState& encryption) const {
   return !encryption.chkEncrypt || encryption.fPassword == fEncryption.fPassword;
 }
 
-// The bytes of the page's strings, as stored, into `bytes`. The file's engine serves one thread
-// at a time, so where the bytes lie is found under the lock; they are then read outside it, side
-// by side with other pages, unless the engine cannot say where they lie (a file open for
-// writing). A failure leaves in `bytes` what was read before it.
+// The bytes of the page's strings, as stored, into `bytes`. The engine serves one thread at a
+// time: the stream is opened, and where the bytes lie found, under the lock; the bytes are then
+// read straight from the file outside it, side by side with other pages. A file open for writing,
+// whose bytes may still be in the engine's cache, is read through the engine under the lock. A
+// failure leaves in `bytes` what was read before it.
 TStoredPages::TPageBytes TStoredPages::ReadBytes(const TSlot& slot, std::string& bytes) {
   bytes.clear();
   cfb::TFileRuns runs;
   {
     const std::lock_guard<std::mutex> lock(fFileLock);
     StreamPtr stream;
-    STATSTG stat;
     HRESULT hr = OpenData(slot, stream);
-    if (Succeeded(hr)) hr = stream->Stat(&stat, STATFLAG_NONAME);
     if (Failed(hr)) return {false, hr};
-    const uint64_t start = std::min(slot.start, stat.size);
-    const auto count = static_cast<size_t>(stat.size - start);
-    if (runs.Find(*stream, start, count) == STG_E_UNIMPLEMENTEDFUNCTION) {
+    hr = runs.Find(*stream, slot.start, static_cast<size_t>(slot.bytes));
+    if (hr == STG_E_UNIMPLEMENTEDFUNCTION) {
+      STATSTG stat;
+      hr = stream->Stat(&stat, STATFLAG_NONAME);
+      if (Failed(hr)) return {false, hr};
+      const uint64_t start = std::min(slot.start, stat.size);
+      const auto count = static_cast<size_t>(std::min(slot.bytes, stat.size - start));
       layout::TStreamSource source(*stream, stat.size);
       bytes.resize(count);
       if (!source.Copy(static_cast<size_t>(start), bytes.data(), count)) bytes.clear();
       return {true, source.Error()};
     }
+    if (Failed(hr)) return {true, hr};
   }
   bytes.resize(runs.Size());
   size_t got = 0;

@@ -12,9 +12,9 @@
 // a read here costs what the page holds and finds damage only where the bytes cannot be read
 // or deciphered: such a page gives what could be read and the damage handler is told.
 //
-// Pages may be read on several threads at once through ReadKeepingDamage: where a page lies in
-// the file is found by one at a time, the reading and deciphering go on side by side, each
-// with a cipher of its own.
+// Pages may be read on several threads at once through ReadKeepingDamage: the page's stream is
+// opened, and where its bytes lie found, by one at a time; reading the bytes and deciphering
+// them go on side by side, each with a cipher of its own.
 #pragma once
 
 #include <cstdint>

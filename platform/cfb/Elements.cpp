@@ -97,10 +97,11 @@ class TStreamImpl final : public IStream {
 
   HRESULT Commit(uint32_t) override { return fFile->Commit(); }
 
-  HRESULT FindRuns(uint64_t pos, size_t count, TFileRuns& runs) {
+  HRESULT FindRuns(uint64_t pos, size_t count, TFileRuns& runs) const {
     if (!CanRead(fMode)) return STG_E_ACCESSDENIED;
-    if (pos > fEntry->size || count > fEntry->size - pos) return STG_E_INVALIDFUNCTION;
-    return fFile->FindRuns(fEntry, pos, count, runs);
+    const uint64_t size = fEntry->size;
+    const uint64_t end = pos >= size ? pos : pos + std::min<uint64_t>(count, size - pos);
+    return fFile->FindRuns(fEntry, pos, static_cast<size_t>(end - pos), runs);
   }
 
  private:

@@ -8,13 +8,14 @@
 namespace nv::cfb {
 
 HRESULT TFileRuns::Find(IStream& stream, uint64_t pos, size_t count) {
-  fStore.reset();
   fRuns.clear();
   fSize = 0;
   return FindFileRuns(stream, pos, count, *this);
 }
 
-void TFileRuns::Start(std::shared_ptr<TByteStore> store) { fStore = std::move(store); }
+void TFileRuns::Start(const std::shared_ptr<TByteStore>& store) {
+  if (fStore != store) fStore = store;
+}
 
 void TFileRuns::Add(uint64_t offset, size_t length) {
   fSize += length;

@@ -21,9 +21,10 @@ struct TFileRun {
 
 class TFileRuns {
  public:
-  // Finds where bytes [pos, pos + count) of `stream` lie; a range beyond the stream's end gives
-  // STG_E_INVALIDFUNCTION. STG_E_UNIMPLEMENTEDFUNCTION for a stream that is not this engine's,
-  // or whose file is open for writing (its cache may hold bytes not yet in the file).
+  // Finds where up to `count` bytes of `stream` from `pos` lie, fewer only at the end of the
+  // stream. STG_E_UNIMPLEMENTEDFUNCTION for a stream that is not this engine's, or whose file is
+  // open for writing (its cache may hold bytes not yet in the file). In a file open for reading
+  // this may run on several threads at once, while the file is not used otherwise.
   HRESULT Find(IStream& stream, uint64_t pos, size_t count);
 
   // The bytes found: Size() of them into `buffer`, the runs in turn, `*got` of them before a
@@ -34,7 +35,7 @@ class TFileRuns {
 
   // For the engine: the store the runs lie in, and each run in turn (joined to the last one
   // where it follows on).
-  void Start(std::shared_ptr<TByteStore> store);
+  void Start(const std::shared_ptr<TByteStore>& store);
   void Add(uint64_t offset, size_t length);
 
  private:

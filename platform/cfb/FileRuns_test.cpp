@@ -72,9 +72,13 @@ TEST(FileRuns, GiveTheBytesOfTheStreamForEveryRange) {
           << "stream " << i << " at " << pos << " for " << count;
       EXPECT_EQ(hr, S_OK);
     }
+    // Fewer at the end, as a read gives.
     HRESULT hr;
-    ReadByRuns(*stream, 1, size, &hr);
-    EXPECT_EQ(hr, STG_E_INVALIDFUNCTION) << i;
+    EXPECT_EQ(ReadByRuns(*stream, 1, size, &hr),
+              std::vector<uint8_t>(bytes.begin() + 1, bytes.end()));
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(ReadByRuns(*stream, size + 7, 10, &hr), std::vector<uint8_t>());
+    EXPECT_EQ(hr, S_OK);
   }
 }
 

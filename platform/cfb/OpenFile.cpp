@@ -148,18 +148,31 @@ HRESULT TOpenFile::ReadData(TEntry* e, uint64_t pos, void* buffer, size_t count)
   return ReadChain(fIo, e->chain, pos, buffer, count);
 }
 
-HRESULT TOpenFile::FindRuns(TEntry* e, uint64_t pos, size_t count, TFileRuns& runs) {
+HRESULT TOpenFile::FindRuns(const TEntry* e, uint64_t pos, size_t count, TFileRuns& runs) {
   if (Writable()) return STG_E_UNIMPLEMENTEDFUNCTION;
-  LoadChain(e, Units(pos + count, fIo.SectorSize()));
   runs.Start(fIo.Store());
+  const bool mini = e->InMiniStream(e->size);
+  const uint32_t unit = mini ? kMiniSectorSize : fIo.SectorSize();
+  // The chain as far as the range reaches, listed here if it was not listed yet.
+  std::vector<uint32_t> listed;
+  const std::vector<uint32_t>* chain = &e->chain;
+  if (!e->chainLoaded && e->chain.size() < Units(pos + count, unit)) {
+    if (mini) {
+      listed = fMini.ChainOf(e->start, Units(e->size, kMiniSectorSize));
+    } else {
+      listed = e->chain;
+      fFat.ExtendChain(e->start, listed, Units(pos + count, unit));
+    }
+    chain = &listed;
+  }
   const uint64_t header = fIo.SectorSize();
   const auto add = [&](uint64_t offset, size_t, size_t n) {
     runs.Add(header + offset, n);
     return S_OK;
   };
-  if (!e->InMiniStream(e->size)) return MapChain(e->chain, fIo.Shift(), pos, count, add);
+  if (!mini) return MapChain(*chain, fIo.Shift(), pos, count, add);
   const std::vector<uint32_t>& container = fDirectory.Root()->chain;
-  return MapChain(e->chain, kMiniSectorShift, pos, count, [&](uint64_t offset, size_t, size_t n) {
+  return MapChain(*chain, kMiniSectorShift, pos, count, [&](uint64_t offset, size_t, size_t n) {
     return MapChain(container, fIo.Shift(), offset, n, add);
   });
 }

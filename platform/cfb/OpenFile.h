@@ -45,8 +45,10 @@ class TOpenFile {
   void DropChain(TEntry* e);
 
   HRESULT ReadData(TEntry* e, uint64_t pos, void* buffer, size_t count);
-  // Where bytes [pos, pos + count) of `e` lie in the file (TFileRuns::Find).
-  HRESULT FindRuns(TEntry* e, uint64_t pos, size_t count, TFileRuns& runs);
+  // Where bytes [pos, pos + count) of `e` lie in the file (TFileRuns::Find). It changes nothing,
+  // not even what is listed of `e`'s chain, so that in a file open for reading it may run on
+  // several threads at once while the file is not used otherwise.
+  HRESULT FindRuns(const TEntry* e, uint64_t pos, size_t count, TFileRuns& runs);
   HRESULT WriteData(TEntry* e, uint64_t pos, const void* buffer, size_t count);
   // Sets a stream's size, moving its bytes across the mini-stream cutoff; with `zeroFill` the
   // bytes added are written as zeros.
