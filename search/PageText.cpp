@@ -9,6 +9,12 @@ namespace nv::search {
 
 std::string PagePlainText(const TPage& page) { return rtf::ReadPageText(page.Text()); }
 
+void PagePlainText(const TPage& page, std::string& text, std::string& scratch) {
+  scratch.clear();
+  page.AppendText(scratch);
+  rtf::ReadPageText(scratch, text);
+}
+
 std::string CaptionText(const TDocNode& node) { return text::AnsiToUtf8(node.Caption()); }
 
 std::string ItemPath(const TDocNode& node, std::string_view separator) {

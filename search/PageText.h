@@ -13,6 +13,9 @@ namespace nv::search {
 // text): every paragraph, and every line break inside one, ends in "\n". Offsets in it, counted
 // in UTF-16 units, are the pane's positions.
 std::string PagePlainText(const TPage& page);
+// The same into `text`, in the room it has; `scratch` holds the page's stored form meanwhile.
+// For a reader of many pages, which keeps the two strings.
+void PagePlainText(const TPage& page, std::string& text, std::string& scratch);
 
 // The caption of `node` in UTF-8.
 std::string CaptionText(const TDocNode& node);

@@ -14,6 +14,8 @@ namespace {
 constexpr size_t kFirstBatch = 16;
 constexpr size_t kLargestBatch = 4096;
 constexpr size_t kBatchBytes = size_t{16} << 20;
+// The most room that a thread keeps for the texts of the next page.
+constexpr size_t kKeptRoom = size_t{1} << 20;
 
 void AppendSubtree(TDocNode* node, std::vector<TDocNode*>& out) {
   out.push_back(node);
@@ -109,9 +111,18 @@ void TDocumentSearch::SearchNode(TDocNode* node, TNodeResult& result) const {
   // A top-level node's page is never shown nor stored.
   if (fQuery.pages && !node->IsProject() && node->Page()) {
     node->Page()->ReadKeepingDamage();
-    result.page = PagePlainText(*node->Page());
-    result.pageMatches = Place(result.page, fMatcher.FindAll(result.page, scratch));
-    if (result.pageMatches.empty()) std::string().swap(result.page);
+    // The text is kept only for a page with hits; the strings are kept for the next page
+    // unless one made them large.
+    thread_local std::string text, stored;
+    PagePlainText(*node->Page(), text, stored);
+    std::vector<TTextMatch> matches = fMatcher.FindAll(text, scratch);
+    if (!matches.empty()) {
+      result.page = text;
+      result.pageMatches = Place(result.page, matches);
+    }
+    for (std::string* s : {&text, &stored}) {
+      if (s->capacity() > kKeptRoom) std::string().swap(*s);
+    }
   }
 }
 

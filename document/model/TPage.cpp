@@ -55,16 +55,20 @@ void TPage::Clear() {
 }
 
 std::string TPage::Text() const {
-  const std::vector<std::string>& lines = Lines();
-  size_t size = 0;
-  for (const auto& line : lines) size += line.size() + 2;
   std::string text;
-  text.reserve(size);
-  for (const auto& line : lines) {
-    text += line;
-    text += "\r\n";
-  }
+  AppendText(text);
   return text;
+}
+
+void TPage::AppendText(std::string& out) const {
+  const std::vector<std::string>& lines = Lines();
+  size_t size = out.size();
+  for (const auto& line : lines) size += line.size() + 2;
+  out.reserve(size);
+  for (const auto& line : lines) {
+    out += line;
+    out += "\r\n";
+  }
 }
 
 void TPage::SetText(std::string text) {

@@ -54,6 +54,8 @@ class TPage {
 
   // Every line followed by CR LF, in order.
   std::string Text() const;
+  // The same appended to `out`.
+  void AppendText(std::string& out) const;
 
   // Replaces the lines with the one string `text` (the pane's whole content).
   void SetText(std::string text);

@@ -67,9 +67,9 @@ class TRtfDocumentReader {
   // Reads the whole input into the page's paragraphs.
   TRichText Run();
 
-  // Reads the whole input into the page's plain text: PlainText of what Run gives, with the
-  // usual options, without the formats and objects.
-  std::string RunText();
+  // Reads the whole input into the page's plain text, in the room `text` has: PlainText of what
+  // Run gives, with the usual options, without the formats and objects.
+  void RunText(std::string& text);
 
  private:
   void Read();

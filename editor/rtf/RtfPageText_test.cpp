@@ -70,10 +70,13 @@ const char* const kPieces[] = {
 TEST(RtfPageText, EqualsTheTextOfTheRichTextOverTheCorpus) {
   const auto files = CorpusFiles();
   ASSERT_GE(files.size(), 10u);
+  std::string kept;  // read into in turn, as a reader of many pages does
   for (const auto& path : files) {
     const std::string bytes = ReadFile(path);
     ASSERT_FALSE(bytes.empty()) << path;
     EXPECT_EQ(ReadPageText(bytes), FullPathText(bytes)) << path;
+    ReadPageText(bytes, kept);
+    EXPECT_EQ(kept, FullPathText(bytes)) << path << " read into the string of the one before";
   }
 }
 

@@ -161,11 +161,6 @@ void TParagraphAssembler::EndParagraphText(const TPnList& list, bool cell) {
   fDirty = true;
 }
 
-std::string TParagraphAssembler::TakeText() {
-  fText.shrink_to_fit();  // as the rich text's plain text, which is made to its size
-  return std::move(fText);
-}
-
 void TParagraphAssembler::EndCell(TParagraphFormat format, const TPnList& list) {
   if (fTextOnly) return EndParagraphText(list, true);
   format.inTable = true;

@@ -75,11 +75,14 @@ class TParagraphAssembler {
   // The paragraphs ended so far.
   TRichText Take() { return std::move(fDoc); }
 
-  // Text only: room for about `bytes` of text.
-  void ReserveText(size_t bytes) { fText.reserve(bytes); }
+  // Text only: the text is made in `room`, emptied.
+  void StartText(std::string room) {
+    fText = std::move(room);
+    fText.clear();
+  }
 
-  // The plain text of the paragraphs ended so far, when text only, in no more room than it needs.
-  std::string TakeText();
+  // The plain text of the paragraphs ended so far, when text only.
+  std::string TakeText() { return std::move(fText); }
 
  private:
   void AppendText(std::string_view utf8);

@@ -18,10 +18,12 @@ TRichText TRtfDocumentReader::Run() {
   return fParagraphs.Take();
 }
 
-std::string TRtfDocumentReader::RunText() {
-  fParagraphs.ReserveText(fIn.size());  // RTF is longer than its text but for a few escapes
+void TRtfDocumentReader::RunText(std::string& text) {
+  text.clear();
+  text.reserve(fIn.size());  // RTF is longer than its text but for a few escapes
+  fParagraphs.StartText(std::move(text));
   Read();
-  return fParagraphs.TakeText();
+  text = fParagraphs.TakeText();
 }
 
 void TRtfDocumentReader::Read() {
@@ -292,8 +294,15 @@ TRichText ReadPage(std::string_view bytes) {
 }
 
 std::string ReadPageText(std::string_view bytes) {
-  if (IsRtf(bytes)) return TRtfDocumentReader(bytes, true).RunText();
-  return PlainText(ReadPlainText(bytes));
+  std::string text;
+  ReadPageText(bytes, text);
+  text.shrink_to_fit();  // as the rich text's plain text, which is made to its size
+  return text;
+}
+
+void ReadPageText(std::string_view bytes, std::string& text) {
+  if (IsRtf(bytes)) return TRtfDocumentReader(bytes, true).RunText(text);
+  text = PlainText(ReadPlainText(bytes));
 }
 
 }  // namespace nv::rtf

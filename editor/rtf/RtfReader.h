@@ -27,5 +27,7 @@ TRichText ReadPage(std::string_view bytes);
 // The text of a page as PlainText(ReadPage(bytes)) gives it with the usual options, read
 // without building the rich text.
 std::string ReadPageText(std::string_view bytes);
+// The same into `text`, in the room it has (for a reader of many pages, which keeps one string).
+void ReadPageText(std::string_view bytes, std::string& text);
 
 }  // namespace nv::rtf
