@@ -292,15 +292,16 @@ void TSearchGuiTest::manyHitsKeepTheWindowResponsive() {
            qPrintable(shown));
 
   // Escape stops a search half way, and the list keeps what was found; a second one closes
-  // the panel.
+  // the panel. (Pressed while the search runs: a wait could outlast the whole search.)
   auto* pattern = s.h.Control<QLineEdit>("edtFindInDocument");
   s.Key(pattern, Qt::Key_Return);
   QVERIFY(find.Running());
-  QTest::qWait(1);
+  const int found = find.Results().rowCount();
   s.Key(pattern, Qt::Key_Escape);
   QVERIFY(!find.Running());
   QVERIFY(find.isVisible());
-  QVERIFY(find.Results().rowCount() < 1000000);
+  QCOMPARE(find.Results().rowCount(), found);
+  QVERIFY(found < 1000000);
   QVERIFY(s.h.Control<QLabel>("lblFindStatus")->text().startsWith(QStringLiteral("Stopped: ")));
   s.Key(pattern, Qt::Key_Escape);
   QVERIFY(!find.isVisible());
