@@ -1,6 +1,7 @@
 #include "document/io/TStoredPages.h"
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 
 #include "document/io/TProblemTee.h"
@@ -33,6 +34,22 @@ class TPageMessages final : public TMessageBox {
   std::vector<std::pair<TMsgKind, std::string>>* fShown;
 };
 
+// The file lock is held for a microsecond or two at a time, by each thread of a pool in turn: a
+// thread that finds it taken tries again for a while before it sleeps, as putting a thread to
+// sleep and waking it costs more than the wait.
+std::unique_lock<std::mutex> LockBriefly(std::mutex& mutex) {
+  constexpr int kTries = 200;
+  for (int i = 0; i < kTries; ++i) {
+    if (mutex.try_lock()) return std::unique_lock<std::mutex>(mutex, std::adopt_lock);
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+  }
+  return std::unique_lock<std::mutex>(mutex);
+}
+
 }  // namespace
 
 TStoredPages::TStoredPages(StoragePtr root, const TEncryptionState& encryption, bool keyless)
@@ -49,15 +66,26 @@ uint32_t TStoredPages::Add(uint32_t place, uint64_t start, uint64_t bytes, int32
   return static_cast<uint32_t>(fSlots.size() - 1);
 }
 
+std::string TStoredPages::PlaceName(const TPlace& place) {
+  return place.parent == kTop ? layout::ProjectName(place.index) : layout::NodeName(place.index);
+}
+
 std::string TStoredPages::Where(const TSlot& slot) const {
   std::vector<std::string> names{layout::kData};
   for (uint32_t p = slot.place; p != kTop; p = fPlaces[p].parent) {
-    const TPlace& place = fPlaces[p];
-    names.push_back(place.parent == kTop ? layout::ProjectName(place.index)
-                                         : layout::NodeName(place.index));
+    names.push_back(PlaceName(fPlaces[p]));
   }
   std::reverse(names.begin(), names.end());
   return JoinPath(names);
+}
+
+void TStoredPages::PathOf(const TSlot& slot, std::vector<std::u16string>& names) const {
+  static const std::u16string kDataName = Utf8ToUtf16(layout::kData);
+  names.assign(1, kDataName);
+  for (uint32_t p = slot.place; p != kTop; p = fPlaces[p].parent) {
+    names.push_back(Utf8ToUtf16(PlaceName(fPlaces[p])));
+  }
+  std::reverse(names.begin(), names.end());
 }
 
 // Opens the storages from the top down to the page's node, keeping those the last page read
@@ -73,9 +101,7 @@ HRESULT TStoredPages::OpenData(const TSlot& slot, StreamPtr& stream) {
   }
   fOpen.resize(shared);
   for (size_t i = shared; i < fPlacesDown.size(); ++i) {
-    const TPlace& place = fPlaces[fPlacesDown[i]];
-    const std::string name =
-        place.parent == kTop ? layout::ProjectName(place.index) : layout::NodeName(place.index);
+    const std::string name = PlaceName(fPlaces[fPlacesDown[i]]);
     IStorage& parent = i == 0 ? *fRoot : *fOpen[i - 1].second;
     StoragePtr storage;
     if (const HRESULT hr = parent.OpenStorage(Utf8ToUtf16(name), kElementRead, &storage);
@@ -100,37 +126,42 @@ bool TStoredPages::SameCipher(const TEncryptionState& encryption) const {
 }
 
 // The bytes of the page's strings, as stored, into `bytes`. The engine serves one thread at a
-// time: the stream is opened, and where the bytes lie found, under the lock; the bytes are then
-// read straight from the file outside it, side by side with other pages. A file open for writing,
-// whose bytes may still be in the engine's cache, is read through the engine under the lock. A
-// failure leaves in `bytes` what was read before it.
+// time: where the bytes lie is found under the lock, by the names down to the page's stream,
+// without opening anything; the bytes are then read straight from the file outside it, side by
+// side with other pages. A file open for writing, whose bytes may still be in the engine's
+// cache, is read through the engine under the lock. A failure leaves in `bytes` what was read
+// before it.
 TStoredPages::TPageBytes TStoredPages::ReadBytes(const TSlot& slot, std::string& bytes) {
   bytes.clear();
+  thread_local std::vector<std::u16string> path;
+  PathOf(slot, path);
   cfb::TFileRuns runs;
   {
-    const std::lock_guard<std::mutex> lock(fFileLock);
-    StreamPtr stream;
-    HRESULT hr = OpenData(slot, stream);
+    const std::unique_lock<std::mutex> lock = LockBriefly(fFileLock);
+    const HRESULT hr = runs.Find(*fRoot, path, slot.start, static_cast<size_t>(slot.bytes));
+    if (hr == STG_E_UNIMPLEMENTEDFUNCTION) return ReadThroughEngine(slot, bytes);
     if (Failed(hr)) return {false, hr};
-    hr = runs.Find(*stream, slot.start, static_cast<size_t>(slot.bytes));
-    if (hr == STG_E_UNIMPLEMENTEDFUNCTION) {
-      STATSTG stat;
-      hr = stream->Stat(&stat, STATFLAG_NONAME);
-      if (Failed(hr)) return {false, hr};
-      const uint64_t start = std::min(slot.start, stat.size);
-      const auto count = static_cast<size_t>(std::min(slot.bytes, stat.size - start));
-      layout::TStreamSource source(*stream, stat.size);
-      bytes.resize(count);
-      if (!source.Copy(static_cast<size_t>(start), bytes.data(), count)) bytes.clear();
-      return {true, source.Error()};
-    }
-    if (Failed(hr)) return {true, hr};
   }
   bytes.resize(runs.Size());
   size_t got = 0;
   const HRESULT hr = runs.Read(bytes.data(), &got);
   bytes.resize(got);
   return {true, hr};
+}
+
+// REQUIRES: fFileLock is held.
+TStoredPages::TPageBytes TStoredPages::ReadThroughEngine(const TSlot& slot, std::string& bytes) {
+  StreamPtr stream;
+  STATSTG stat;
+  HRESULT hr = OpenData(slot, stream);
+  if (Succeeded(hr)) hr = stream->Stat(&stat, STATFLAG_NONAME);
+  if (Failed(hr)) return {false, hr};
+  const uint64_t start = std::min(slot.start, stat.size);
+  const auto count = static_cast<size_t>(std::min(slot.bytes, stat.size - start));
+  layout::TStreamSource source(*stream, stat.size);
+  bytes.resize(count);
+  if (!source.Copy(static_cast<size_t>(start), bytes.data(), count)) bytes.clear();
+  return {true, source.Error()};
 }
 
 // The strings that can be read, as stored, into `strings`; damage that the reader had not found

@@ -3,18 +3,20 @@
 // pages are deciphered under.
 //
 // A page is known by where its node is (a project by its index, an item by its index below its
-// parent's place) and where its strings lie in the node's DATA stream; the stream is opened when
-// the page is read, and the page's element path is put together only for a problem. Reads in a
-// row keep the storages of the last page read open, so that the next page opens only what
-// differs; a single Read, and the end of a batch (TakeKeptDamage, ReportKeptDamage), close them.
+// parent's place) and where its strings lie in the node's DATA stream; the page's element path is
+// put together only for a problem. In a file open for reading, where the bytes lie is found by
+// the names down to the stream, without opening it. In one open for writing the stream is opened
+// and read through the engine; reads in a row then keep the storages of the last page read
+// open, so that the next page opens only what differs, and a single Read, and the end of a batch
+// (TakeKeptDamage, ReportKeptDamage), close them.
 //
 // The reader made sure at open that each page's strings lie within their stream as counted, so
 // a read here costs what the page holds and finds damage only where the bytes cannot be read
 // or deciphered: such a page gives what could be read and the damage handler is told.
 //
-// Pages may be read on several threads at once through ReadKeepingDamage: the page's stream is
-// opened, and where its bytes lie found, by one at a time; reading the bytes and deciphering
-// them go on side by side, each with a cipher of its own.
+// Pages may be read on several threads at once through ReadKeepingDamage: where a page's bytes
+// lie in the file is found by one at a time; reading them and deciphering them go on side by
+// side, each with a cipher of its own.
 #pragma once
 
 #include <cstdint>
@@ -91,8 +93,11 @@ class TStoredPages final : public TPageStore {
     int32_t strings;
     bool damaged;
   };
+  static std::string PlaceName(const TPlace& place);
   // The element path of the page's stream, for problems.
   std::string Where(const TSlot& slot) const;
+  // The names of the storages down to the page's stream, then its own.
+  void PathOf(const TSlot& slot, std::vector<std::u16string>& names) const;
   // REQUIRES: fFileLock is held.
   HRESULT OpenData(const TSlot& slot, StreamPtr& stream);
   void CloseStorages();
@@ -101,6 +106,7 @@ class TStoredPages final : public TPageStore {
     HRESULT hr;
   };
   TPageBytes ReadBytes(const TSlot& slot, std::string& bytes);
+  TPageBytes ReadThroughEngine(const TSlot& slot, std::string& bytes);
   void ReadStrings(const TSlot& slot, std::vector<std::string>& strings,
                    std::vector<TDocProblem>& problems);
   void Decipher(const TSlot& slot, std::vector<std::string>& strings,

@@ -99,9 +99,7 @@ class TStreamImpl final : public IStream {
 
   HRESULT FindRuns(uint64_t pos, size_t count, TFileRuns& runs) const {
     if (!CanRead(fMode)) return STG_E_ACCESSDENIED;
-    const uint64_t size = fEntry->size;
-    const uint64_t end = pos >= size ? pos : pos + std::min<uint64_t>(count, size - pos);
-    return fFile->FindRuns(fEntry, pos, static_cast<size_t>(end - pos), runs);
+    return fFile->FindRuns(fEntry, pos, count, runs);
   }
 
  private:
@@ -201,6 +199,19 @@ class TStorageImpl final : public IStorage {
 
   HRESULT Commit(uint32_t) override { return fFile->Commit(); }
 
+  HRESULT FindRuns(std::span<const std::u16string> path, uint64_t pos, size_t count,
+                   TFileRuns& runs) const {
+    if (!CanRead(fMode)) return STG_E_ACCESSDENIED;
+    if (path.empty()) return STG_E_FILENOTFOUND;
+    const TEntry* e = fEntry;
+    for (size_t i = 0; i < path.size(); ++i) {
+      e = fFile->Directory().Find(e, path[i]);
+      const bool stream = i + 1 == path.size();
+      if (!e || (stream ? e->type != kTypeStream : !e->IsStorage())) return STG_E_FILENOTFOUND;
+    }
+    return fFile->FindRuns(e, pos, count, runs);
+  }
+
  private:
   bool Modifiable() const { return CanWrite(fMode) && fFile->Writable(); }
 
@@ -262,6 +273,12 @@ class TStorageImpl final : public IStorage {
 HRESULT FindFileRuns(IStream& stream, uint64_t pos, size_t count, TFileRuns& runs) {
   auto* ours = dynamic_cast<TStreamImpl*>(&stream);
   return ours ? ours->FindRuns(pos, count, runs) : STG_E_UNIMPLEMENTEDFUNCTION;
+}
+
+HRESULT FindFileRuns(IStorage& storage, std::span<const std::u16string> path, uint64_t pos,
+                     size_t count, TFileRuns& runs) {
+  auto* ours = dynamic_cast<TStorageImpl*>(&storage);
+  return ours ? ours->FindRuns(path, pos, count, runs) : STG_E_UNIMPLEMENTEDFUNCTION;
 }
 
 StoragePtr NewRootStorage(std::shared_ptr<TOpenFile> file, uint32_t mode) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <memory>
+#include <span>
+#include <string>
 
 #include "platform/cfb/CompoundFile.h"
 #include "platform/cfb/FileRuns.h"
@@ -12,7 +14,10 @@ namespace nv::cfb {
 // The root storage of `file`, opened with `mode`.
 StoragePtr NewRootStorage(std::shared_ptr<TOpenFile> file, uint32_t mode);
 
-// Where bytes of `stream` lie in its file (TFileRuns::Find).
+// Where bytes of `stream`, or of the stream at `path` below `storage`, lie in its file
+// (TFileRuns::Find).
 HRESULT FindFileRuns(IStream& stream, uint64_t pos, size_t count, TFileRuns& runs);
+HRESULT FindFileRuns(IStorage& storage, std::span<const std::u16string> path, uint64_t pos,
+                     size_t count, TFileRuns& runs);
 
 }  // namespace nv::cfb

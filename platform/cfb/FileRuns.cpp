@@ -13,6 +13,13 @@ HRESULT TFileRuns::Find(IStream& stream, uint64_t pos, size_t count) {
   return FindFileRuns(stream, pos, count, *this);
 }
 
+HRESULT TFileRuns::Find(IStorage& storage, std::span<const std::u16string> path, uint64_t pos,
+                        size_t count) {
+  fRuns.clear();
+  fSize = 0;
+  return FindFileRuns(storage, path, pos, count, *this);
+}
+
 void TFileRuns::Start(const std::shared_ptr<TByteStore>& store) {
   if (fStore != store) fStore = store;
 }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "platform/cfb/ByteStore.h"
@@ -26,6 +28,9 @@ class TFileRuns {
   // open for writing (its cache may hold bytes not yet in the file). In a file open for reading
   // this may run on several threads at once, while the file is not used otherwise.
   HRESULT Find(IStream& stream, uint64_t pos, size_t count);
+  // The same for the stream at `path` below `storage` (the names of the storages down to it,
+  // then its own), found without opening any of them: STG_E_FILENOTFOUND when there is none.
+  HRESULT Find(IStorage& storage, std::span<const std::u16string> path, uint64_t pos, size_t count);
 
   // The bytes found: Size() of them into `buffer`, the runs in turn, `*got` of them before a
   // failure. Safe on any thread while the file is open and not written. Bytes beyond the end of

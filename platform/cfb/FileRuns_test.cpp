@@ -82,6 +82,39 @@ TEST(FileRuns, GiveTheBytesOfTheStreamForEveryRange) {
   }
 }
 
+TEST(FileRuns, AreFoundByTheNamesDownToTheStream) {
+  auto store = NewStore();
+  {
+    StoragePtr root = CreateRoot(store);
+    StoragePtr sub;
+    ASSERT_EQ(root->CreateStorage(u"SUB", testing::kCreate, &sub), S_OK);
+    ASSERT_EQ(testing::WriteStream(sub, u"INNER", Bytes(300, 9)), S_OK);
+    ASSERT_EQ(testing::WriteStream(root, u"TOP", Bytes(5000, 8)), S_OK);
+  }
+  StoragePtr root = OpenRoot(store->Bytes(), STGM_READ);
+  ASSERT_TRUE(root);
+  const auto read = [&](std::vector<std::u16string> path, uint64_t pos, size_t count, HRESULT* hr) {
+    TFileRuns runs;
+    *hr = runs.Find(*root, path, pos, count);
+    std::vector<uint8_t> out(runs.Size());
+    size_t got = 0;
+    if (Succeeded(*hr)) *hr = runs.Read(out.data(), &got);
+    return out;
+  };
+  HRESULT hr;
+  const std::vector<uint8_t> inner = Bytes(300, 9);
+  EXPECT_EQ(read({u"SUB", u"INNER"}, 10, 1000, &hr),
+            std::vector<uint8_t>(inner.begin() + 10, inner.end()));
+  EXPECT_EQ(hr, S_OK);
+  EXPECT_EQ(read({u"sub", u"inner"}, 0, 300, &hr), inner);  // names compare as the format's do
+  EXPECT_EQ(read({u"TOP"}, 0, 5000, &hr), Bytes(5000, 8));
+  for (const std::vector<std::u16string>& missing : std::vector<std::vector<std::u16string>>{
+           {u"SUB", u"OTHER"}, {u"SUB"}, {u"TOP", u"INNER"}, {u"INNER"}, {}}) {
+    read(missing, 0, 10, &hr);
+    EXPECT_EQ(hr, STG_E_FILENOTFOUND) << missing.size();
+  }
+}
+
 TEST(FileRuns, AreReadOnSeveralThreadsAtOnce) {
   StoragePtr root = OpenRoot(Sample(), STGM_READ);
   ASSERT_TRUE(root);

@@ -151,6 +151,7 @@ HRESULT TOpenFile::ReadData(TEntry* e, uint64_t pos, void* buffer, size_t count)
 HRESULT TOpenFile::FindRuns(const TEntry* e, uint64_t pos, size_t count, TFileRuns& runs) {
   if (Writable()) return STG_E_UNIMPLEMENTEDFUNCTION;
   runs.Start(fIo.Store());
+  count = pos >= e->size ? 0 : static_cast<size_t>(std::min<uint64_t>(count, e->size - pos));
   const bool mini = e->InMiniStream(e->size);
   const uint32_t unit = mini ? kMiniSectorSize : fIo.SectorSize();
   // The chain as far as the range reaches, listed here if it was not listed yet.
