@@ -52,10 +52,10 @@ class TMiniStream {
   TSectorIo& fIo;
   TFat& fFat;
   TEntry* fRoot = nullptr;
-  std::vector<uint32_t> fTableChain;  // the mini FAT's regular sectors
-  std::vector<uint32_t> fTable;       // the mini FAT
-  std::vector<uint32_t> fFree;        // free mini sector ids, taken from the back
-  uint32_t fCount = 0;                // mini sectors in the mini stream
+  std::vector<uint32_t> fTableChain;                        // the mini FAT's regular sectors
+  std::vector<uint32_t, TUnsetAllocator<uint32_t>> fTable;  // the mini FAT
+  std::vector<uint32_t> fFree;  // free mini sector ids, taken from the back
+  uint32_t fCount = 0;          // mini sectors in the mini stream
 };
 
 }  // namespace nv::cfb
