@@ -19,15 +19,14 @@
 namespace nv::cfb {
 
 // One storage or stream. An entry stays where it is while the file is open: the elements
-// handed out hold it. Its name and its children live in lists the directory shares, so that an
-// entry costs no allocation of its own.
+// handed out hold it. Its name and its children live in lists the directory shares, and the
+// chain of a stream in use with the open file, so that an entry costs no allocation of its own.
 struct TEntry {
   TEntry* parent = nullptr;
   uint64_t size = 0;
   FILETIME created = 0;
   FILETIME modified = 0;
   CLSID clsid;
-  std::vector<uint32_t> chain;  // regular sectors, or mini sectors for a stream in the mini stream
   uint32_t start = kEndOfChain;
   uint32_t stateBits = 0;
   uint32_t openBelow = 0;  // open elements in this subtree, this one included
@@ -37,7 +36,7 @@ struct TEntry {
   uint32_t kidsAt = 0, kidsCount = 0, kidsRoom = 0;
   uint8_t nameLength = 0;
   uint8_t type = kTypeStream;
-  bool chainLoaded = false;
+  bool chainLoaded = false;  // the open file holds the whole chain
   bool open = false;
 
   bool IsStorage() const { return type == kTypeStorage || type == kTypeRoot; }

@@ -13,6 +13,7 @@ uint64_t Units(uint64_t size, uint32_t unit) { return (size + unit - 1) / unit; 
 
 void TMiniStream::InitNew(TEntry* root) {
   fRoot = root;
+  fContainer.clear();
   fTableChain.clear();
   fTable.clear();
   fFree.clear();
@@ -35,7 +36,7 @@ void TMiniStream::Attach(TEntry* root, std::vector<uint8_t>& owned) {
   fRoot = root;
   const uint64_t perSector = fIo.SectorSize() / kMiniSectorSize;
   fCount = static_cast<uint32_t>(
-      std::min<uint64_t>(Units(root->size, kMiniSectorSize), root->chain.size() * perSector));
+      std::min<uint64_t>(Units(root->size, kMiniSectorSize), fContainer.size() * perSector));
   owned.assign(fCount, 0);
 }
 
@@ -61,10 +62,7 @@ std::vector<uint32_t> TMiniStream::ChainOf(uint32_t start, uint64_t count) const
   return chain;
 }
 
-void TMiniStream::Reclaim(const std::vector<TEntry*>& streams, const std::vector<uint8_t>& owned) {
-  for (TEntry* e : streams) {
-    if (e->InMiniStream(e->size) && !e->chain.empty()) fTable[e->chain.back()] = kEndOfChain;
-  }
+void TMiniStream::Reclaim(const std::vector<uint8_t>& owned) {
   fTable.resize(fCount, kFreeSect);
   for (uint32_t m = fCount; m-- > 0;) {
     if (!owned[m]) {
@@ -84,10 +82,10 @@ uint32_t TMiniStream::Allocate() {
   }
   const uint32_t id = fCount;
   const uint64_t sectorsNeeded = Units((uint64_t{id} + 1) * kMiniSectorSize, fIo.SectorSize());
-  if (fRoot->chain.size() < sectorsNeeded && !fFat.ResizeChain(fRoot->chain, sectorsNeeded)) {
+  if (fContainer.size() < sectorsNeeded && !fFat.ResizeChain(fContainer, sectorsNeeded)) {
     return kFreeSect;
   }
-  fRoot->start = fRoot->chain.empty() ? kEndOfChain : fRoot->chain[0];
+  fRoot->start = fContainer.empty() ? kEndOfChain : fContainer[0];
   ++fCount;
   if (fTable.size() < fCount) fTable.resize(fCount, kFreeSect);
   fRoot->size = uint64_t{fCount} * kMiniSectorSize;
@@ -118,7 +116,7 @@ HRESULT TMiniStream::Read(const std::vector<uint32_t>& chain, uint64_t pos, void
                           size_t count) {
   auto* out = static_cast<uint8_t*>(buffer);
   return MapChain(chain, kMiniSectorShift, pos, count, [&](uint64_t offset, size_t done, size_t n) {
-    return ReadChain(fIo, fRoot->chain, offset, out + done, n);
+    return ReadChain(fIo, fContainer, offset, out + done, n);
   });
 }
 
@@ -126,7 +124,7 @@ HRESULT TMiniStream::Write(const std::vector<uint32_t>& chain, uint64_t pos, con
                            size_t count) {
   const auto* in = static_cast<const uint8_t*>(buffer);
   return MapChain(chain, kMiniSectorShift, pos, count, [&](uint64_t offset, size_t done, size_t n) {
-    return WriteChain(fIo, fRoot->chain, offset, in + done, n);
+    return WriteChain(fIo, fContainer, offset, in + done, n);
   });
 }
 

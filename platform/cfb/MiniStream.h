@@ -19,10 +19,13 @@ class TMiniStream {
 
   // A new file: no mini sectors, kept in `root`'s chain.
   void InitNew(TEntry* root);
+  // The regular sectors that hold the mini stream: the root entry's chain.
+  std::vector<uint32_t>& Container() { return fContainer; }
   // Loads the mini FAT that the header names (up to its count of sectors, fewer when its chain
   // ends first), marking its sectors in `owned`.
   HRESULT LoadTable(const uint8_t* header, std::vector<uint8_t>& owned);
-  // Takes `root`, whose chain was walked, as the container; `owned` gets one byte per mini sector.
+  // Takes `root`, whose chain was walked into Container(), as the container; `owned` gets one
+  // byte per mini sector.
   void Attach(TEntry* root, std::vector<uint8_t>& owned);
 
   // Walks `count` mini sectors from `start`, marking each in `owned`; fails on an id out of
@@ -30,9 +33,10 @@ class TMiniStream {
   HRESULT Walk(uint32_t start, uint64_t count, std::vector<uint8_t>& owned) const;
   // Walks `count` mini sectors of a chain that was checked at open or built since.
   std::vector<uint32_t> ChainOf(uint32_t start, uint64_t count) const;
-  // After a checked open for writing: every mini sector not in `owned` becomes free, and the
-  // chain of every stream in `streams` ends where its size ends.
-  void Reclaim(const std::vector<TEntry*>& streams, const std::vector<uint8_t>& owned);
+  // After a checked open for writing: every mini sector not in `owned` becomes free.
+  void Reclaim(const std::vector<uint8_t>& owned);
+  // The chain through `id` ends there.
+  void EndChainAt(uint32_t id) { fTable[id] = kEndOfChain; }
 
   // Grows or shrinks `chain` to `count` mini sectors. False when the file is full.
   bool ResizeChain(std::vector<uint32_t>& chain, uint64_t count);
@@ -52,6 +56,7 @@ class TMiniStream {
   TSectorIo& fIo;
   TFat& fFat;
   TEntry* fRoot = nullptr;
+  std::vector<uint32_t> fContainer;                         // the root's chain
   std::vector<uint32_t> fTableChain;                        // the mini FAT's regular sectors
   std::vector<uint32_t, TUnsetAllocator<uint32_t>> fTable;  // the mini FAT
   std::vector<uint32_t> fFree;  // free mini sector ids, taken from the back

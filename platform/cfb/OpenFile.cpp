@@ -64,8 +64,8 @@ HRESULT TOpenFile::CheckChains(const std::vector<TEntry*>& streams, std::vector<
                                std::vector<uint8_t>& miniOwned) {
   const uint32_t ss = fIo.SectorSize();
   TEntry* root = fDirectory.Root();
-  HRESULT hr =
-      fFat.Walk(root->start, static_cast<int64_t>(Units(root->size, ss)), owned, &root->chain);
+  HRESULT hr = fFat.Walk(root->start, static_cast<int64_t>(Units(root->size, ss)), owned,
+                         &fMini.Container());
   if (Failed(hr)) return hr;
   root->chainLoaded = true;
   fMini.Attach(root, miniOwned);
@@ -84,15 +84,17 @@ HRESULT TOpenFile::CheckChains(const std::vector<TEntry*>& streams, std::vector<
 // ends at its size.
 void TOpenFile::Normalise(const std::vector<TEntry*>& streams, const std::vector<uint8_t>& owned,
                           const std::vector<uint8_t>& miniOwned) {
-  for (TEntry* e : streams) LoadChain(e);
-  TEntry* root = fDirectory.Root();
   fFat.Reclaim(owned);
+  fMini.Reclaim(miniOwned);
   for (TEntry* e : streams) {
-    if (!e->chain.empty() && !e->InMiniStream(e->size)) fFat.EndChainAt(e->chain.back());
+    LoadChain(e);
+    const std::vector<uint32_t>& chain = Chain(e);
+    if (!chain.empty() && e->InMiniStream(e->size)) fMini.EndChainAt(chain.back());
+    if (!chain.empty() && !e->InMiniStream(e->size)) fFat.EndChainAt(chain.back());
+    DropChain(e);
   }
-  if (!root->chain.empty()) fFat.EndChainAt(root->chain.back());
-  fMini.Reclaim(streams, miniOwned);
-  for (TEntry* e : streams) DropChain(e);
+  const std::vector<uint32_t>& container = fMini.Container();
+  if (!container.empty()) fFat.EndChainAt(container.back());
 }
 
 TEntry* TOpenFile::AddChild(TEntry* storage, const std::u16string& name, uint8_t type) {
@@ -104,7 +106,8 @@ void TOpenFile::Destroy(TEntry* entry) {
   for (TEntry* e : fDirectory.Subtree(entry)) {
     if (e->type != kTypeStream) continue;
     LoadChain(e);
-    ResizeChain(e, e->chain, 0, e->InMiniStream(e->size));
+    ResizeChain(e, Chain(e), 0, e->InMiniStream(e->size));
+    fChains.erase(e);
   }
   fDirectory.Remove(entry);
   fDirty = true;
@@ -118,12 +121,12 @@ void TOpenFile::Rename(TEntry* entry, const std::u16string& name) {
 void TOpenFile::LoadChain(TEntry* e, uint64_t units) {
   if (e->chainLoaded) return;
   if (e->InMiniStream(e->size)) {
-    e->chain = fMini.ChainOf(e->start, Units(e->size, kMiniSectorSize));
+    Chain(e) = fMini.ChainOf(e->start, Units(e->size, kMiniSectorSize));
     e->chainLoaded = true;
     return;
   }
   const uint64_t all = Units(e->size, fIo.SectorSize());
-  fFat.ExtendChain(e->start, e->chain, std::min(units, all));
+  fFat.ExtendChain(e->start, Chain(e), std::min(units, all));
   e->chainLoaded = units >= all;
 }
 
@@ -131,21 +134,24 @@ void TOpenFile::LoadChain(TEntry* e, uint64_t units) {
 // also in a file being written; another stream's only from a FAT that was read.
 void TOpenFile::DropChain(TEntry* e) {
   if (e->open || (Writable() && !e->InMiniStream(e->size))) return;
-  e->chain = std::vector<uint32_t>();  // its room freed too
+  fChains.erase(e);
   e->chainLoaded = false;
 }
 
 bool TOpenFile::ResizeChain(TEntry* e, std::vector<uint32_t>& chain, uint64_t count, bool mini) {
   const bool ok = mini ? fMini.ResizeChain(chain, count) : fFat.ResizeChain(chain, count);
-  if (&chain == &e->chain) e->start = chain.empty() ? kEndOfChain : chain[0];
+  const auto own = fChains.find(e);
+  if (own != fChains.end() && &chain == &own->second) {
+    e->start = chain.empty() ? kEndOfChain : chain[0];
+  }
   fDirty = true;
   return ok;
 }
 
 HRESULT TOpenFile::ReadData(TEntry* e, uint64_t pos, void* buffer, size_t count) {
   LoadChain(e, Units(pos + count, fIo.SectorSize()));
-  if (e->InMiniStream(e->size)) return fMini.Read(e->chain, pos, buffer, count);
-  return ReadChain(fIo, e->chain, pos, buffer, count);
+  if (e->InMiniStream(e->size)) return fMini.Read(Chain(e), pos, buffer, count);
+  return ReadChain(fIo, Chain(e), pos, buffer, count);
 }
 
 HRESULT TOpenFile::FindRuns(const TEntry* e, uint64_t pos, size_t count, TFileRuns& runs) {
@@ -155,13 +161,15 @@ HRESULT TOpenFile::FindRuns(const TEntry* e, uint64_t pos, size_t count, TFileRu
   const bool mini = e->InMiniStream(e->size);
   const uint32_t unit = mini ? kMiniSectorSize : fIo.SectorSize();
   // The chain as far as the range reaches, listed here if it was not listed yet.
+  static const std::vector<uint32_t> kNone;
+  const auto held = fChains.find(e);
+  const std::vector<uint32_t>* chain = held != fChains.end() ? &held->second : &kNone;
   std::vector<uint32_t> listed;
-  const std::vector<uint32_t>* chain = &e->chain;
-  if (!e->chainLoaded && e->chain.size() < Units(pos + count, unit)) {
+  if (!e->chainLoaded && chain->size() < Units(pos + count, unit)) {
     if (mini) {
       listed = fMini.ChainOf(e->start, Units(e->size, kMiniSectorSize));
     } else {
-      listed = e->chain;
+      listed = *chain;
       fFat.ExtendChain(e->start, listed, Units(pos + count, unit));
     }
     chain = &listed;
@@ -172,7 +180,7 @@ HRESULT TOpenFile::FindRuns(const TEntry* e, uint64_t pos, size_t count, TFileRu
     return S_OK;
   };
   if (!mini) return MapChain(*chain, fIo.Shift(), pos, count, add);
-  const std::vector<uint32_t>& container = fDirectory.Root()->chain;
+  const std::vector<uint32_t>& container = fMini.Container();
   return MapChain(*chain, kMiniSectorShift, pos, count, [&](uint64_t offset, size_t, size_t n) {
     return MapChain(container, fIo.Shift(), offset, n, add);
   });
@@ -180,8 +188,8 @@ HRESULT TOpenFile::FindRuns(const TEntry* e, uint64_t pos, size_t count, TFileRu
 
 HRESULT TOpenFile::WriteData(TEntry* e, uint64_t pos, const void* buffer, size_t count) {
   LoadChain(e);
-  if (e->InMiniStream(e->size)) return fMini.Write(e->chain, pos, buffer, count);
-  return WriteChain(fIo, e->chain, pos, buffer, count);
+  if (e->InMiniStream(e->size)) return fMini.Write(Chain(e), pos, buffer, count);
+  return WriteChain(fIo, Chain(e), pos, buffer, count);
 }
 
 HRESULT TOpenFile::WriteZeros(TEntry* e, uint64_t from, uint64_t to) {
@@ -204,7 +212,7 @@ HRESULT TOpenFile::Resize(TEntry* e, uint64_t size, bool zeroFill) {
   const bool newMini = e->InMiniStream(size);
   const uint32_t unit = newMini ? kMiniSectorSize : fIo.SectorSize();
   if (oldMini == newMini) {
-    if (!ResizeChain(e, e->chain, Units(size, unit), newMini)) return STG_E_MEDIUMFULL;
+    if (!ResizeChain(e, Chain(e), Units(size, unit), newMini)) return STG_E_MEDIUMFULL;
     e->size = size;
   } else {
     // Crossing the mini-stream cutoff moves the bytes that stay (fewer than 4096).
@@ -216,9 +224,10 @@ HRESULT TOpenFile::Resize(TEntry* e, uint64_t size, bool zeroFill) {
       ResizeChain(e, fresh, 0, newMini);
       return STG_E_MEDIUMFULL;
     }
-    ResizeChain(e, e->chain, 0, oldMini);
-    e->chain = std::move(fresh);
-    e->start = e->chain.empty() ? kEndOfChain : e->chain[0];
+    std::vector<uint32_t>& chain = Chain(e);
+    ResizeChain(e, chain, 0, oldMini);
+    chain = std::move(fresh);
+    e->start = chain.empty() ? kEndOfChain : chain[0];
     e->size = size;
     hr = WriteData(e, 0, kept.data(), kept.size());
     if (Failed(hr)) return hr;

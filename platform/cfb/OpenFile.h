@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/cfb/ByteStore.h"
@@ -60,7 +61,8 @@ class TOpenFile {
 
  private:
   // Lists the chain of stream `e` as far as its first `units` sectors (all of them by default);
-  // a chain of mini sectors is listed whole. Until then `e->chain` holds a prefix of the chain.
+  // a chain of mini sectors is listed whole. Until then Chain(e) holds a prefix of it.
+  std::vector<uint32_t>& Chain(const TEntry* e) { return fChains[e]; }
   void LoadChain(TEntry* e, uint64_t units = UINT64_MAX);
   bool ResizeChain(TEntry* e, std::vector<uint32_t>& chain, uint64_t count, bool mini);
   HRESULT CheckChains(const std::vector<TEntry*>& streams, std::vector<uint8_t>& owned,
@@ -74,6 +76,9 @@ class TOpenFile {
   TFat fFat;
   TDirectory fDirectory;
   TMiniStream fMini;
+  // The chains listed so far of the streams (regular sectors, or mini sectors for a stream in
+  // the mini stream), kept apart from the directory: most entries have none at a time.
+  std::unordered_map<const TEntry*, std::vector<uint32_t>> fChains;
   std::vector<uint32_t> fDirChain;
   uint16_t fMajor = kMajorVersion3;
   bool fDirty = false;
