@@ -594,7 +594,7 @@ TEST(Layout, LargeFilesKeepTheirTablesInFewRunsEachReadAtOnce) {
   const uint64_t needed = (sectors + 127) / 128;
   EXPECT_GT(fat.size(), kHeaderDifatEntries + 127);  // a DIFAT chain of several sectors
   EXPECT_LE(fat.size(), 2 * needed);
-  EXPECT_LE(Runs(fat), 12u);  // one a sector would be 320
+  EXPECT_LE(Runs(fat), 12u);  // 323 when grown a sector at a time
 
   auto counting = std::make_shared<testing::TCountingStore>(bytes);
   StoragePtr root;
