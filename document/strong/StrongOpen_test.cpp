@@ -88,8 +88,14 @@ TEST_F(StrongOpen, RefusalsCancelAndDamageReadNothing) {
       ASSERT_EQ(StgOpenStorage(kFile, STGM_SHARE_EXCLUSIVE | STGM_READWRITE, &root), S_OK);
       StreamPtr sealed;
       ASSERT_EQ(root->OpenStream(u"SEALED", STGM_SHARE_EXCLUSIVE | STGM_READWRITE, &sealed), S_OK);
+      // The byte is turned over, not overwritten: the sealed bytes are random, and could
+      // already hold any given value.
+      char byte = 0;
       ASSERT_EQ(sealed->Seek(100, STREAM_SEEK_SET, nullptr), S_OK);
-      ASSERT_EQ(sealed->Write("!", 1, nullptr), S_OK);
+      ASSERT_EQ(sealed->Read(&byte, 1, nullptr), S_OK);
+      byte = static_cast<char>(~byte);
+      ASSERT_EQ(sealed->Seek(100, STREAM_SEEK_SET, nullptr), S_OK);
+      ASSERT_EQ(sealed->Write(&byte, 1, nullptr), S_OK);
       sealed.reset();
       ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
     }
