@@ -82,7 +82,7 @@ void TDocumentCommands::TakePendingText() {
 }
 
 std::string TDocumentCommands::AskSaveFileName() {
-  QFileDialog& dialog = fParts.SaveDialog;
+  QFileDialog& dialog = *fParts.SaveDialog;
   // Beside the document, under its own name, which Save As then changes.
   const QString current = PathFromSystem(fDoc.fFileName);
   dialog.setDirectory(StartFolder(current, fParts.settings.fDefaultFolder));
@@ -247,7 +247,7 @@ void TDocumentCommands::mnuSaveAsClick() {
     if (path.empty()) return;
     if (!SaveUnder(path, TAsking::NewPassPhrase)) return;
     SetDocumentName(fDoc.fFileName);
-    fParts.OpenDialog.selectFile(PathFromSystem(fDoc.fFileName));
+    fParts.OpenDialog->selectFile(PathFromSystem(fDoc.fFileName));
     fParts.setModified(false);
   });
 }
@@ -353,7 +353,7 @@ void TDocumentCommands::OfferRecovery() {
 }
 
 void TDocumentCommands::mnuOpenClick() {
-  QFileDialog& dialog = fParts.OpenDialog;
+  QFileDialog& dialog = *fParts.OpenDialog;
   dialog.setDirectory(StartFolder(PathFromSystem(fDoc.fFileName), fParts.settings.fDefaultFolder));
   if (fParts.dialogs.Run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   OpenDocument(dialog.selectedFiles().first());

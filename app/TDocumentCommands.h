@@ -9,6 +9,7 @@
 #include "app/TDocViewState.h"
 #include "document/open/TDocumentOpen.h"
 #include "platform/widgets/TDialogHost.h"
+#include "platform/widgets/TLazyDialog.h"
 
 class QCheckBox;
 class QFileDialog;
@@ -34,8 +35,8 @@ struct TDocumentParts {
   QCheckBox& chkEncrypt;
   QProgressBar& PBar1;
   QTreeView& TV1;
-  QFileDialog& OpenDialog;
-  QFileDialog& SaveDialog;
+  TLazyDialog<QFileDialog>& OpenDialog;
+  TLazyDialog<QFileDialog>& SaveDialog;
   QTimer& Timer1;
   // The modified flag with everything that shows it.
   std::function<void(bool)> setModified;

@@ -192,25 +192,28 @@ void TfrmDocView::CreateControls() {
   CreateTreeToolBar();
   CreateTreePopup();
   CreateStatusBar();
-  CreateFileDialogs();
   AssignCommandKeys();
 }
 
-void TfrmDocView::CreateFileDialogs() {
-  OpenDialog = new QFileDialog(this, QStringLiteral("Open"));
-  OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
-  OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
-  OpenDialog->setFileMode(QFileDialog::ExistingFile);
-  OpenDialog->setDefaultSuffix(QStringLiteral("nvd"));
-  OpenDialog->setNameFilters(
+QFileDialog* TfrmDocView::MakeOpenDialog() {
+  auto* dialog = new QFileDialog(this, QStringLiteral("Open"));
+  dialog->setObjectName(QStringLiteral("OpenDialog"));
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setDefaultSuffix(QStringLiteral("nvd"));
+  dialog->setNameFilters(
       {QStringLiteral("Norvane Files (*.nvd)"), QStringLiteral("All Files (*)")});
+  return dialog;
+}
 
-  SaveDialog = new QFileDialog(this, QStringLiteral("Save As"));
-  SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
-  SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
-  SaveDialog->setFileMode(QFileDialog::AnyFile);
-  SaveDialog->setDefaultSuffix(QStringLiteral("nvd"));
-  SaveDialog->setNameFilters({QStringLiteral("Norvane File (*.nvd)")});
+QFileDialog* TfrmDocView::MakeSaveDialog() {
+  auto* dialog = new QFileDialog(this, QStringLiteral("Save As"));
+  dialog->setObjectName(QStringLiteral("SaveDialog"));
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setDefaultSuffix(QStringLiteral("nvd"));
+  dialog->setNameFilters({QStringLiteral("Norvane File (*.nvd)")});
+  return dialog;
 }
 
 // The place where each subsystem is given the parts of the state, the controls and the actions
@@ -327,8 +330,8 @@ void TfrmDocView::CreateDocumentHandling() {
       .chkEncrypt = *chkEncrypt,
       .PBar1 = *PBar1,
       .TV1 = *TV1,
-      .OpenDialog = *OpenDialog,
-      .SaveDialog = *SaveDialog,
+      .OpenDialog = OpenDialog,
+      .SaveDialog = SaveDialog,
       .Timer1 = *Timer1,
       .setModified = [this](bool flag) { SetModified(flag); },
       .showDocumentName = [this](const std::string& path) { ShowDocumentName(path); },

@@ -15,6 +15,7 @@
 #include "editor/gui/PaneToolBars.h"
 #include "platform/widgets/TCommandRouter.h"
 #include "platform/widgets/TDialogHost.h"
+#include "platform/widgets/TLazyDialog.h"
 #include "platform/widgets/TModalRunner.h"
 
 class QCheckBox;
@@ -106,7 +107,9 @@ class TfrmDocView : public QMainWindow {
   void CreateTreeToolBar();
   void CreateTreePopup();
   void CreateStatusBar();
-  void CreateFileDialogs();
+  // The file dialogs, made when first used.
+  QFileDialog* MakeOpenDialog();
+  QFileDialog* MakeSaveDialog();
   void AssignCommandKeys();
   void CreateSubsystems();
   void CreateEditing();
@@ -151,8 +154,8 @@ class TfrmDocView : public QMainWindow {
   QMenu* TVPopup = nullptr;
   QMenu* mnuFile = nullptr;
   QMenu* mnuTable = nullptr;
-  QFileDialog* OpenDialog = nullptr;
-  QFileDialog* SaveDialog = nullptr;
+  TLazyDialog<QFileDialog> OpenDialog{[this] { return MakeOpenDialog(); }};
+  TLazyDialog<QFileDialog> SaveDialog{[this] { return MakeSaveDialog(); }};
   QPointer<THelpWindow> fHelpWindow;
 
   // Subsystems, each given the parts of the state and the controls it uses.

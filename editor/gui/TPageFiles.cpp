@@ -32,22 +32,30 @@ QString ChosenFile(const TDialogHost& dialogs, QFileDialog& dialog) {
 
 TPageFiles::TPageFiles(TPageFileParts parts)
     : fParts(std::move(parts)),
-      fMemoOpen(new QFileDialog(&fParts.dialogs.Owner(), QStringLiteral("Import File Into Memo"))),
-      fSaveMemo(new QFileDialog(&fParts.dialogs.Owner(), QStringLiteral("Save Memo"))) {
-  fMemoOpen->setObjectName(QStringLiteral("MemoOpen"));
-  fMemoOpen->setAcceptMode(QFileDialog::AcceptOpen);
-  fMemoOpen->setFileMode(QFileDialog::ExistingFile);
-  fMemoOpen->setNameFilters(
-      {QStringLiteral("All Files (*)"), QStringLiteral("Norvane Files (*.nvd)")});
+      fMemoOpen([this] { return MakeMemoOpen(); }),
+      fSaveMemo([this] { return MakeSaveMemo(); }) {}
 
+QFileDialog* TPageFiles::MakeMemoOpen() const {
+  auto* dialog = new QFileDialog(&fParts.dialogs.Owner(), QStringLiteral("Import File Into Memo"));
+  dialog->setObjectName(QStringLiteral("MemoOpen"));
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setNameFilters(
+      {QStringLiteral("All Files (*)"), QStringLiteral("Norvane Files (*.nvd)")});
+  return dialog;
+}
+
+QFileDialog* TPageFiles::MakeSaveMemo() const {
   // No default extension and no question about replacing a file: the format, chosen after
   // the dialog, gives the extension, and ExportPath asks about the name it makes.
-  fSaveMemo->setObjectName(QStringLiteral("SaveMemo"));
-  fSaveMemo->setAcceptMode(QFileDialog::AcceptSave);
-  fSaveMemo->setFileMode(QFileDialog::AnyFile);
-  fSaveMemo->setOption(QFileDialog::DontConfirmOverwrite);
-  fSaveMemo->setNameFilters(
+  auto* dialog = new QFileDialog(&fParts.dialogs.Owner(), QStringLiteral("Save Memo"));
+  dialog->setObjectName(QStringLiteral("SaveMemo"));
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setOption(QFileDialog::DontConfirmOverwrite);
+  dialog->setNameFilters(
       {QStringLiteral("Rich Text Files (*.rtf)"), QStringLiteral("Text File (*.txt)")});
+  return dialog;
 }
 
 void TPageFiles::btnOpenMemoClick() {

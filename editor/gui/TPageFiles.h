@@ -7,6 +7,7 @@
 
 #include "platform/fs/FileSystem.h"
 #include "platform/widgets/TDialogHost.h"
+#include "platform/widgets/TLazyDialog.h"
 
 class QFileDialog;
 class QTextEdit;
@@ -14,7 +15,7 @@ class QTextEdit;
 namespace nv {
 
 struct TPageFileParts {
-  const TDialogHost& dialogs;  // its owner owns the two file dialogs
+  const TDialogHost& dialogs;  // its owner owns the two file dialogs, made when first used
   QTextEdit& Memo1;
   fs::TFileSystem& files;
   std::function<void()> markModified;
@@ -25,6 +26,8 @@ struct TPageFileParts {
 class TPageFiles {
  public:
   explicit TPageFiles(TPageFileParts parts);
+  TPageFiles(const TPageFiles&) = delete;  // its dialogs are made for this object
+  TPageFiles& operator=(const TPageFiles&) = delete;
 
   // Replaces the pane's content by a file chosen in MemoOpen, read as RTF or as plain text,
   // after the user confirmed; the page holds it at once. A file that cannot be read is
@@ -35,18 +38,18 @@ class TPageFiles {
   // replaced only by a complete new one; the document is not changed.
   void btnMemoSaveClick();
 
-  QFileDialog& MemoOpen() const { return *fMemoOpen; }
-  QFileDialog& SaveMemo() const { return *fSaveMemo; }
-
  private:
   TMessageBox& Messages() const { return fParts.dialogs.Messages(); }
   // The file the export writes: `chosen`, with the format's extension when it has none;
   // empty when a file of that name exists and the user does not want it replaced.
   std::string ExportPath(const QString& chosen, bool rich) const;
 
+  QFileDialog* MakeMemoOpen() const;
+  QFileDialog* MakeSaveMemo() const;
+
   TPageFileParts fParts;
-  QFileDialog* fMemoOpen;
-  QFileDialog* fSaveMemo;
+  TLazyDialog<QFileDialog> fMemoOpen;
+  TLazyDialog<QFileDialog> fSaveMemo;
 };
 
 }  // namespace nv
