@@ -25,6 +25,7 @@ endif()
 add_compile_options(-Wall -Wextra)
 
 set(NV_TEST_ENV "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
+                "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
                 "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
                 "NV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 
