@@ -145,15 +145,23 @@ HRESULT TDirectory::Parse(size_t size, const TReadEntries& read, uint16_t major,
   Reset();
   const size_t count = size / kDirEntrySize;
   if (count == 0) return STG_E_DOCFILECORRUPT;
-  const bool v3 = major == kMajorVersion3;
   TEntry* entries = fChunks.emplace_back(std::make_unique<TEntry[]>(count)).get();
   fChunkSize = fChunkUsed = fLive = count;
   fKids.reserve(count);
   fNames.reserve(count * 6);
-  struct TLinks {
-    uint32_t left, right, child;
-  };
   std::vector<TLinks> links(count);
+  if (const HRESULT hr = ReadEntries(count, read, major == kMajorVersion3, entries, links);
+      Failed(hr)) {
+    return hr;
+  }
+  fRoot = entries;
+  if (fRoot->type != kTypeRoot) return STG_E_DOCFILECORRUPT;
+  fRoot->size &= 0xFFFFFFFFull;  // the mini stream is far below 4 GB
+  return LinkChildren(entries, links, streams);
+}
+
+HRESULT TDirectory::ReadEntries(size_t count, const TReadEntries& read, bool v3, TEntry* entries,
+                                std::vector<TLinks>& links) {
   constexpr size_t kPiece = 512;  // entries read at once
   const auto piece = std::make_unique_for_overwrite<uint8_t[]>(kPiece * kDirEntrySize);
   for (size_t first = 0; first < count; first += kPiece) {
@@ -173,10 +181,13 @@ HRESULT TDirectory::Parse(size_t size, const TReadEntries& read, uint16_t major,
       ReadName(e, p);
     }
   }
-  fRoot = entries;
-  if (fRoot->type != kTypeRoot) return STG_E_DOCFILECORRUPT;
-  fRoot->size &= 0xFFFFFFFFull;  // the mini stream is far below 4 GB
+  return S_OK;
+}
 
+// Walks each storage's tree in order from the root's, every id reached once.
+HRESULT TDirectory::LinkChildren(TEntry* entries, const std::vector<TLinks>& links,
+                                 std::vector<TEntry*>& streams) {
+  const size_t count = links.size();
   std::vector<uint8_t> visited(count, 0);
   visited[0] = 1;
   std::vector<TEntry*> storages{fRoot};

@@ -95,6 +95,16 @@ class TDirectory {
     uint8_t color = kBlack;
   };
 
+  // The sibling and child links of a raw entry, kept only while the tree is built.
+  struct TLinks {
+    uint32_t left, right, child;
+  };
+
+  // The two steps of Parse: the raw entries into `entries`, then each storage's children.
+  HRESULT ReadEntries(size_t count, const TReadEntries& read, bool v3, TEntry* entries,
+                      std::vector<TLinks>& links);
+  HRESULT LinkChildren(TEntry* entries, const std::vector<TLinks>& links,
+                       std::vector<TEntry*>& streams);
   TEntry* NewEntry();
   void Forget(TEntry* e);
   void SetName(TEntry* e, std::u16string_view name);
