@@ -8,6 +8,7 @@
 // its page faults at each save, both of which grow with the file rather than with the items.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -128,6 +129,13 @@ void PerItem(benchmark::State& state, int items) {
       items, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// Page faults of the process so far: memory a save takes fresh from the kernel.
+double MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt);
+}
+
 void BM_Save(benchmark::State& state) {
   const int items = static_cast<int>(state.range(0));
   TBench bench(state.range(1) != 0, state.range(2) != 0);
@@ -135,11 +143,14 @@ void BM_Save(benchmark::State& state) {
   BuildTree(tree, items);
   // The first save makes the file in memory as large as it gets (a large one is timed once).
   if (!bench.Save(tree)) state.SkipWithError("save failed");
+  const double faultsBefore = MinorFaults();
   for (auto _ : state) {
     if (!bench.Save(tree)) state.SkipWithError("save failed");
   }
   PerItem(state, items);
   state.counters["file_MB"] = bench.FileMB();
+  state.counters["faults"] =
+      benchmark::Counter(MinorFaults() - faultsBefore, benchmark::Counter::kAvgIterations);
 }
 
 void BM_Load(benchmark::State& state) {

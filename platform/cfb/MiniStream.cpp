@@ -132,12 +132,18 @@ bool TMiniStream::ReserveTable() {
   return fFat.ResizeChain(fTableChain, Units(uint64_t{fCount} * 4, fIo.SectorSize()));
 }
 
+// A piece at a time, not encoded whole: the mini FAT of a large file is several megabytes.
 void TMiniStream::WriteTable(uint8_t* header) {
-  std::vector<uint8_t> bytes(fTableChain.size() * size_t{fIo.SectorSize()});
-  for (size_t i = 0; i < bytes.size() / 4; ++i) {
-    Put32(bytes.data() + 4 * i, i < fCount ? fTable[i] : kFreeSect);
+  const size_t size = fTableChain.size() * size_t{fIo.SectorSize()};
+  std::vector<uint8_t> piece(std::min<size_t>(size, TSectorIo::kBlockSize));
+  for (size_t at = 0; at < size; at += piece.size()) {
+    const size_t n = std::min(piece.size(), size - at);
+    for (size_t k = 0; k < n / 4; ++k) {
+      const size_t i = at / 4 + k;
+      Put32(piece.data() + 4 * k, i < fCount ? fTable[i] : kFreeSect);
+    }
+    WriteChain(fIo, fTableChain, at, piece.data(), n);
   }
-  WriteChain(fIo, fTableChain, 0, bytes.data(), bytes.size());
   Put32(header + header::kMiniFatStart, fTableChain.empty() ? kEndOfChain : fTableChain[0]);
   Put32(header + header::kNumMiniFatSectors, static_cast<uint32_t>(fTableChain.size()));
 }
