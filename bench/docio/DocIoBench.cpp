@@ -153,6 +153,28 @@ void BM_Save(benchmark::State& state) {
       benchmark::Counter(MinorFaults() - faultsBefore, benchmark::Counter::kAvgIterations);
 }
 
+// The memory traffic a save cannot avoid, for comparison with BM_Save: the tree walked in
+// order, each page's text and its node's two directory entries appended to a buffer that keeps
+// its capacity. No engine, no allocations per item.
+void BM_SaveFloor(benchmark::State& state) {
+  const int items = static_cast<int>(state.range(0));
+  nv::TDocTree tree;
+  BuildTree(tree, items);
+  constexpr size_t kEntriesPerNode = 2 * 128;  // the node's storage and its DATA stream
+  std::string store;
+  for (auto _ : state) {
+    store.clear();
+    for (const nv::TDocNode* node : tree.TreeOrder()) {
+      store += node->Caption();
+      if (const nv::TPage* page = node->Page()) page->AppendText(store);
+      store.append(kEntriesPerNode, '\0');
+    }
+    benchmark::DoNotOptimize(store.data());
+  }
+  PerItem(state, items);
+  state.counters["file_MB"] = static_cast<double>(store.size()) / 1e6;
+}
+
 void BM_Load(benchmark::State& state) {
   const int items = static_cast<int>(state.range(0));
   TBench bench(state.range(1) != 0, state.range(2) != 0);
@@ -183,5 +205,12 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Save)->Apply(Sizes);
 BENCHMARK(BM_Load)->Apply(Sizes);
+BENCHMARK(BM_SaveFloor)
+    ->ArgName("items")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
