@@ -2,6 +2,7 @@
 // state, the cipher and the two seams, and an optional list that collects every problem found.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,6 +49,10 @@ struct TDocIoContext {
   bool keyless = false;
   // The reader leaves each page in the file, to be read when first needed (TStoredPages).
   bool deferPages = false;
+  // With deferPages: the reader also reads every page through once, notes its damage as a read
+  // at open would, adds the bytes of its strings here and lets them go, for a check of every
+  // page that keeps none of them.
+  uint64_t* checkedPageBytes = nullptr;
 };
 
 }  // namespace nv

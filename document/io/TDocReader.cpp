@@ -1,6 +1,7 @@
 #include "document/io/TDocReader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -95,7 +96,10 @@ TLoadResult TDocReader::ReadTree(const StoragePtr& root) {
   fRoot = root;
   // Deciphering is the cost of reading an encrypted page: such pages are left in the file
   // during the walk and read together after it.
-  fReadPagesAtEnd = !fContext.deferPages && fContext.encryption.chkEncrypt && !fContext.keyless;
+  const bool checked = fContext.deferPages && fContext.checkedPageBytes;
+  const bool deciphered = fContext.encryption.chkEncrypt && !fContext.keyless;
+  fReadPagesAtEnd = deciphered && (!fContext.deferPages || checked);
+  fCheckPagesInWalk = checked && !fReadPagesAtEnd;
   fPageReads.clear();
   fPages = fContext.deferPages || fReadPagesAtEnd
                ? std::make_shared<TStoredPages>(root, fContext.encryption, fContext.keyless)
@@ -349,7 +353,10 @@ void TDocReader::ReadPage(TStreamCursor& values, int32_t strings, std::unique_pt
       result = false;
       break;
     }
-    if (fPages) {
+    if (fCheckPagesInWalk) {
+      result = TextRead(values.Text(fCheckedString));
+      if (result) *fContext.checkedPageBytes += fCheckedString.size();
+    } else if (fPages) {
       size_t offset = 0;
       size_t size = 0;
       result = TextRead(values.SkipText(offset, size));
@@ -374,14 +381,28 @@ void TDocReader::ReadPage(TStreamCursor& values, int32_t strings, std::unique_pt
 }
 
 // The pages left in the file by the walk, read on a pool: the file one page at a time, the
-// deciphering side by side. The deciphering's messages are shown here, on this thread.
+// deciphering side by side. The deciphering's messages are shown here, on this thread. Pages
+// that are only checked are counted and stay in the file.
 void TDocReader::ReadPagesSideBySide() {
   if (!fStopped && !fPageReads.empty()) {
     TWorkerPool pool;
-    pool.ForEach(fPageReads.size(), [this](size_t i) { fPageReads[i].page->ReadKeepingDamage(); });
+    if (uint64_t* checked = fContext.checkedPageBytes) {
+      std::atomic<uint64_t> bytes{0};
+      pool.ForEach(fPageReads.size(), [this, &bytes](size_t i) {
+        uint64_t sum = 0;
+        for (const std::string& s : fPages->ReadKeepingDamage(fPageReads[i].page->Slot())) {
+          sum += s.size();
+        }
+        bytes.fetch_add(sum, std::memory_order_relaxed);
+      });
+      *checked += bytes.load();
+    } else {
+      pool.ForEach(fPageReads.size(),
+                   [this](size_t i) { fPageReads[i].page->ReadKeepingDamage(); });
+    }
   }
   const std::vector<TStoredPages::TKeptDamage> kept = fPages->TakeKeptDamage();
-  fPages.reset();
+  if (!fContext.deferPages) fPages.reset();
   if (!kept.empty()) fDamaged = true;
   for (const TStoredPages::TKeptDamage& page : kept) {
     for (const auto& [kind, text] : page.messages) fTee->Pass(kind, text, TMsgButtons::Ok);

@@ -50,8 +50,9 @@ class TDocReader {
   // Never NotLoaded. With context.deferPages the pages are left in the file, to be read from
   // Pages() when needed. Without it, the pages of an encrypted document are read once the
   // tree is, on a pool of threads that decipher them side by side; the problems they prove to
-  // have stand in `context.problems` where a read in tree order would have put them. The tree's
-  // observers hear of the nodes read as one bulk insert.
+  // have stand in `context.problems` where a read in tree order would have put them. With
+  // context.checkedPageBytes as well, every page is read through once, in the walk or on the
+  // pool, and stays in the file. The tree's observers hear of the nodes read as one bulk insert.
   TLoadResult ReadTree(const StoragePtr& root);
 
   // The pages of the last ReadTree that were left in the file; none unless deferred.
@@ -90,6 +91,10 @@ class TDocReader {
   // Pages read before ReadTree returns (not deferred): by slot, the page and the number of
   // problems noted before its strings.
   bool fReadPagesAtEnd = false;
+  // Pages checked as the walk reads them (context.checkedPageBytes), each string read into
+  // fCheckedString in turn.
+  bool fCheckPagesInWalk = false;
+  std::string fCheckedString;
   struct TPageRead {
     const TPage* page;
     size_t problemsBefore;

@@ -87,6 +87,7 @@ TOpenOutcome TOpen::Run() {
                    fContext.problems};
   io.keyless = stored.Encrypted() && !fContext.decipher;
   io.deferPages = fContext.deferPages;
+  io.checkedPageBytes = fContext.checkedPageBytes;
   TDocReader reader(io);
   const TLoadResult read = reader.ReadTree(root);
   fOutcome.pages = reader.Pages();

@@ -3,6 +3,7 @@
 // decipher check), the tree and the summary information. Nothing is ever written to the file.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,6 +60,9 @@ struct TOpenContext {
   // command that needs them all does most quickly.
   bool deferPages = true;
   TStoredPages::TDamageHandler pagesDamaged{};
+  // With deferPages: every page is also read through once at open, its damage noted as a read
+  // at open notes it, and the bytes of its strings added here; none is kept.
+  uint64_t* checkedPageBytes = nullptr;
 };
 
 struct TOpenOutcome {

@@ -17,19 +17,11 @@ void PrintProblemLines(TNvdIo& io, const std::vector<TDocProblem>& problems) {
 }
 
 std::string Counts(const TOpenedDocument& doc) {
-  const TDocTree& tree = doc.tree;
-  int items = 0;
-  uint64_t pageBytes = 0;
-  for (const TDocNode* node : tree.TreeOrder()) {
-    if (node->IsProject()) continue;
-    ++items;
-    if (node->Page()) {
-      for (const std::string& line : node->Page()->Lines()) pageBytes += line.size();
-    }
-  }
-  return ", " + std::to_string(tree.Count()) + (tree.Count() == 1 ? " project, " : " projects, ") +
-         std::to_string(items) + (items == 1 ? " item, " : " items, ") + std::to_string(pageBytes) +
-         " page bytes";
+  const int projects = doc.tree.Count();
+  const int items = ItemCount(doc.tree);
+  return ", " + std::to_string(projects) + (projects == 1 ? " project, " : " projects, ") +
+         std::to_string(items) + (items == 1 ? " item, " : " items, ") +
+         std::to_string(doc.checkedPageBytes) + " page bytes";
 }
 
 }  // namespace
@@ -38,7 +30,7 @@ int CheckDocument(const std::string& path, const TPassPhraseOptions& passPhrase,
   TOpenedDocument doc;
   TOpenOptions options;
   options.passPhrase = passPhrase;
-  options.deferPages = false;  // every page is checked
+  options.checkPages = true;  // every page is checked, and let go
   if (!IsDocumentPath(path, io)) return kExitFailed;
   const int status = OpenDocument(path, options, io, doc);
   if (status != kExitOk && doc.outcome.status != TOpenStatus::NotLoaded) return status;

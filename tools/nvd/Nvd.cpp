@@ -522,7 +522,7 @@ int Info(const TArguments& a, TNvdIo& io) {
   TOpenedDocument doc;
   TOpenOptions options;
   options.decipher = false;
-  options.deferPages = false;  // every page is counted
+  options.checkPages = true;  // every page is counted
   if (int status = OpenDocument(path, options, io, doc); status != kExitOk) return status;
 
   if (doc.outcome.strong) {
@@ -556,19 +556,10 @@ int Info(const TArguments& a, TNvdIo& io) {
            << (doc.outcome.summary == TSummaryRead::Missing ? "none" : "unreadable") << '\n';
   }
   const bool encrypted = doc.outcome.encrypted;
-  int items = 0;
-  uint64_t pageBytes = 0;
-  for (const TDocNode* node : doc.tree.TreeOrder()) {
-    if (node->IsProject()) continue;
-    ++items;
-    if (node->Page()) {
-      for (const std::string& line : node->Page()->Lines()) pageBytes += line.size();
-    }
-  }
   io.out << "Encrypted: " << (encrypted ? "yes" : "no") << '\n'
          << "Projects: " << doc.tree.Count() << '\n'
-         << "Items: " << items << '\n'
-         << "Page bytes: " << pageBytes << (encrypted ? " (enciphered)" : "") << '\n';
+         << "Items: " << ItemCount(doc.tree) << '\n'
+         << "Page bytes: " << doc.checkedPageBytes << (encrypted ? " (enciphered)" : "") << '\n';
   return Finish(io, path, doc);
 }
 

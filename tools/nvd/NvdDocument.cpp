@@ -134,6 +134,12 @@ int ObtainPassPhrase(const TPassPhraseOptions& options, const std::string& promp
   return kExitOk;
 }
 
+int ItemCount(const TDocTree& tree) {
+  int items = 0;
+  for (const TDocNode* node : tree.TreeOrder()) items += node->IsProject() ? 0 : 1;
+  return items;
+}
+
 void PrintProblems(TNvdIo& io, const std::string& path, const std::vector<TDocProblem>& problems) {
   for (const TDocProblem& p : problems) {
     PrintError(io, OneLine(path) + ": " + (p.where.empty() ? "" : OneLine(p.where) + ": ") +
@@ -187,6 +193,7 @@ int OpenDocument(const std::string& path, const TOpenOptions& options, TNvdIo& i
                        progress, doc.summary,    ask,          &doc.problems};
   context.decipher = options.decipher;
   context.deferPages = options.deferPages;
+  if (options.checkPages) context.checkedPageBytes = &doc.checkedPageBytes;
   // A page that proves damaged when read makes the document one read in part.
   context.pagesDamaged = [&doc, path](const std::vector<TDocProblem>& problems) {
     doc.problems.insert(doc.problems.end(), problems.begin(), problems.end());

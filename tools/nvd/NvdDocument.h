@@ -2,6 +2,7 @@
 // the way File > Save does, crash-safely.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,6 +69,8 @@ struct TOpenedDocument {
   TSummaryInformation summary;
   std::vector<TDocProblem> problems;
   TOpenOutcome outcome;
+  // With TOpenOptions::checkPages: the bytes of the strings of every page.
+  uint64_t checkedPageBytes = 0;
 
   // Read in part, or under a doubtful key; also once a page proves damaged when read.
   bool Incomplete() const { return outcome.status == TOpenStatus::Damaged; }
@@ -80,7 +83,13 @@ struct TOpenOptions {
   bool decipher = true;
   // False: every page is read at open, for a command that needs them all.
   bool deferPages = true;
+  // With deferPages: every page is read through once at open, its damage noted as a read at
+  // open notes it and its bytes counted in checkedPageBytes; none is kept.
+  bool checkPages = false;
 };
+
+// The number of items in `tree`, projects not counted.
+int ItemCount(const TDocTree& tree);
 
 // Opens the document as the program does (OpenDocumentFile): encryption flag, pass phrase,
 // tree and summary information. Returns kExitOk with `doc` filled (it may be Incomplete), or

@@ -167,6 +167,50 @@ TEST_F(CheckTest, EncipheredTextsThatDoNotDecipherAreProblems) {
   EXPECT_NE(r.out.find("PROJECT1/DATA: Error decrypting sting."), std::string::npos) << r.out;
 }
 
+// The pages of an encrypted document are deciphered side by side; what they prove to have
+// stands among the problems of the walk as a read in tree order finds it, each once.
+TEST_F(CheckTest, ProblemsOfPagesReadSideBySideStayInTreeOrder) {
+  TEncryptionState key;
+  key.chkEncrypt = true;
+  key.fPassword = "key";
+  TBlowfish blowfish;
+  TScriptedMessageBox box;
+  const std::string good = EncryptString(blowfish, key, box, "page\r\n");
+  constexpr int kItems = 60;
+  TRawDoc d;
+  d.Stream("ENCRYPTED", Txt("TRUE")).Stream("PASSWORD", Txt(DigestPassPhrase("key")));
+  d.Stream("PROJECTS", I32(2) + Txt("P") + Txt("Q"));
+  d.Stream("PROJECT0/DATA", Txt(EncryptString(blowfish, key, box, "P")) + I32(kItems));
+  std::string expected;
+  for (int i = 0; i < kItems; ++i) {
+    const std::string node = "PROJECT0/NODE" + std::to_string(i);
+    const bool broken = i % 7 == 3;
+    std::string data = Item("item", 0, {good, broken ? "not enciphered" : good});
+    if (broken) expected += node + "/DATA: Error decrypting sting.\n";
+    if (i % 11 == 3) {
+      data += "junk";
+      expected += node + "/DATA: 4 bytes left over after the values\n";
+    }
+    d.Stream(node + "/DATA", data);
+    if (i % 13 == 5) {
+      d.Stream(node + "/EXTRA", "x");
+      expected += node + "/EXTRA: a stream that the document layout does not have\n";
+    }
+  }
+  d.Stream("PROJECT1/DATA", Txt("Q, not enciphered") + I32(0));
+  expected +=
+      "PROJECT1/DATA: Error decrypting sting.\n"
+      "PROJECTS: caption 1 \"Q\" differs from PROJECT1's \"\"\n";
+  ASSERT_TRUE(d.Save(doc));
+  const std::string pass = scratch.Write("pass", "key");
+  const auto problems = std::count(expected.begin(), expected.end(), '\n');
+
+  const auto r = RunIn({"check", "--pass-phrase-file", pass, doc});
+
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, expected + doc + ": damaged, " + std::to_string(problems) + " problems\n");
+}
+
 // The remaining files of the reader's tests, through check, tree and show.
 TEST_F(CheckTest, TheReadersOtherFixtures) {
   TEncryptionState key;
