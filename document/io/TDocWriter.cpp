@@ -89,13 +89,10 @@ bool TDocWriter::SaveResources(const std::string& path) {
     ok = fStorage->CreateStream(fStorage->RootStorage, layout::kProjects,
                                 TStructuredStorage::ModeCreate, projects);
     if (ok) {
+      // The projects are the tree's top level: counted without visiting the nodes.
       bar.SetMax(total);
-      int32_t count = 0;
-      for (int i = 0; i < total; ++i) {
-        bar.SetPosition(i + 1);
-        if (order[static_cast<size_t>(i)]->IsProject()) ++count;
-      }
-      ok = fStorage->WriteInteger(projects, count);
+      for (int i = 0; i < total; ++i) bar.SetPosition(i + 1);
+      ok = fStorage->WriteInteger(projects, tree.Count());
       for (int i = 0; ok && i < tree.Count(); ++i) {
         ok = fStorage->WriteString(projects, tree.Child(i)->Caption());
       }
@@ -107,17 +104,16 @@ bool TDocWriter::SaveResources(const std::string& path) {
   }
   bar.SetPosition(0);
 
-  if (ok) {
-    int project = 0;
-    for (int i = 0; i < total; ++i) {
-      bar.SetPosition(i + 1);
-      const TDocNode& node = *order[static_cast<size_t>(i)];
-      if (!node.IsProject()) continue;
-      if (!WriteProject(node, layout::ProjectName(project++))) {
-        fComplete = false;
-        break;
-      }
+  // Each project's subtree follows it in tree order; the bar steps over the subtree when the
+  // project is written, found by address in the order, so that no node is visited again.
+  for (int project = 0, i = 0; ok && project < tree.Count(); ++project) {
+    bar.SetPosition(++i);
+    if (!WriteProject(*tree.Child(project), layout::ProjectName(project))) {
+      fComplete = false;
+      break;
     }
+    const TDocNode* next = project + 1 < tree.Count() ? tree.Child(project + 1) : nullptr;
+    for (; i < total && order[static_cast<size_t>(i)] != next; ++i) bar.SetPosition(i + 1);
   }
   bar.SetPosition(0);
 
