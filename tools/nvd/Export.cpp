@@ -46,13 +46,19 @@ std::vector<const TDocNode*> NodesInScope(const TDocTree& tree, const TExportSco
 }
 
 void WriteTree(const TDocTree& tree, std::ostream& out) {
-  std::string line;
+  constexpr size_t kChunk = 64 * 1024;
+  std::string chunk;
+  chunk.reserve(kChunk + 256);
   for (const TDocNode* node : tree.TreeOrder()) {
-    line.assign(static_cast<size_t>(node->Level()) * 2, ' ');
-    line += OneLine(node->Caption());
-    line += '\n';
-    out << line;
+    chunk.append(static_cast<size_t>(node->Level()) * 2, ' ');
+    AppendOneLine(chunk, node->Caption());
+    chunk += '\n';
+    if (chunk.size() >= kChunk) {
+      out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+      chunk.clear();
+    }
   }
+  out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
 }
 
 void ExportText(const TDocTree& tree, std::ostream& out) {

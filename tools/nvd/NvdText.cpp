@@ -1,5 +1,7 @@
 #include "tools/nvd/NvdText.h"
 
+#include <algorithm>
+
 #include "editor/export/PageFile.h"
 #include "editor/rtf/RtfReader.h"
 #include "platform/text/AnsiText.h"
@@ -31,7 +33,23 @@ std::string EscapeControls(std::string_view utf8, bool keepLines) {
 
 }  // namespace
 
-std::string OneLine(std::string_view ansi) { return EscapeControls(text::AnsiToUtf8(ansi), false); }
+std::string OneLine(std::string_view ansi) {
+  std::string out;
+  AppendOneLine(out, ansi);
+  return out;
+}
+
+void AppendOneLine(std::string& out, std::string_view ansi) {
+  // Most captions are printable ASCII, which stays as it is.
+  const bool printable = std::all_of(ansi.begin(), ansi.end(), [](char c) {
+    return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+  });
+  if (printable) {
+    out.append(ansi);
+  } else {
+    out += EscapeControls(text::AnsiToUtf8(ansi), false);
+  }
+}
 
 std::string ForTerminal(std::string_view utf8) { return EscapeControls(utf8, true); }
 

@@ -12,6 +12,8 @@ namespace nv::nvd {
 // 8-bit system text as UTF-8 on one line: control characters (C0, DEL, C1) are written as
 // \xHH, so a caption never breaks the line it stands on or drives the terminal.
 std::string OneLine(std::string_view ansi);
+// The same appended to `out`.
+void AppendOneLine(std::string& out, std::string_view ansi);
 
 // UTF-8 text of several lines for a terminal: control characters other than line feeds and
 // tabs are written as \xHH, so a page cannot drive the terminal it is shown on.
