@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "editor/export/PageHtml.h"
 #include "editor/export/PageMarkdown.h"
@@ -49,14 +50,20 @@ void WriteTree(const TDocTree& tree, std::ostream& out) {
   constexpr size_t kChunk = 64 * 1024;
   std::string chunk;
   chunk.reserve(kChunk + 256);
-  for (const TDocNode* node : tree.TreeOrder()) {
-    chunk.append(static_cast<size_t>(node->Level()) * 2, ' ');
+  // In tree order, each node with its level, without listing the nodes first.
+  std::vector<std::pair<const TDocNode*, size_t>> stack;
+  for (int i = tree.Count() - 1; i >= 0; --i) stack.emplace_back(tree.Child(i), 0);
+  while (!stack.empty()) {
+    const auto [node, level] = stack.back();
+    stack.pop_back();
+    chunk.append(level * 2, ' ');
     AppendOneLine(chunk, node->Caption());
     chunk += '\n';
     if (chunk.size() >= kChunk) {
       out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
       chunk.clear();
     }
+    for (int i = node->Count() - 1; i >= 0; --i) stack.emplace_back(node->Child(i), level + 1);
   }
   out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
 }
