@@ -43,6 +43,12 @@ std::string Range(int32_t from, int32_t to) {
   return from == to ? first : first + " to " + layout::ProjectName(to);
 }
 
+// A name of the layout, which is ASCII, as the engine takes it, widened into `out`.
+const std::u16string& EngineName(const std::string& name, std::u16string& out) {
+  out.assign(name.begin(), name.end());
+  return out;
+}
+
 bool IsKnownRootStream(const std::u16string& name) {
   return layout::SameName(name, layout::kEncrypted) || layout::SameName(name, layout::kPassword) ||
          layout::SameName(name, layout::kProjects) || name == layout::kSummaryStream;
@@ -229,7 +235,7 @@ bool TDocReader::ReadProject(int32_t index, std::vector<TProjectRead>& read) {
   TPathScope scope(fPath, name);
   TPlaceScope place(fPlace, fPages ? fPages->AddPlace(TStoredPages::kTop, index) : 0);
   StoragePtr storage;
-  if (const HRESULT hr = fRoot->OpenStorage(Utf8ToUtf16(name), kElementRead, &storage);
+  if (const HRESULT hr = fRoot->OpenStorage(EngineName(name, fEngineName), kElementRead, &storage);
       Failed(hr)) {
     Problem("the storage cannot be opened: " + SysErrorMessage(hr));
     return false;
@@ -278,7 +284,7 @@ bool TDocReader::ReadNodeAt(TDocNode* parentNode, const StoragePtr& parentStorag
   TPlaceScope place(fPlace, fPages ? fPages->AddPlace(fPlace, index) : 0);
   StoragePtr storage;
   if (const HRESULT hr =
-          parentStorage->OpenStorage(Utf8ToUtf16(fPath.back()), kElementRead, &storage);
+          parentStorage->OpenStorage(EngineName(fPath.back(), fEngineName), kElementRead, &storage);
       Failed(hr)) {
     Problem("the storage cannot be opened: " + SysErrorMessage(hr));
     return false;

@@ -103,6 +103,7 @@ class TDocReader {
   // Names from the root down to the element being read, for the problem list.
   std::vector<std::string> fPath;
   std::vector<STATSTG> fElements;  // NoteUnreached's, kept for its room
+  std::u16string fEngineName;      // the name of the storage being opened, kept for its room
   // The place of the node being read among fPages' places.
   uint32_t fPlace = TStoredPages::kTop;
   bool fDamaged = false;
