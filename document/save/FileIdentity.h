@@ -42,6 +42,8 @@ class TFileIdentityReader {
   bool Finish(TFileIdentity* identity);
   // The file has the size and time it had when the reading began.
   bool Unchanged() const;
+  // The size the file had when the reading began.
+  uint64_t Size() const { return fIdentity.size; }
 
  private:
   struct THash;

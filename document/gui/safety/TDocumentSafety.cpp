@@ -81,7 +81,8 @@ void TDocumentSafety::Know(const std::string& path, const TFileIdentity& identit
 void TDocumentSafety::Opened(const std::string& path) {
   Know(path, {}, false);
   fHashing = std::make_unique<TFileIdentityReader>(fParts.files, path);
-  if (fHashing->Step(kHashAtOnceBytes)) {
+  // A large file is hashed only while the window is idle, so that the open never waits on it.
+  if (fHashing->Size() <= kHashAtOnceBytes && fHashing->Step(kHashAtOnceBytes)) {
     SettleIdentity();
   } else {
     fHashTimer.start();
