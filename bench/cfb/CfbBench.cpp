@@ -109,10 +109,8 @@ void BM_OpenAndReadAll(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
-void BM_OpenOnly(benchmark::State& state) {
-  const int64_t n = state.range(0);
-  const std::string path = PathFor(n);
-  if (!WriteFile(path, n)) state.SkipWithError("write failed");
+// Times opens of the file at `path`, which holds `n` elements.
+void TimeOpens(benchmark::State& state, const std::string& path, int64_t n) {
   for (auto _ : state) {
     StoragePtr root;
     if (Failed(StgOpenStorage(path, STGM_READ | STGM_SHARE_DENY_WRITE, &root)))
@@ -120,6 +118,13 @@ void BM_OpenOnly(benchmark::State& state) {
     benchmark::DoNotOptimize(root);
   }
   state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_OpenOnly(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  const std::string path = PathFor(n);
+  if (!WriteFile(path, n)) state.SkipWithError("write failed");
+  TimeOpens(state, path, n);
 }
 
 // A file of `n` streams of 1 MiB each (as a document of 1 MB pages): opening checks every chain
@@ -142,13 +147,7 @@ void BM_OpenLargeStreams(benchmark::State& state) {
     }
     if (root && root->Commit(STGC_DEFAULT) != S_OK) state.SkipWithError("commit failed");
   }
-  for (auto _ : state) {
-    StoragePtr root;
-    if (Failed(StgOpenStorage(path, STGM_READ | STGM_SHARE_DENY_WRITE, &root)))
-      state.SkipWithError("open failed");
-    benchmark::DoNotOptimize(root);
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  TimeOpens(state, path, n);
   std::remove(path.c_str());
 }
 
