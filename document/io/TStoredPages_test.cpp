@@ -21,7 +21,7 @@ using testing::Txt;
 
 constexpr int kPages = 120;
 
-struct TPageSpec {
+struct TPagePlan {
   std::vector<std::string> strings;  // as stored
   bool cut;                          // a further string is cut short by the stream's end
   bool damagedAtOpen;
@@ -30,25 +30,25 @@ struct TPageSpec {
 // Every seventh page ends in a string cut short, half of those found so at open; every
 // eleventh has a string that cannot be deciphered; the rest are sound, of one to three strings,
 // some longer than the mini stream holds.
-std::vector<TPageSpec> Specs(const std::function<std::string(std::string_view)>& encipher) {
-  std::vector<TPageSpec> specs;
+std::vector<TPagePlan> Plans(const std::function<std::string(std::string_view)>& encipher) {
+  std::vector<TPagePlan> plans;
   for (int i = 0; i < kPages; ++i) {
-    TPageSpec spec;
+    TPagePlan plan;
     const int strings = 1 + i % 3;
     for (int s = 0; s < strings; ++s) {
       std::string text = "{\\rtf1 page " + std::to_string(i) + " line " + std::to_string(s) + "}";
       if (i % 5 == 0) text += std::string(5000, 'x');
-      spec.strings.push_back(i % 11 == 3 && s == 0 ? "not cipher text" : encipher(text));
+      plan.strings.push_back(i % 11 == 3 && s == 0 ? "not cipher text" : encipher(text));
     }
-    spec.cut = i % 7 == 2;
-    spec.damagedAtOpen = i % 14 == 2;
-    specs.push_back(std::move(spec));
+    plan.cut = i % 7 == 2;
+    plan.damagedAtOpen = i % 14 == 2;
+    plans.push_back(std::move(plan));
   }
-  return specs;
+  return plans;
 }
 
-int32_t Count(const TPageSpec& spec) {
-  return static_cast<int32_t>(spec.strings.size()) + (spec.cut ? 1 : 0);
+int32_t Count(const TPagePlan& plan) {
+  return static_cast<int32_t>(plan.strings.size()) + (plan.cut ? 1 : 0);
 }
 
 struct TStoredPagesTest : ::testing::Test, testing::TDocIoFixture {
@@ -60,14 +60,14 @@ struct TStoredPagesTest : ::testing::Test, testing::TDocIoFixture {
   static constexpr size_t kPageStart = 4 + 7 + 8;  // after the caption and the two counts
   std::vector<size_t> sizes;                       // of each DATA stream
 
-  void Save(const std::vector<TPageSpec>& specs) {
+  void Save(const std::vector<TPagePlan>& plans) {
     testing::TRawDoc doc;
     sizes.clear();
     for (int i = 0; i < kPages; ++i) {
-      const TPageSpec& spec = specs[i];
-      std::string bytes = Txt("caption") + I32(0) + I32(Count(spec));
-      for (const std::string& s : spec.strings) bytes += Txt(s);
-      if (spec.cut) bytes += I32(50) + "only these";
+      const TPagePlan& plan = plans[i];
+      std::string bytes = Txt("caption") + I32(0) + I32(Count(plan));
+      for (const std::string& s : plan.strings) bytes += Txt(s);
+      if (plan.cut) bytes += I32(50) + "only these";
       doc.Stream("PROJECT0/NODE" + std::to_string(i) + "/DATA", bytes);
       sizes.push_back(bytes.size());
     }
@@ -75,7 +75,7 @@ struct TStoredPagesTest : ::testing::Test, testing::TDocIoFixture {
   }
 
   // The pages read one by one (`threads` 0) or on a pool, from the file opened with `mode`.
-  TRead ReadPages(const std::vector<TPageSpec>& specs, uint32_t mode, unsigned threads) {
+  TRead ReadPages(const std::vector<TPagePlan>& plans, uint32_t mode, unsigned threads) {
     TRead read;
     StoragePtr root;
     EXPECT_EQ(StgOpenStorage("doc.nvd", mode, &root), S_OK);
@@ -89,7 +89,7 @@ struct TStoredPagesTest : ::testing::Test, testing::TDocIoFixture {
     for (int i = 0; i < kPages; ++i) {
       const uint32_t slot =
           pages->Add(pages->AddPlace(project, i), kPageStart, sizes[i] - kPageStart,
-                     Count(specs[i]), specs[i].damagedAtOpen);
+                     Count(plans[i]), plans[i].damagedAtOpen);
       EXPECT_EQ(pages->StoredBytes(slot), sizes[i] - kPageStart);
     }
     read.strings.resize(kPages);
@@ -109,15 +109,15 @@ struct TStoredPagesTest : ::testing::Test, testing::TDocIoFixture {
     return read;
   }
 
-  void ExpectSameEverywhere(const std::vector<TPageSpec>& specs) {
-    Save(specs);
-    const TRead serial = ReadPages(specs, TStructuredStorage::ModeOpenRead, 0);
+  void ExpectSameEverywhere(const std::vector<TPagePlan>& plans) {
+    Save(plans);
+    const TRead serial = ReadPages(plans, TStructuredStorage::ModeOpenRead, 0);
     ASSERT_EQ(serial.strings.size(), static_cast<size_t>(kPages));
     EXPECT_FALSE(serial.damage.empty());
     for (const uint32_t mode :
          {TStructuredStorage::ModeOpenRead, uint32_t{STGM_SHARE_EXCLUSIVE | STGM_READWRITE}}) {
       for (const unsigned threads : {0u, 4u}) {
-        const TRead read = ReadPages(specs, mode, threads);
+        const TRead read = ReadPages(plans, mode, threads);
         EXPECT_EQ(read.strings, serial.strings) << "mode " << mode << ", " << threads;
         EXPECT_EQ(read.damage, serial.damage) << "mode " << mode << ", " << threads;
       }
@@ -126,17 +126,17 @@ struct TStoredPagesTest : ::testing::Test, testing::TDocIoFixture {
 };
 
 TEST_F(TStoredPagesTest, ReadSideBySideAsOneByOne) {
-  const std::vector<TPageSpec> specs = Specs([](std::string_view s) { return std::string(s); });
-  ExpectSameEverywhere(specs);
-  const TRead read = ReadPages(specs, TStructuredStorage::ModeOpenRead, 4);
+  const std::vector<TPagePlan> plans = Plans([](std::string_view s) { return std::string(s); });
+  ExpectSameEverywhere(plans);
+  const TRead read = ReadPages(plans, TStructuredStorage::ModeOpenRead, 4);
   // What the damage is: a string cut short, told unless the reader found it so already.
-  EXPECT_EQ(read.strings[2], specs[2].strings);
-  EXPECT_EQ(read.strings[5], specs[5].strings);
+  EXPECT_EQ(read.strings[2], plans[2].strings);
+  EXPECT_EQ(read.strings[5], plans[5].strings);
   std::vector<std::string> expected;
   for (int i = 0; i < kPages; ++i) {
-    if (specs[i].cut && !specs[i].damagedAtOpen) {
+    if (plans[i].cut && !plans[i].damagedAtOpen) {
       expected.push_back("PROJECT0/NODE" + std::to_string(i) + "/DATA: 1 of " +
-                         std::to_string(Count(specs[i])) + " page strings cannot be read");
+                         std::to_string(Count(plans[i])) + " page strings cannot be read");
     }
   }
   EXPECT_EQ(read.damage, expected);
@@ -144,9 +144,9 @@ TEST_F(TStoredPagesTest, ReadSideBySideAsOneByOne) {
 
 TEST_F(TStoredPagesTest, DecipheredSideBySideAsOneByOne) {
   Encrypt("pass phrase");
-  const std::vector<TPageSpec> specs = Specs([this](std::string_view s) { return Enc(s); });
-  ExpectSameEverywhere(specs);
-  const TRead read = ReadPages(specs, TStructuredStorage::ModeOpenRead, 4);
+  const std::vector<TPagePlan> plans = Plans([this](std::string_view s) { return Enc(s); });
+  ExpectSameEverywhere(plans);
+  const TRead read = ReadPages(plans, TStructuredStorage::ModeOpenRead, 4);
   EXPECT_EQ(read.strings[1][1], "{\\rtf1 page 1 line 1}");
   EXPECT_EQ(read.strings[3][0], "");  // could not be deciphered
 }
