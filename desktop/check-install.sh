@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build $1 into a scratch prefix and checks what the desktop finds there: the
-# programs, the help file, a valid menu entry, the icon, and the document type of a .nvd
-# file ($2) by its name and by its content, with Norvane as the program that opens it.
+# programs, nvd's PDF module, the help file, a valid menu entry, the icon, and the document
+# type of a .nvd file ($2) by its name and by its content, with Norvane as the program that
+# opens it.
 set -euo pipefail
 build=$1 sample=$2
 prefix=$(mktemp -d)
@@ -10,17 +11,22 @@ fail() { echo "check-install: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-for f in bin/norvane bin/nvd share/norvane/Norvane.html share/applications/norvane.desktop \
-         share/icons/hicolor/scalable/apps/norvane.svg share/mime/packages/norvane.xml; do
+for f in bin/norvane bin/nvd lib/norvane/nvd-pdf.so share/norvane/Norvane.html \
+         share/applications/norvane.desktop share/icons/hicolor/scalable/apps/norvane.svg share/mime/packages/norvane.xml; do
   [[ -f "$prefix/$f" ]] || fail "missing $f"
 done
 [[ ! -e "$prefix/bin/Norvane.html" ]] || fail "the help file is in bin/, not in share/norvane"
 "$prefix/bin/nvd" --version >/dev/null || fail "the installed nvd does not run"
+# nvd starts without Qt and loads it from its PDF module, found beside it, for a PDF export.
+[[ "$(readelf -d "$prefix/bin/nvd")" != *libQt* ]] || fail "the installed nvd links Qt"
+"$prefix/bin/nvd" export "$sample" "$prefix/sample.pdf" || fail "the installed nvd cannot write PDF"
+[[ "$(head -c 5 "$prefix/sample.pdf")" == %PDF- ]] || fail "the installed nvd's PDF is no PDF"
+rm "$prefix/sample.pdf"
 
 # The Debian package holds what the install put in place, under /usr.
 if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null; then
   cpack -G DEB -B "$prefix/deb" --config "$build/CPackConfig.cmake" >/dev/null
-  diff <(cd "$prefix" && find bin share -type f | sort) \
+  diff <(cd "$prefix" && find bin lib share -type f | sort) \
        <(dpkg-deb -c "$prefix"/deb/*.deb | awk '{print $6}' | grep -v '/$' | sed 's|^\./usr/||' | sort) ||
     fail "the Debian package differs from the install"
   rm -rf "$prefix/deb"

@@ -375,12 +375,24 @@ bool WritePictures(const TMarkdownPictures& pictures, bool privateFiles, TNvdIo&
   return true;
 }
 
+// What lays out a PDF export; one without `render`, its error printed, where there is none.
+TPdfLayout LoadPdf(TNvdIo& io) {
+  if (!io.loadPdf) {
+    PrintError(io, "this nvd was built without Qt and cannot write PDF");
+    return {};
+  }
+  TPdfLayout layout = io.loadPdf();
+  if (!layout.render) PrintError(io, "this nvd cannot write PDF: " + OneLine(layout.failure));
+  return layout;
+}
+
 int Export(const TArguments& a, TNvdIo& io) {
   const std::string& path = a.positionals[0];
   const std::string& out = a.positionals[1];
   std::string ext = std::filesystem::path(out).extension().string();
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   TExportFormat format;
+  TPdfLayout layout;
   if (ext == ".txt") {
     format = TExportFormat::Text;
   } else if (ext == ".html" || ext == ".htm") {
@@ -389,10 +401,8 @@ int Export(const TArguments& a, TNvdIo& io) {
     format = TExportFormat::Markdown;
   } else if (ext == ".pdf") {
     format = TExportFormat::Pdf;
-    if (!io.renderPdf) {
-      PrintError(io, "this nvd was built without Qt and cannot write PDF");
-      return kExitFailed;
-    }
+    layout = LoadPdf(io);
+    if (!layout.render) return kExitFailed;
   } else {
     return Usage(io, "export", "OUT must end in .txt, .html, .md or .pdf");
   }
@@ -422,7 +432,7 @@ int Export(const TArguments& a, TNvdIo& io) {
   if (format == TExportFormat::Pdf) {
     std::ostringstream html;
     ExportHtml(doc.tree, title, html);
-    std::optional<std::string> rendered = io.renderPdf(html.str(), title);
+    std::optional<std::string> rendered = layout.render(html.str(), title);
     if (!rendered) {
       PrintError(io, OneLine(out) + ": the pages could not be laid out as PDF");
       return kExitFailed;

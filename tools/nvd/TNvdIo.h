@@ -28,16 +28,22 @@ class TPassPhraseSource {
   virtual std::optional<std::string> Ask(const std::string& prompt) = 0;
 };
 
+// What lays out PDF: `render` turns an HTML export (UTF-8) titled `title` into a PDF file's
+// bytes, none when it cannot; when `render` is null, `failure` says why there is none.
+struct TPdfLayout {
+  std::function<std::optional<std::string>(const std::string& html, const std::string& title)>
+      render;
+  std::string failure;
+};
+
 struct TNvdIo {
   std::ostream& out;
   std::ostream& err;
   TPassPhraseSource& terminal;
   // The file system documents are saved through; the real one when null.
   fs::TFileSystem* files = nullptr;
-  // Lays out an HTML export (UTF-8) titled `title` as a PDF file's bytes; none when it
-  // cannot. Null where nvd is built without Qt.
-  std::function<std::optional<std::string>(const std::string& html, const std::string& title)>
-      renderPdf{};
+  // Loads what lays out PDF, which only a PDF export needs. Null where nvd is built without Qt.
+  std::function<TPdfLayout()> loadPdf{};
 };
 
 }  // namespace nv::nvd

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 
 #include "tools/nvd/tests/NvdTestSupport.h"
 
@@ -23,7 +24,8 @@ using testing::TScratch;
 
 // Runs the program in a session of its own (so without a controlling terminal), with `input`
 // on its standard input.
-TRunResult RunProgram(const std::vector<std::string>& args, const std::string& input = "") {
+TRunResult RunProgram(const std::vector<std::string>& args, const std::string& input = "",
+                      const std::string& program = NVD_PROGRAM) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {-1, "", "pipe failed"};
   posix_spawn_file_actions_t actions;
@@ -37,13 +39,14 @@ TRunResult RunProgram(const std::vector<std::string>& args, const std::string& i
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-  std::vector<std::string> all = {NVD_PROGRAM};
+  std::vector<std::string> all = {program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, NVD_PROGRAM, &actions, &attributes, argv.data(), environ);
+  const int spawned =
+      posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(in[0]);
@@ -247,6 +250,46 @@ TEST_F(NvdProgramTest, ExportsPdfWithoutADisplay) {
       "one",  "two",  "Notes",           "Home"};
   EXPECT_EQ(PdfLines(out), expected);
 }
+
+#ifdef NVD_PDF_MODULE
+// An nvd whose PDF module is missing, or is not one it can call, refuses a PDF export, writes
+// nothing and says why; its other exports go on.
+TEST_F(NvdProgramTest, RefusesPdfWithoutAModuleItCanCall) {
+  struct Case {
+    const char* name;
+    std::string module;  // the file copied into the module's place, "" for none
+    const char* reason;  // part of the error
+  };
+  const std::vector<Case> cases = {
+      {"missing", "", "nvd-pdf.so: cannot open shared object file: No such file or directory"},
+      {"not a library", plain, "nvd-pdf.so: invalid ELF header"},
+      {"no entry point", "/lib/x86_64-linux-gnu/libm.so.6", "undefined symbol: nvd_pdf_render_v1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path root = scratch.MakeDir(c.name);
+    const std::filesystem::path program = root / "bin/nvd";
+    std::filesystem::create_directories(program.parent_path());
+    std::filesystem::copy_file(NVD_PROGRAM, program);
+    if (!c.module.empty()) {
+      const std::filesystem::path module = program.parent_path() / NVD_PDF_MODULE;
+      std::filesystem::create_directories(module.parent_path());
+      std::filesystem::copy_file(c.module, module);
+    }
+    const std::filesystem::path out = root / "out.pdf";
+
+    const TRunResult r = RunProgram({"export", plain, out}, "", program);
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("nvd: this nvd cannot write PDF: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_EQ(RunProgram({"export", plain, root / "out.txt"}, "", program).status, 0);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace nv::nvd
