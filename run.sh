@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Norvane in Release and starts it; arguments go to the program.
-# With --install [PREFIX] it instead installs Norvane, nvd, the menu entry, the icon and the
-# document type into PREFIX (default ~/.local) and registers them with the desktop.
+# With --install [PREFIX] it instead installs Norvane, nvd and its PDF module, the menu entry, the
+# icon and the document type into PREFIX (default ~/.local) and registers them with the desktop.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
