@@ -209,6 +209,7 @@ TEST_F(NvdProgramTest, ImportThenExportThroughTheProgram) {
             "# P\n\n## a\n\nalpha\n\n## b\n\n**beta**\n");
 }
 
+#ifdef NVD_PDF_MODULE
 // The lines of a PDF's text as pdftotext reads it, without blank lines and page numbers, the
 // ligatures of the font spelled out. List bullets are drawn, not text.
 std::vector<std::string> PdfLines(const std::string& pdf) {
@@ -251,7 +252,6 @@ TEST_F(NvdProgramTest, ExportsPdfWithoutADisplay) {
   EXPECT_EQ(PdfLines(out), expected);
 }
 
-#ifdef NVD_PDF_MODULE
 // An nvd whose PDF module is missing, or is not one it can call, refuses a PDF export, writes
 // nothing and says why; its other exports go on.
 TEST_F(NvdProgramTest, RefusesPdfWithoutAModuleItCanCall) {
