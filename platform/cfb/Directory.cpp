@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 #include "platform/cfb/Endian.h"
 
@@ -59,12 +61,19 @@ TEntry* TDirectory::NewEntry() {
     fFree.pop_back();
     return e;
   }
-  if (fChunkUsed == fChunkSize) {
-    fChunkSize = std::min<size_t>(std::max<size_t>(16, 2 * fChunkSize), 4096);
-    fChunks.push_back(std::make_unique<TEntry[]>(fChunkSize));
+  if (fChunksUsed == 0 || fChunkUsed == fChunks[fChunksUsed - 1].size) {
+    if (fChunksUsed == fChunks.size() && fChunksUsed > 0 && !fSpareTaken) TakeSpareRoom();
+    if (fChunksUsed == fChunks.size()) {
+      const size_t last = fChunksUsed == 0 ? 0 : fChunks[fChunksUsed - 1].size;
+      const size_t size = std::min<size_t>(std::max<size_t>(16, 2 * last), 4096);
+      fChunks.push_back({std::make_unique<TEntry[]>(size), size});
+    }
+    ++fChunksUsed;
     fChunkUsed = 0;
   }
-  return &fChunks.back()[fChunkUsed++];
+  TEntry* e = &fChunks[fChunksUsed - 1].entries[fChunkUsed++];
+  *e = TEntry{};  // the room may be an earlier directory's
+  return e;
 }
 
 // The name's room and the children's span are left behind: a directory that changes grows by
@@ -125,15 +134,84 @@ void TDirectory::InitNew() {
   fRoot->chainLoaded = true;
 }
 
+TDirectory::~TDirectory() { KeepSpare(ReleaseMemory()); }
+
 void TDirectory::Reset() {
-  fChunks.clear();
-  fChunkUsed = fChunkSize = 0;
+  KeepSpare(ReleaseMemory());
   fFree.clear();
   fLive = 0;
-  fNames.clear();
-  fKids.clear();
-  fOrder.clear();
   fHints = {};
+  fRoot = nullptr;
+  fSpareTaken = false;
+}
+
+// A directory that outgrows its first chunk is likely a file being written, as large as the
+// last one written: it grows into the spare's memory, its own entries' names and children
+// moved there to the same places.
+void TDirectory::TakeSpareRoom() {
+  fSpareTaken = true;
+  TMemory spare = TakeSpare();
+  if (spare.Bytes() == 0) return;
+  spare.names.append(fNames);
+  spare.kids.insert(spare.kids.end(), fKids.begin(), fKids.end());
+  spare.order.insert(spare.order.end(), fOrder.begin(), fOrder.end());
+  fNames.swap(spare.names);
+  fKids.swap(spare.kids);
+  fOrder.swap(spare.order);
+  for (TChunk& chunk : spare.chunks) fChunks.push_back(std::move(chunk));
+}
+
+TDirectory::TMemory TDirectory::ReleaseMemory() {
+  TMemory memory{std::exchange(fChunks, {}), std::exchange(fNames, {}), std::exchange(fKids, {}),
+                 std::exchange(fOrder, {})};
+  memory.Clear();
+  fChunksUsed = fChunkUsed = 0;
+  return memory;
+}
+
+size_t TDirectory::TMemory::Bytes() const {
+  size_t bytes = names.capacity() * sizeof(char16_t) + kids.capacity() * sizeof(void*) +
+                 order.capacity() * sizeof(TLaidOut);
+  for (const TChunk& chunk : chunks) bytes += chunk.size * sizeof(TEntry);
+  return bytes;
+}
+
+void TDirectory::TMemory::Clear() {
+  names.clear();
+  kids.clear();
+  order.clear();
+}
+
+// A document saved again builds a directory as large as the last one. Memory given back to the
+// system between the two saves would come back one page fault at a time, so the largest
+// directory's memory let go (up to a limit) is kept for the next. It is never freed: what the
+// process ends with is left to the system.
+namespace {
+
+constexpr size_t kSpareLimit = size_t{64} << 20;
+
+std::mutex& SpareLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+}  // namespace
+
+TDirectory::TMemory& TDirectory::Spare() {
+  static auto* spare = new TMemory;  // NOLINT(cppcoreguidelines-owning-memory): never freed
+  return *spare;
+}
+
+TDirectory::TMemory TDirectory::TakeSpare() {
+  const std::lock_guard lock(SpareLock());
+  return std::exchange(Spare(), TMemory{});
+}
+
+void TDirectory::KeepSpare(TMemory memory) {
+  const size_t bytes = memory.Bytes();
+  if (bytes == 0 || bytes > kSpareLimit) return;
+  const std::lock_guard lock(SpareLock());
+  if (bytes > Spare().Bytes()) std::swap(Spare(), memory);
 }
 
 // The raw entries are read a piece at a time, in id order, each into the entry of its id (the
@@ -145,8 +223,11 @@ HRESULT TDirectory::Parse(size_t size, const TReadEntries& read, uint16_t major,
   Reset();
   const size_t count = size / kDirEntrySize;
   if (count == 0) return STG_E_DOCFILECORRUPT;
-  TEntry* entries = fChunks.emplace_back(std::make_unique<TEntry[]>(count)).get();
-  fChunkSize = fChunkUsed = fLive = count;
+  // The parsed entries in one chunk before any spare room.
+  TEntry* entries =
+      fChunks.insert(fChunks.begin(), {std::make_unique<TEntry[]>(count), count})->entries.get();
+  fChunksUsed = 1;
+  fChunkUsed = fLive = count;
   fKids.reserve(count);
   fNames.reserve(count * 6);
   std::vector<TLinks> links(count);
@@ -260,6 +341,8 @@ bool TDirectory::OrderChildren(TEntry* storage) {
 
 size_t TDirectory::Position(const TEntry* storage, std::u16string_view name) const {
   const std::span<TEntry* const> kids = Children(storage);
+  // A file being written mostly gets its children in name order: after the last one.
+  if (kids.empty() || CompareNames(Name(kids.back()), name) < 0) return kids.size();
   const auto before = [&](const TEntry* k, std::u16string_view n) {
     return CompareNames(Name(k), n) < 0;
   };

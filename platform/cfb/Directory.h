@@ -46,6 +46,11 @@ struct TEntry {
 
 class TDirectory {
  public:
+  TDirectory() = default;
+  TDirectory(const TDirectory&) = delete;
+  TDirectory& operator=(const TDirectory&) = delete;
+  ~TDirectory();
+
   TEntry* Root() { return fRoot; }
 
   // A new file: the root entry alone.
@@ -95,6 +100,28 @@ class TDirectory {
     uint8_t color = kBlack;
   };
 
+  // Room for entries: a parsed directory's in one chunk, entries added later in chunks that
+  // double up to a limit.
+  struct TChunk {
+    std::unique_ptr<TEntry[]> entries;
+    size_t size = 0;
+  };
+
+  // The memory a directory grows into: entries, names, child list and layout. The largest one
+  // let go is kept for the next directory (see Directory.cpp).
+  struct TMemory {
+    std::vector<TChunk> chunks;
+    std::u16string names;
+    std::vector<TEntry*> kids;
+    std::vector<TLaidOut> order;
+
+    size_t Bytes() const;
+    void Clear();
+  };
+  static TMemory& Spare();
+  static TMemory TakeSpare();
+  static void KeepSpare(TMemory memory);
+
   // The sibling and child links of a raw entry, kept only while the tree is built.
   struct TLinks {
     uint32_t left, right, child;
@@ -114,14 +141,20 @@ class TDirectory {
   void Link(TEntry* storage, TEntry* e);
   void Unlink(TEntry* e);
   bool OrderChildren(TEntry* storage);
+  // Lets the directory's memory go, to the spare.
   void Reset();
+  TMemory ReleaseMemory();
+  void TakeSpareRoom();
   uint32_t BuildTree(size_t first, size_t lo, size_t hi, unsigned depth, unsigned fullLevels);
   void EncodeEntry(const TLaidOut& laid, uint8_t* p) const;
 
-  // Entries live in chunks (a parsed directory in one), so that a large one costs few
-  // allocations; forgotten entries are reused.
-  std::vector<std::unique_ptr<TEntry[]>> fChunks;
-  size_t fChunkUsed = 0, fChunkSize = 0;
+  // Entries live in chunks, so that a large directory costs few allocations; forgotten entries
+  // are reused. fChunks[fChunksUsed - 1] is the chunk being filled, the chunks after it are
+  // spare room taken over with the memory of an earlier directory.
+  std::vector<TChunk> fChunks;
+  size_t fChunksUsed = 0;
+  size_t fChunkUsed = 0;  // entries taken from the chunk being filled
+  bool fSpareTaken = false;
   std::vector<TEntry*> fFree;
   size_t fLive = 0;       // entries made and not forgotten (a parsed directory counts every id)
   std::u16string fNames;  // every entry's name, one after another

@@ -1,8 +1,10 @@
 // The directory: name order and rules, the trees written, nesting without recursion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <tuple>
 
 #include "platform/cfb/CfbFormat.h"
 #include "platform/cfb/CompoundFile.h"
@@ -110,6 +112,54 @@ TEST(CompoundFile, LookupsFindEachChildAfterChanges) {
   ASSERT_EQ(root->RenameElement(u"S7", u"S6"), S_OK);
   ASSERT_EQ(WriteStream(root, u"S5", Bytes(8, 50)), S_OK);
   expectAll({{5, 50}, {6, 7}, {7, -1}}, "after a rename and a new one");
+}
+
+// A directory let go leaves its memory to the next one built, new or opened and grown: each
+// file holds only its own elements, named and nested as written.
+TEST(CompoundFile, FilesWrittenAfterALargerOneHoldOnlyTheirOwnElements) {
+  {
+    StoragePtr root = CreateRoot(NewStore());
+    for (size_t i = 0; i < 500; ++i) {
+      StoragePtr s;
+      ASSERT_EQ(root->CreateStorage(Numbered("LongStorageName", i), kCreate, &s), S_OK);
+      ASSERT_EQ(WriteStream(s, u"DATA", Bytes(40, 1)), S_OK);
+    }
+  }
+  auto store = NewStore();
+  {
+    StoragePtr root = CreateRoot(store);
+    StoragePtr a;
+    ASSERT_EQ(root->CreateStorage(u"A", kCreate, &a), S_OK);
+    ASSERT_EQ(WriteStream(a, u"x", Bytes(3, 2)), S_OK);
+    for (size_t i = 0; i < 20; ++i) {  // beyond the first room for entries
+      ASSERT_EQ(WriteStream(root, Numbered("B", i), Bytes(5, static_cast<uint8_t>(i))), S_OK);
+    }
+  }
+  {
+    StoragePtr root;
+    ASSERT_EQ(StgOpenStorageOnStore(store, kOpenRW, &root), S_OK);
+    StoragePtr c;
+    ASSERT_EQ(root->CreateStorage(u"C", kCreate, &c), S_OK);
+    ASSERT_EQ(WriteStream(c, u"y", Bytes(7, 4)), S_OK);
+  }
+  StoragePtr root = OpenRoot(store->Bytes(), kOpenR);
+  ASSERT_TRUE(root);
+  std::vector<std::u16string> expected{u"A", u"C"};
+  for (size_t i = 0; i < 20; ++i) {
+    expected.push_back(Numbered("B", i));
+    EXPECT_EQ(ReadAll(root, expected.back()), Bytes(5, static_cast<uint8_t>(i)));
+  }
+  std::vector<std::u16string> names = Names(root);
+  std::sort(names.begin(), names.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+  for (const auto& [storage, stream, bytes] :
+       {std::tuple{u"A", u"x", Bytes(3, 2)}, std::tuple{u"C", u"y", Bytes(7, 4)}}) {
+    StoragePtr s;
+    ASSERT_EQ(root->OpenStorage(storage, kOpenR, &s), S_OK);
+    EXPECT_EQ(Names(s), std::vector<std::u16string>{stream});
+    EXPECT_EQ(ReadAll(s, stream), bytes);
+  }
 }
 
 TEST(CompoundFile, DeepNestingAndSiblingChainsNeedNoRecursion) {
