@@ -78,8 +78,7 @@ bool TDocWriter::SaveResources(const std::string& path) {
   TStorageGuard guard(fStorage);
   if (fContext.clearCurrentPage) fContext.clearCurrentPage();
 
-  const std::vector<TDocNode*> order = tree.TreeOrder();
-  const int total = static_cast<int>(order.size());
+  const int total = tree.TotalCount();
   TProgress& bar = fContext.PBar1;
 
   bool ok;
@@ -104,16 +103,16 @@ bool TDocWriter::SaveResources(const std::string& path) {
   }
   bar.SetPosition(0);
 
-  // Each project's subtree follows it in tree order; the bar steps over the subtree when the
-  // project is written, found by address in the order, so that no node is visited again.
+  // The bar steps once per node in tree order: at each project, then over its descendants once
+  // they are written, so that no node is visited again.
   for (int project = 0, i = 0; ok && project < tree.Count(); ++project) {
     bar.SetPosition(++i);
+    fDescendantsPassed = 0;
     if (!WriteProject(*tree.Child(project), layout::ProjectName(project))) {
       fComplete = false;
       break;
     }
-    const TDocNode* next = project + 1 < tree.Count() ? tree.Child(project + 1) : nullptr;
-    for (; i < total && order[static_cast<size_t>(i)] != next; ++i) bar.SetPosition(i + 1);
+    for (int n = 0; n < fDescendantsPassed; ++n) bar.SetPosition(++i);
   }
   bar.SetPosition(0);
 
@@ -186,7 +185,11 @@ bool TDocWriter::WriteNodeAt(const TDocNode& node, const StoragePtr& parentStora
   // Below the deepest level the subtree is left out, and the node is stored without children
   // so that the file stays consistent for every reader.
   const bool cut = level >= kMaxNodeLevel && node.Count() > 0;
-  if (cut) ReportTooDeep();
+  ++fDescendantsPassed;
+  if (cut) {
+    ReportTooDeep();
+    fDescendantsPassed += static_cast<int>(TDocTree::DescendantsInOrder(node).size());
+  }
   bool result = WriteNodeData(node, storage, cut ? 0 : node.Count());
   if (!cut) {
     for (int i = 0; i < node.Count(); ++i) {

@@ -64,6 +64,8 @@ class TDocWriter {
   std::vector<std::string> fPath;
   bool fComplete = true;
   bool fTooDeepReported = false;
+  // Nodes below the project being written that were written or left out as too deep.
+  int fDescendantsPassed = 0;
 };
 
 // The main window's call: TDocWriter(context).SaveResources(path).

@@ -71,6 +71,7 @@ TDocNode* TDocTree::Insert(TDocNode* parent, std::string caption, std::unique_pt
   node->fPage = std::move(page);
   TDocNode* raw = node.get();
   list->fChildren.push_back(std::move(node));
+  ++fNodeCount;
   Notify([&](TDocTreeObserver& o) { o.NodeInserted(raw); });
   return raw;
 }
@@ -136,6 +137,7 @@ TDetachedNode TDocTree::Detach(TDocNode* node) {
   const int index = node->fIndex;
   TDetachedNode owned(list->fChildren[static_cast<size_t>(index)].release());
   list->fChildren.erase(list->fChildren.begin() + index);
+  fNodeCount -= static_cast<int>(order.size());
   Renumber(list, index);
   Notify([&](TDocTreeObserver& o) { o.NodeRemoved(parent, index); });
 
@@ -150,6 +152,7 @@ TDocNode* TDocTree::Attach(TDocNode* parent, int index, TDetachedNode node) {
   raw->fParent = parent;
   list->fChildren.insert(list->fChildren.begin() + index,
                          std::unique_ptr<TDocNode>(node.release()));
+  fNodeCount += static_cast<int>(SubtreeOf(raw).size());
   Renumber(list, index);
   Notify([&](TDocTreeObserver& o) { o.NodeInserted(raw); });
   return raw;
@@ -267,7 +270,5 @@ std::vector<TDocNode*> TDocTree::DescendantsInOrder(const TDocNode& top) {
   }
   return order;
 }
-
-int TDocTree::TotalCount() const { return static_cast<int>(TreeOrder().size()); }
 
 }  // namespace nv

@@ -117,7 +117,7 @@ class TDocTree {
   // The descendants of `top` in tree order (the same order within its subtree).
   static std::vector<TDocNode*> DescendantsInOrder(const TDocNode& top);
   // Number of nodes of every kind.
-  int TotalCount() const;
+  int TotalCount() const { return fNodeCount; }
 
  private:
   TDocNode* Insert(TDocNode* parent, std::string caption, std::unique_ptr<TPage> page, int image,
@@ -131,6 +131,7 @@ class TDocTree {
 
   std::unique_ptr<TDocNode> fRoot;
   TDocNode* fSelected = nullptr;
+  int fNodeCount = 0;
   std::vector<TDocTreeObserver*> fObservers;
   std::function<void()> fOnModified;
 };

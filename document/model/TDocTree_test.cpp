@@ -112,6 +112,28 @@ TEST_F(DocTreeTest, TreeOrderVisitsDescendantsBeforeTheNextSibling) {
   EXPECT_EQ(a->Child(0)->Child(0)->Level(), 3);
 }
 
+// The count is kept as the tree changes, not counted: it must follow every change of shape.
+TEST_F(DocTreeTest, TotalCountFollowsEveryChangeOfShape) {
+  auto expectCounted = [&](const char* step) {
+    EXPECT_EQ(tree.TotalCount(), static_cast<int>(tree.TreeOrder().size())) << step;
+  };
+  TDocNode* p0 = tree.AddProjectNode("P0");
+  TDocNode* a = tree.AddItemNode("a", p0, PageOf({}));
+  tree.AddItemNode("a1", a, PageOf({}));
+  tree.AppendNode(a, "a2", nullptr);
+  TDocNode* p1 = tree.AddProjectNode("P1");
+  expectCounted("added");
+  TDetachedNode held = tree.Detach(a);
+  expectCounted("detached");
+  tree.Attach(p1, 0, std::move(held));
+  expectCounted("attached elsewhere");
+  tree.Delete(p0);
+  expectCounted("deleted");
+  EXPECT_EQ(tree.TotalCount(), 4);
+  tree.ClearTree();
+  EXPECT_EQ(tree.TotalCount(), 0);
+}
+
 TEST_F(DocTreeTest, DeletionRuleMarksModifiedOnlyForNodesWithAPage) {
   TDocNode* p = tree.AddProjectNode("P");
   TDocNode* withPage = tree.AddItemNode("page", p, PageOf({"x"}));
