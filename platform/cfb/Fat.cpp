@@ -174,6 +174,33 @@ HRESULT TFat::LoadFatSectors(std::vector<uint8_t>& owned) {
   return S_OK;
 }
 
+// The last sector of the run from `id` in which each sector links to the next and the next is
+// not owned yet, the run at most `most` sectors long. Blocks of sectors are tested at once: a file
+// we wrote lies in long runs.
+uint32_t TFat::RunEnd(uint32_t id, uint64_t most, const std::vector<uint8_t>& owned) const {
+  using TWords = uint32_t __attribute__((vector_size(16)));
+  constexpr uint32_t kBlock = 16;  // four vectors of links, two words of `owned`
+  const uint32_t* fat = fFat.data();
+  const uint8_t* taken = owned.data();
+  uint32_t last = id;
+  while (uint64_t{last - id} + kBlock < most) {
+    // Zero where each link of the block is to the next id.
+    TWords next = TWords{1, 2, 3, 4} + last;
+    TWords off{};
+    for (uint32_t k = 0; k < kBlock; k += 4, next += 4) {
+      TWords links;
+      std::memcpy(&links, fat + last + k, sizeof links);
+      off |= links ^ next;
+    }
+    uint64_t ownedNext[2];
+    std::memcpy(ownedNext, taken + last + 1, sizeof ownedNext);
+    if ((off[0] | off[1] | off[2] | off[3]) != 0 || (ownedNext[0] | ownedNext[1]) != 0) break;
+    last += kBlock;
+  }
+  while (uint64_t{last - id} + 1 < most && fat[last] == last + 1 && !taken[last + 1]) ++last;
+  return last;
+}
+
 // Takes sectors a run at a time: where each links to the next id, the scan along the run does not
 // wait on the FAT load of the step before (as following one link at a time must), and the run
 // is marked and listed in bulk.
@@ -199,11 +226,7 @@ HRESULT TFat::Walk(uint32_t start, int64_t count, std::vector<uint8_t>& owned,
       ++n;
       continue;
     }
-    uint32_t last = id;
-    while (last - id + 1 < wanted - n && last + 1 < inFat && fFat[last] == last + 1 &&
-           !owned[last + 1]) {
-      ++last;
-    }
+    const uint32_t last = RunEnd(id, std::min<uint64_t>(wanted - n, inFat - id), owned);
     std::fill(owned.begin() + id, owned.begin() + last + 1, uint8_t{1});
     if (chain) {
       for (uint32_t k = id; k <= last; ++k) chain->push_back(k);

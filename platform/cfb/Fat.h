@@ -90,6 +90,7 @@ class TFat {
   uint32_t Allocate();
   void Free(uint32_t id);
   void Cover();
+  uint32_t RunEnd(uint32_t id, uint64_t most, const std::vector<uint8_t>& owned) const;
 
   TSectorIo& fIo;
   uint32_t fPerSector;  // 32-bit entries per sector

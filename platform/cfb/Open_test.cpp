@@ -257,6 +257,48 @@ TEST(CompoundFile, DamagedFilesGiveTheResultOfTheirDamageAndNothingElse) {
   }
 }
 
+// Chains in long runs of adjacent sectors, as our writer leaves them, are taken many sectors at
+// a time: a chain that runs over sectors another chain took is found wherever in such a run they
+// lie. Streams are walked in name order: A before B.
+TEST(CompoundFile, ChainsRunningOverAnothersSectorsAreFoundAnywhereInALongRun) {
+  constexpr uint32_t kSectors = 60, kShared = 10;
+  auto sound = NewStore();
+  {
+    StoragePtr root = CreateRoot(sound);
+    ASSERT_EQ(WriteStream(root, u"B", Bytes(kSectors * 512, 1)), S_OK);
+    ASSERT_EQ(WriteStream(root, u"A", Bytes(kShared * 512, 2)), S_OK);
+    ASSERT_EQ(WriteStream(root, u"FREED", Bytes(kSectors * 512, 3)), S_OK);
+    ASSERT_EQ(WriteStream(root, u"LAST", Bytes(kSectors * 512, 4)), S_OK);
+    ASSERT_EQ(root->DestroyElement(u"FREED"), S_OK);
+  }
+  {
+    StoragePtr root = OpenRoot(sound->Bytes(), STGM_READ);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(ReadAll(root, u"B"), Bytes(kSectors * 512, 1));
+    EXPECT_EQ(ReadAll(root, u"A"), Bytes(kShared * 512, 2));
+  }
+  // B starts `tail` of its sectors before A and runs on over A's sectors into the free ones
+  // after, its size unchanged.
+  for (uint32_t tail : {1u, 2u, 15u, 16u, 17u, 31u, 33u, 49u}) {
+    SCOPED_TRACE(tail);
+    auto bytes = sound->Bytes();
+    TRawFile raw{bytes};
+    const int b = raw.Find(u"B");
+    const uint32_t bStart = Get32(raw.At(b, dirent::kStart));
+    const uint32_t aStart = Get32(raw.At(raw.Find(u"A"), dirent::kStart));
+    ASSERT_EQ(aStart, bStart + kSectors);  // B, A and the freed sectors lie in one run
+    const uint32_t first = aStart - tail, end = first + kSectors;
+    for (uint32_t id = first; id + 1 < end; ++id) raw.SetFat(id, id + 1);
+    raw.SetFat(end - 1, kEndOfChain);
+    Put32(raw.At(b, dirent::kStart), first);
+    for (uint32_t mode : {uint32_t{STGM_READ}, kOpenRW}) {
+      HRESULT hr;
+      EXPECT_FALSE(OpenRoot(bytes, mode, &hr));
+      EXPECT_EQ(hr, STG_E_DOCFILECORRUPT) << std::hex << hr;
+    }
+  }
+}
+
 TEST(CompoundFile, OpeningReadsOnlyTheTablesAndTheDirectory) {
   auto store = NewStore();
   {
