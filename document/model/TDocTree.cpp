@@ -1,6 +1,7 @@
 #include "document/model/TDocTree.h"
 
 #include <algorithm>
+#include <array>
 
 namespace nv {
 
@@ -30,9 +31,19 @@ TDocTree::~TDocTree() {
   }
 }
 
+// Over a copy of the list, which an observer may change; the usual few are copied to the stack,
+// for a document read tells every observer of every node.
 template <typename F>
 void TDocTree::Notify(F&& f) {
-  for (TDocTreeObserver* o : std::vector<TDocTreeObserver*>(fObservers)) f(*o);
+  constexpr size_t kFew = 8;
+  if (fObservers.size() > kFew) {
+    for (TDocTreeObserver* o : std::vector<TDocTreeObserver*>(fObservers)) f(*o);
+    return;
+  }
+  std::array<TDocTreeObserver*, kFew> few;
+  const size_t count = fObservers.size();
+  std::copy(fObservers.begin(), fObservers.end(), few.begin());
+  for (size_t i = 0; i < count; ++i) f(*few[i]);
 }
 
 void TDocTree::AddObserver(TDocTreeObserver* observer) { fObservers.push_back(observer); }
