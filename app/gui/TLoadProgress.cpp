@@ -22,8 +22,6 @@ void TLoadProgress::SetPosition(int position) {
 
 bool TLoadProgress::KeepGoing() {
   if (fCancelled) return false;
-  // Called once a node: the clock is read every few calls.
-  if (++fCalls % kCallsPerClockRead != 0) return true;
   const qint64 now = fClock.elapsed();
   if (now - fLastEvents < kEventsEveryMs) return true;
   fLastEvents = now;

@@ -35,7 +35,6 @@ class TLoadProgress final : public TProgress {
   // How long a read goes before the Cancel box shows, and how often events are handled.
   static constexpr int kShowAfterMs = 300;
   static constexpr int kEventsEveryMs = 25;
-  static constexpr unsigned kCallsPerClockRead = 16;
 
  private:
   QProgressBar& fBar;
@@ -43,7 +42,6 @@ class TLoadProgress final : public TProgress {
   std::unique_ptr<QProgressDialog> fDialog;
   QElapsedTimer fClock;
   qint64 fLastEvents = 0;
-  unsigned fCalls = 0;
   bool fCancelled = false;
 };
 
