@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <map>
+#include <string>
+#include <utility>
 
 #include "platform/cfb/CfbFormat.h"
 #include "platform/cfb/NameOrder.h"
@@ -89,6 +91,64 @@ TEST(CompoundFile, ReleaseWithoutCommitStillWritesTheDirectory) {
   StoragePtr root = OpenRoot(store->Bytes(), STGM_READ);
   ASSERT_TRUE(root);
   EXPECT_EQ(ReadAll(root, u"DATA"), Bytes(10, 1));
+}
+
+// A store in memory whose reads can be made to fail, as a disk's can.
+class TFailingReads final : public TByteStore {
+ public:
+  explicit TFailingReads(std::vector<uint8_t> bytes) : fInner(std::move(bytes)) {}
+  HRESULT ReadAt(uint64_t offset, void* buffer, size_t count, size_t* got) override {
+    if (failReads) {
+      *got = 0;
+      return STG_E_READFAULT;
+    }
+    return fInner.ReadAt(offset, buffer, count, got);
+  }
+  HRESULT WriteAt(uint64_t offset, const void* buffer, size_t count) override {
+    return fInner.WriteAt(offset, buffer, count);
+  }
+  HRESULT GetSize(uint64_t* size) override { return fInner.GetSize(size); }
+  HRESULT SetSize(uint64_t size) override { return fInner.SetSize(size); }
+  HRESULT Flush() override { return S_OK; }
+  const std::vector<uint8_t>& Bytes() const { return fInner.Bytes(); }
+  bool failReads = false;
+
+ private:
+  TMemoryByteStore fInner;
+};
+
+// A commit may have to read part of a block in before it writes the rest: when that read fails,
+// the commit fails. It never reports success for a file that does not read back.
+TEST(CompoundFile, ACommitWhoseReadsFailReportsIt) {
+  for (const auto& [streams, big] : {std::pair{700u, 0u}, std::pair{1u, 300000u},
+                                     std::pair{40u, 300000u}, std::pair{3u, 5000u}}) {
+    SCOPED_TRACE(std::to_string(streams) + " streams, " + std::to_string(big) + " bytes");
+    auto written = NewStore();
+    {
+      StoragePtr root = CreateRoot(written);
+      for (size_t i = 0; i < streams; ++i)
+        ASSERT_EQ(WriteStream(root, Numbered("S", i), Bytes(100, 1)), S_OK);
+      if (big > 0) ASSERT_EQ(WriteStream(root, u"BIG", Bytes(big, 2)), S_OK);
+    }
+    auto store = std::make_shared<TFailingReads>(written->Bytes());
+    StoragePtr root;
+    ASSERT_EQ(StgOpenStorageOnStore(store, kOpenRW, &root), S_OK);
+    EXPECT_EQ(ReadAll(root, u"S0"), Bytes(100, 1));
+    ASSERT_EQ(WriteStream(root, u"NEW", Bytes(6000, 3)), S_OK);
+    store->failReads = true;
+    const HRESULT hr = root->Commit(STGC_DEFAULT);
+    store->failReads = false;
+    if (Failed(hr)) {
+      EXPECT_EQ(hr, STG_E_READFAULT);
+      continue;
+    }
+    HRESULT reopened;
+    StoragePtr again = OpenRoot(store->Bytes(), STGM_READ, &reopened);
+    ASSERT_TRUE(again) << "a commit said S_OK of a file that opens with " << std::hex << reopened;
+    EXPECT_EQ(ReadAll(again, u"NEW"), Bytes(6000, 3));
+    EXPECT_EQ(ReadAll(again, Numbered("S", streams - 1)), Bytes(100, 1));
+    if (big > 0) EXPECT_EQ(ReadAll(again, u"BIG"), Bytes(big, 2));
+  }
 }
 
 TEST(CompoundFile, LargeFileUsesDifatSectorsBeyondTheHeader) {

@@ -42,10 +42,16 @@ HRESULT TSectorIo::ReadDirect(uint64_t offset, void* buffer, size_t count) {
   return DirectRead(offset, static_cast<uint8_t*>(buffer), count);
 }
 
-// A small write joins a cached block; whole sectors of a block that is not cached are written
-// directly rather than read in first.
 HRESULT TSectorIo::WriteBytes(uint64_t offset, const void* buffer, size_t count) {
   if (!fWritable) return STG_E_ACCESSDENIED;
+  const HRESULT hr = Write(offset, buffer, count);
+  NoteError(hr);
+  return hr;
+}
+
+// A small write joins a cached block; whole sectors of a block that is not cached are written
+// directly rather than read in first.
+HRESULT TSectorIo::Write(uint64_t offset, const void* buffer, size_t count) {
   auto* bytes = const_cast<uint8_t*>(static_cast<const uint8_t*>(buffer));
   if (count >= kBlockSize) return LargeIo(offset, bytes, count, true);
   const uint64_t mask = fSectorSize - 1;

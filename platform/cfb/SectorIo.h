@@ -42,7 +42,8 @@ class TSectorIo {
   HRESULT ReadDirect(uint64_t offset, void* buffer, size_t count);
   // Fails with STG_E_ACCESSDENIED on a file opened for reading. A write of part of a sector may
   // stay in a cached block until a later call writes it back; its failure is then reported by
-  // that call and by FirstError.
+  // that call and by FirstError. Any other failure (a block that had to be read in first
+  // included) is kept as FirstError too.
   HRESULT WriteBytes(uint64_t offset, const void* buffer, size_t count);
   // Writes back every cached change, then cuts or grows the file to `size` bytes.
   HRESULT SetSize(uint64_t size);
@@ -55,6 +56,8 @@ class TSectorIo {
   }
 
  private:
+  HRESULT Write(uint64_t offset, const void* buffer, size_t count);
+
   struct TBlock {
     static constexpr uint64_t kNone = UINT64_MAX;
     uint64_t start = kNone;  // file offset, a multiple of kBlockSize
