@@ -249,6 +249,7 @@ HRESULT TOpenFile::WriteDirectory() {
   const size_t size = fDirChain.size() * size_t{ss};
   std::vector<uint8_t> piece(std::min<size_t>(size, TSectorIo::kBlockSize));
   for (size_t at = 0; at < size; at += piece.size()) {
+    piece.resize(std::min(piece.size(), size - at));  // the last piece ends with the chain
     fDirectory.Encode(at / kDirEntrySize, piece);
     WriteChain(fIo, fDirChain, at, piece.data(), piece.size());
   }
