@@ -223,9 +223,9 @@ HRESULT TDirectory::Parse(size_t size, const TReadEntries& read, uint16_t major,
   Reset();
   const size_t count = size / kDirEntrySize;
   if (count == 0) return STG_E_DOCFILECORRUPT;
-  // The parsed entries in one chunk before any spare room.
+  // The parsed entries in one chunk.
   TEntry* entries =
-      fChunks.insert(fChunks.begin(), {std::make_unique<TEntry[]>(count), count})->entries.get();
+      fChunks.emplace_back(TChunk{std::make_unique<TEntry[]>(count), count}).entries.get();
   fChunksUsed = 1;
   fChunkUsed = fLive = count;
   fKids.reserve(count);
