@@ -12,7 +12,8 @@ fail() { echo "check-install: $*" >&2; exit 1; }
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for f in bin/norvane bin/nvd lib/norvane/nvd-pdf.so share/norvane/Norvane.html \
-         share/applications/norvane.desktop share/icons/hicolor/scalable/apps/norvane.svg share/mime/packages/norvane.xml; do
+         share/applications/norvane.desktop share/icons/hicolor/scalable/apps/norvane.svg \
+         share/mime/packages/norvane.xml; do
   [[ -f "$prefix/$f" ]] || fail "missing $f"
 done
 [[ ! -e "$prefix/bin/Norvane.html" ]] || fail "the help file is in bin/, not in share/norvane"
