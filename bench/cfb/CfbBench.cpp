@@ -127,8 +127,8 @@ void BM_OpenOnly(benchmark::State& state) {
   TimeOpens(state, path, n);
 }
 
-// A file of `n` streams of 1 MiB each (as a document of 1 MB pages): opening checks every chain
-// and reads the FAT of the whole file, so its cost follows the file's sectors.
+// A file of `n` streams of 1 MiB each (as a document of 1 MB pages): opening for reading walks no
+// chain of them and reads none of their FAT, so its cost follows the streams, not the sectors.
 void BM_OpenLargeStreams(benchmark::State& state) {
   const int64_t n = state.range(0);
   const std::string path = PathFor(n) + "-large";

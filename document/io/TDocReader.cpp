@@ -121,12 +121,20 @@ TLoadResult TDocReader::ReadTree(const StoragePtr& root) {
     } else {
       ReadRoot(elements);
     }
+    if (fContext.checkedPageBytes) CheckEveryChain();
     fRoot.reset();
     if (tree.Count() > 0) tree.Select(tree.Child(0));
   }
   if (fReadPagesAtEnd) ReadPagesSideBySide();
   if (fStopped) return TLoadResult::Stopped;
   return fDamaged || fTee->Count() != messagesBefore ? TLoadResult::Damaged : TLoadResult::Loaded;
+}
+
+void TDocReader::CheckEveryChain() {
+  const HRESULT hr = nv::CheckEveryChain(*fRoot);
+  if (Failed(hr) && hr != STG_E_UNIMPLEMENTEDFUNCTION) {
+    Problem("the sectors of a stream cannot be read: " + SysErrorMessage(hr));
+  }
 }
 
 void TDocReader::ReadRoot(const std::vector<STATSTG>& elements) {

@@ -83,6 +83,9 @@ class TDocReader {
   void Problem(std::string text);
   void ReportTooDeep();
   void ReadPagesSideBySide();
+  // A check (context.checkedPageBytes) also walks the sectors of the file's streams that the
+  // document does not read.
+  void CheckEveryChain();
 
   TDocIoContext& fContext;
   std::unique_ptr<TProblemTee> fTee;

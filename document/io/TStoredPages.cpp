@@ -140,7 +140,8 @@ TStoredPages::TPageBytes TStoredPages::ReadBytes(const TSlot& slot, std::string&
     const std::unique_lock<std::mutex> lock = LockBriefly(fFileLock);
     const HRESULT hr = runs.Find(*fRoot, path, slot.start, static_cast<size_t>(slot.bytes));
     if (hr == STG_E_UNIMPLEMENTEDFUNCTION) return ReadThroughEngine(slot, bytes);
-    if (Failed(hr)) return {false, hr};
+    // Any other failure is of the stream's chain, found as a read of its bytes finds it.
+    if (Failed(hr)) return {hr != STG_E_FILENOTFOUND, hr};
   }
   bytes.resize(runs.Size());
   size_t got = 0;

@@ -13,7 +13,7 @@ HRESULT ReadWholeStream(const StoragePtr& parent, std::string_view name, std::st
       parent->OpenStream(Utf8ToUtf16(std::string(name)), STGM_SHARE_EXCLUSIVE | STGM_READ, &stream);
   if (Succeeded(hr)) hr = stream->Stat(&stat, STATFLAG_NONAME);
   if (Failed(hr)) return hr;
-  // The engine checked every chain against the file's size when it opened the file.
+  // The engine checked every stream's size against the file's when it opened the file.
   bytes.resize(static_cast<size_t>(stat.size));
   size_t got = 0;
   while (got < bytes.size()) {

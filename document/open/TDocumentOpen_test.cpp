@@ -5,6 +5,7 @@
 #include "document/io/DamagedDocuments.h"
 #include "document/io/DocIoTestSupport.h"
 #include "document/io/TDocWriter.h"
+#include "platform/cfb/testing/CfbTesting.h"
 
 namespace nv {
 namespace {
@@ -347,6 +348,40 @@ TEST_F(DeferredPagesTest, PagesReadInAnyOrderAreFoundAndNamedByTheirPlace) {
                        "PROJECT1/NODE1/DATA: Error decrypting sting.",
                        "PROJECT0/NODE0/NODE0/DATA: Error decrypting sting.",
                    }));
+}
+
+// A file read for a document is checked as far as it is read: a page whose sectors run on into
+// another page's is found damaged when it is read, and the tree and the other pages are read.
+TEST_F(DeferredPagesTest, APageWhoseChainRunsIntoAnothersIsDamagedWhenRead) {
+  TRawDoc d;
+  d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(1) + Txt("Work"));
+  d.Stream("PROJECT0/DATA", Txt("Work") + I32(2));
+  d.Stream("PROJECT0/NODE0/DATA", Item("One", 0, {std::string(9000, 'a')}));
+  d.Stream("PROJECT0/NODE1/DATA", Item("Two", 0, {std::string(9000, 'b')}));
+  ASSERT_TRUE(d.Save("doc.nvd"));
+  std::vector<uint8_t> bytes = fs->Contents("doc.nvd");
+  cfb::testing::TRawFile raw{bytes};
+  uint32_t one = 0, two = 0;  // the pages' first sectors, told by their captions
+  for (uint32_t i = 0; i < raw.EntryCount(); ++i) {
+    if (raw.Name(i) != u"DATA" || cfb::Get32(raw.At(i, cfb::dirent::kSize)) < 4096) continue;
+    const uint32_t start = cfb::Get32(raw.At(i, cfb::dirent::kStart));
+    (bytes[raw.Sector(start) + 4] == 'O' ? one : two) = start;
+  }
+  ASSERT_TRUE(one != 0 && two != 0);
+  uint32_t fifth = two;
+  for (int k = 0; k < 4; ++k) fifth = raw.Fat(fifth);
+  raw.SetFat(fifth, raw.Fat(raw.Fat(one)));  // on into One's third sector
+  fs->Put("doc.nvd", bytes);
+
+  ASSERT_EQ(Open().status, TOpenStatus::Loaded);
+  EXPECT_EQ(tree.Child(0)->Child(1)->Caption(), "Two");
+  EXPECT_EQ(Page(0).Lines(), std::vector<std::string>{std::string(9000, 'a')});
+  EXPECT_TRUE(damaged.empty());
+  EXPECT_TRUE(Page(1).Lines().empty());
+  ASSERT_EQ(damaged.size(), 1u);
+  EXPECT_EQ(damaged[0][0].where, "PROJECT0/NODE1/DATA");
+  EXPECT_EQ(damaged[0][0].text.rfind("the page cannot be read: ", 0), 0u) << damaged[0][0].text;
+  EXPECT_NE(damaged[0][0].text.find("damaged"), std::string::npos) << damaged[0][0].text;
 }
 
 TEST_F(DeferredPagesTest, ASaveUnderTheSameKeyCopiesUnreadPagesAsStored) {

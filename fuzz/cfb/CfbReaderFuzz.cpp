@@ -1,6 +1,8 @@
 // Fuzzes the compound-file reader: open the bytes, walk every storage, read every stream. When the
 // minor version in the header is odd the file is opened for writing too, changed, committed and
-// read again, so the normalisation of what other writers leave is fuzzed as well.
+// read again, so the normalisation of what other writers leave is fuzzed as well. A file that
+// opens for writing, which checks it whole, must also pass the check of every chain that a
+// file open for reading leaves to its reads.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -66,10 +68,12 @@ bool Modify(const StoragePtr& root) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(data, data + size);
+  bool chainsSound = false;
   {
     StoragePtr root;
     if (Succeeded(StgOpenStorageOnStore(std::make_shared<cfb::TMemoryByteStore>(bytes), STGM_READ,
                                         &root))) {
+      chainsSound = CheckEveryChain(*root) == S_OK;
       WalkAll(root);
     }
   }
@@ -77,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto store = std::make_shared<cfb::TMemoryByteStore>(bytes);
     StoragePtr root;
     if (Succeeded(StgOpenStorageOnStore(store, kReadWrite, &root))) {
+      if (!chainsSound) __builtin_trap();
       const bool committed = Modify(root);
       root.reset();
       StoragePtr again;

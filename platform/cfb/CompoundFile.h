@@ -114,8 +114,14 @@ HRESULT StgCreateDocfile(const std::string& fileName, uint32_t mode, StoragePtr*
 // Opens a compound file for reading (STGM_READ) or reading and writing.
 // Missing file: STG_E_FILENOTFOUND; not a compound file (no signature): STG_E_INVALIDHEADER;
 // cut short: NV_E_TRUNCATED; otherwise damaged: STG_E_DOCFILECORRUPT; a version before 3:
-// STG_E_OLDFORMAT; a version after 4: STG_E_OLDDLL. SysErrorMessage tells each apart.
+// STG_E_OLDFORMAT; a version after 4: STG_E_OLDDLL. SysErrorMessage tells each apart. A file
+// opened for reading has the chain of each stream of 4096 bytes or more checked as far as it is
+// read: its damage is then the result of the read.
 HRESULT StgOpenStorage(const std::string& fileName, uint32_t mode, StoragePtr* out);
+// What a file opened for reading leaves to its reads: walks the chain of every stream that was
+// not read whole, as its read would, and gives the first fault. S_OK for a file opened for
+// writing, which was checked whole at open; STG_E_UNIMPLEMENTEDFUNCTION for another engine's.
+HRESULT CheckEveryChain(IStorage& storage);
 // S_OK for a compound file, S_FALSE for another file, STG_E_FILENOTFOUND when missing.
 HRESULT StgIsStorageFile(const std::string& fileName);
 

@@ -198,12 +198,13 @@ class TStorageImpl final : public IStorage {
   }
 
   HRESULT Commit(uint32_t) override { return fFile->Commit(); }
+  HRESULT CheckEveryChain() const { return fFile->CheckEveryChain(); }
 
   HRESULT FindRuns(std::span<const std::u16string> path, uint64_t pos, size_t count,
                    TFileRuns& runs) const {
     if (!CanRead(fMode)) return STG_E_ACCESSDENIED;
     if (path.empty()) return STG_E_FILENOTFOUND;
-    const TEntry* e = fEntry;
+    TEntry* e = fEntry;
     for (size_t i = 0; i < path.size(); ++i) {
       e = fFile->Directory().Find(e, path[i]);
       const bool stream = i + 1 == path.size();
@@ -287,3 +288,12 @@ StoragePtr NewRootStorage(std::shared_ptr<TOpenFile> file, uint32_t mode) {
 }
 
 }  // namespace nv::cfb
+
+namespace nv {
+
+HRESULT CheckEveryChain(IStorage& storage) {
+  auto* ours = dynamic_cast<cfb::TStorageImpl*>(&storage);
+  return ours ? ours->CheckEveryChain() : STG_E_UNIMPLEMENTEDFUNCTION;
+}
+
+}  // namespace nv

@@ -20,6 +20,10 @@ constexpr uint32_t kMaxSectors = 1u << 26;
 constexpr size_t kRunBytes = 512 * 1024;
 // DIFAT sectors read from the one needed on, in case its chain runs on through them.
 constexpr uint32_t kDifatAhead = 16;
+// Tables this large are asked for in huge pages.
+constexpr size_t kHuge = size_t{2} << 20;
+// FAT sectors that a chain of unknown length reads on demand at first; then as many as it took.
+constexpr uint32_t kFatAhead = 8;
 
 // How many ids of `ids` from `from` on follow each other by one, at most `limit`.
 size_t RunLength(const std::vector<uint32_t>& ids, size_t from, size_t limit) {
@@ -46,7 +50,6 @@ HRESULT WriteRuns(TSectorIo& io, const std::vector<uint32_t>& ids, size_t maxRun
 }  // namespace
 
 void* AllocateTable(size_t bytes) {
-  constexpr size_t kHuge = size_t{2} << 20;
   void* p = nullptr;
   if (bytes >= kHuge) {
     p = std::aligned_alloc(kHuge, (bytes + kHuge - 1) / kHuge * kHuge);
@@ -60,10 +63,15 @@ void* AllocateTable(size_t bytes) {
 
 TFat::TFat(TSectorIo& io) : fIo(io), fPerSector(io.SectorSize() / 4) {}
 
-HRESULT TFat::CheckUnowned(uint32_t id, const std::vector<uint8_t>& owned) const {
-  if (id < fNumSectors) return owned[id] ? STG_E_DOCFILECORRUPT : S_OK;
+HRESULT TFat::CheckUnowned(uint32_t id, const TOwnedMap& owned) const {
+  if (id < fNumSectors) return owned.Test(id) ? STG_E_DOCFILECORRUPT : S_OK;
   // A sector that the FAT can describe but the file does not hold: the file was cut short.
   return id < fCapacity ? NV_E_TRUNCATED : STG_E_DOCFILECORRUPT;
+}
+
+HRESULT TFat::CheckRoomFor(uint64_t sectors) const {
+  if (sectors <= fNumSectors) return S_OK;
+  return sectors <= fCapacity ? NV_E_TRUNCATED : STG_E_DOCFILECORRUPT;
 }
 
 // More FAT sectors than the file holds: cut short when the header lists FAT sectors that such a
@@ -81,6 +89,7 @@ void TFat::InitEmpty() {
   fCapacity = 0;
   fFat.clear();
   fFatSectors.clear();
+  fFatRead.clear();
   fDifatSectors.clear();
   fFree.clear();
 }
@@ -92,13 +101,13 @@ size_t TFat::DifatSectorsFor(size_t fatSectors) const {
 
 size_t TFat::MaxRun() const { return std::max<size_t>(1, kRunBytes / fIo.SectorSize()); }
 
-HRESULT TFat::Load(const uint8_t* header, uint64_t storeSize, std::vector<uint8_t>& owned) {
+HRESULT TFat::Load(const uint8_t* header, uint64_t storeSize, TOwnedMap& owned, bool onDemand) {
   InitEmpty();
   const uint32_t ss = fIo.SectorSize();
   const uint64_t sectors = storeSize <= ss ? 0 : (storeSize - 1) / ss;
   if (sectors > kMaxSectors) return STG_E_DOCFILECORRUPT;
   fNumSectors = static_cast<uint32_t>(sectors);
-  owned.assign(fNumSectors, 0);
+  owned = TOwnedMap(fNumSectors);
 
   const uint32_t numFat = Get32(header + header::kNumFatSectors);
   fCapacity = uint64_t{numFat} * fPerSector;
@@ -108,13 +117,13 @@ HRESULT TFat::Load(const uint8_t* header, uint64_t storeSize, std::vector<uint8_
   }
   const HRESULT hr = LoadDifat(header, numFat, owned);
   if (Failed(hr)) return hr;
-  return LoadFatSectors(owned);
+  return LoadFatSectors(owned, onDemand);
 }
 
 // Follows the DIFAT chain until it lists `numFat` FAT sectors. Each read takes the sectors after
 // the one needed as well (no more than the chain can still have), so a chain that runs through
 // adjacent sectors costs one read per run.
-HRESULT TFat::LoadDifat(const uint8_t* header, uint32_t numFat, std::vector<uint8_t>& owned) {
+HRESULT TFat::LoadDifat(const uint8_t* header, uint32_t numFat, TOwnedMap& owned) {
   const uint32_t ss = fIo.SectorSize();
   const uint32_t perDifat = fPerSector - 1;
   std::vector<uint8_t> buffer;
@@ -122,7 +131,7 @@ HRESULT TFat::LoadDifat(const uint8_t* header, uint32_t numFat, std::vector<uint
   uint32_t next = Get32(header + header::kDifatStart);
   while (fFatSectors.size() < numFat) {
     if (const HRESULT bad = CheckUnowned(next, owned); Failed(bad)) return bad;
-    owned[next] = 1;
+    owned.Set(next);
     fDifatSectors.push_back(next);
     if (next - first >= count) {  // not in the buffer (also when next < first)
       const uint64_t left = DifatSectorsFor(numFat) - (fDifatSectors.size() - 1);
@@ -141,13 +150,19 @@ HRESULT TFat::LoadDifat(const uint8_t* header, uint32_t numFat, std::vector<uint
   return S_OK;
 }
 
-// Reads the FAT sectors that the DIFAT lists, each run of adjacent ones with one read. A run is
-// read up to its first sector that cannot be a FAT sector, whose fault is given after that read,
-// as a read of one sector at a time would give it.
-HRESULT TFat::LoadFatSectors(std::vector<uint8_t>& owned) {
-  const size_t ss = fIo.SectorSize();
+// Checks the FAT sectors that the DIFAT lists and, unless `onDemand`, reads them, each run of
+// adjacent ones with one read. A run is read up to its first sector that cannot be a FAT sector,
+// whose fault is given after that read, as a read of one sector at a time would give it.
+HRESULT TFat::LoadFatSectors(TOwnedMap& owned, bool onDemand) {
   const size_t maxRun = MaxRun();
   fFat.resize(fFatSectors.size() * size_t{fPerSector});
+  if (onDemand) {
+    fFatRead.assign(fFatSectors.size(), 0);
+    // Filled a sector at a time: in a huge page the first sector read would clear 2 MiB.
+    if (fFat.size() * sizeof(uint32_t) >= kHuge) {
+      madvise(fFat.data(), fFat.size() * sizeof(uint32_t), MADV_NOHUGEPAGE);
+    }
+  }
   for (size_t i = 0; i < fFatSectors.size();) {
     const size_t run = RunLength(fFatSectors, i, maxRun);
     HRESULT bad = S_OK;
@@ -156,17 +171,11 @@ HRESULT TFat::LoadFatSectors(std::vector<uint8_t>& owned) {
       const uint32_t id = fFatSectors[i + good];
       bad = CheckUnowned(id, owned);
       if (Failed(bad)) break;
-      owned[id] = 1;
+      owned.Set(id);
     }
-    if (good > 0) {
-      // Read straight into the FAT, whose entries are the file's little-endian words.
-      uint32_t* entries = fFat.data() + i * fPerSector;
-      const HRESULT hr = fIo.ReadDirect(fIo.SectorOffset(fFatSectors[i]), entries, good * ss);
+    if (good > 0 && !onDemand) {
+      const HRESULT hr = ReadFatSectors(i, good);
       if (Failed(hr)) return hr;
-      if constexpr (std::endian::native != std::endian::little) {
-        for (size_t k = 0; k < good * fPerSector; ++k)
-          entries[k] = Get32(reinterpret_cast<const uint8_t*>(entries + k));
-      }
     }
     if (Failed(bad)) return bad;
     i += run;
@@ -174,14 +183,48 @@ HRESULT TFat::LoadFatSectors(std::vector<uint8_t>& owned) {
   return S_OK;
 }
 
+// Reads the `count` FAT sectors from the `first` one listed, adjacent in the file, straight into
+// the FAT, whose entries are the file's little-endian words.
+HRESULT TFat::ReadFatSectors(size_t first, size_t count) {
+  uint32_t* entries = fFat.data() + first * fPerSector;
+  const HRESULT hr =
+      fIo.ReadDirect(fIo.SectorOffset(fFatSectors[first]), entries, count * fIo.SectorSize());
+  if (Failed(hr)) return hr;
+  if constexpr (std::endian::native != std::endian::little) {
+    for (size_t k = 0; k < count * fPerSector; ++k)
+      entries[k] = Get32(reinterpret_cast<const uint8_t*>(entries + k));
+  }
+  return S_OK;
+}
+
+HRESULT TFat::ReadFatFor(uint32_t from, uint32_t to) {
+  if (fFatRead.empty() || from >= to) return S_OK;
+  const size_t end = (size_t{to} - 1) / fPerSector + 1;
+  for (size_t i = from / fPerSector; i < end;) {
+    if (fFatRead[i]) {
+      ++i;
+      continue;
+    }
+    size_t run = 1;  // sectors not read yet, adjacent in the file
+    while (i + run < end && run < MaxRun() && !fFatRead[i + run] &&
+           fFatSectors[i + run] == fFatSectors[i] + run) {
+      ++run;
+    }
+    const HRESULT hr = ReadFatSectors(i, run);
+    if (Failed(hr)) return hr;
+    std::fill_n(fFatRead.begin() + static_cast<std::ptrdiff_t>(i), run, uint8_t{1});
+    i += run;
+  }
+  return S_OK;
+}
+
 // The last sector of the run from `id` in which each sector links to the next and the next is
-// not owned yet, the run at most `most` sectors long. Blocks of sectors are tested at once: a file
-// we wrote lies in long runs.
-uint32_t TFat::RunEnd(uint32_t id, uint64_t most, const std::vector<uint8_t>& owned) const {
+// not owned yet, the run at most `most` sectors long; only the links of its first `most` - 1
+// sectors are read. Blocks of sectors are tested at once: a file we wrote lies in long runs.
+uint32_t TFat::RunEnd(uint32_t id, uint64_t most, const TOwnedMap& owned) const {
   using TWords = uint32_t __attribute__((vector_size(16)));
-  constexpr uint32_t kBlock = 16;  // four vectors of links, two words of `owned`
+  constexpr uint32_t kBlock = 16;  // four vectors of links
   const uint32_t* fat = fFat.data();
-  const uint8_t* taken = owned.data();
   uint32_t last = id;
   while (uint64_t{last - id} + kBlock < most) {
     // Zero where each link of the block is to the next id.
@@ -192,46 +235,71 @@ uint32_t TFat::RunEnd(uint32_t id, uint64_t most, const std::vector<uint8_t>& ow
       std::memcpy(&links, fat + last + k, sizeof links);
       off |= links ^ next;
     }
-    uint64_t ownedNext[2];
-    std::memcpy(ownedNext, taken + last + 1, sizeof ownedNext);
-    if ((off[0] | off[1] | off[2] | off[3]) != 0 || (ownedNext[0] | ownedNext[1]) != 0) break;
+    if ((off[0] | off[1] | off[2] | off[3]) != 0 || owned.AnyIn(last + 1, last + 1 + kBlock)) break;
     last += kBlock;
   }
-  while (uint64_t{last - id} + 1 < most && fat[last] == last + 1 && !taken[last + 1]) ++last;
+  while (uint64_t{last - id} + 1 < most && fat[last] == last + 1 && !owned.Test(last + 1)) ++last;
   return last;
 }
 
-// Takes sectors a run at a time: where each links to the next id, the scan along the run does not
-// wait on the FAT load of the step before (as following one link at a time must), and the run
-// is marked and listed in bulk.
-HRESULT TFat::Walk(uint32_t start, int64_t count, std::vector<uint8_t>& owned,
-                   std::vector<uint32_t>* chain, bool untilEnd) const {
+HRESULT TFat::Walk(uint32_t start, int64_t count, TOwnedMap& owned, std::vector<uint32_t>* chain,
+                   bool untilEnd) {
   if (chain) {
     chain->clear();
     // A chain owns its sectors, so it is no longer than the file.
     if (count > 0) chain->reserve(static_cast<size_t>(std::min<int64_t>(count, fNumSectors)));
   }
-  const bool toEnd = count < 0 || untilEnd;
   const uint64_t wanted = count < 0 ? UINT64_MAX : static_cast<uint64_t>(count);
+  return Follow(start, wanted, count < 0 || untilEnd, owned, chain);
+}
+
+HRESULT TFat::WalkOn(uint32_t start, std::vector<uint32_t>& chain, uint64_t count,
+                     TOwnedMap& owned) {
+  if (chain.size() >= count) return S_OK;
+  uint32_t id = start;
+  if (!chain.empty()) {
+    const uint32_t last = chain.back();
+    const bool described = last < std::min<size_t>(fNumSectors, fFat.size());
+    if (const HRESULT hr = described ? ReadFatFor(last, last + 1) : S_OK; Failed(hr)) return hr;
+    id = described ? fFat[last] : kFreeSect;  // after a sector beyond the FAT the chain ends
+  }
+  chain.reserve(static_cast<size_t>(std::min<uint64_t>(count, fNumSectors)));
+  return Follow(id, count - chain.size(), false, owned, &chain);
+}
+
+// Takes sectors a run at a time: where each links to the next id, the scan along the run does not
+// wait on the FAT load of the step before (as following one link at a time must), and the run
+// is marked and listed in bulk.
+HRESULT TFat::Follow(uint32_t id, uint64_t wanted, bool toEnd, TOwnedMap& owned,
+                     std::vector<uint32_t>* chain) {
   // Ids below `inFat` are sectors of the file that the FAT describes.
   const uint32_t inFat = static_cast<uint32_t>(std::min<size_t>(fNumSectors, fFat.size()));
-  uint32_t id = start;
   for (uint64_t n = 0; n < wanted;) {
     if (toEnd && id == kEndOfChain) break;
-    if (id >= inFat || owned[id]) {
+    if (id >= inFat || owned.Test(id)) {
       if (const HRESULT bad = CheckUnowned(id, owned); Failed(bad)) return bad;
-      owned[id] = 1;  // a sector of the file beyond its FAT: the chain cannot go on
+      owned.Set(id);  // a sector of the file beyond its FAT: the chain cannot go on
       if (chain) chain->push_back(id);
       id = kFreeSect;
       ++n;
       continue;
     }
-    const uint32_t last = RunEnd(id, std::min<uint64_t>(wanted - n, inFat - id), owned);
-    std::fill(owned.begin() + id, owned.begin() + last + 1, uint8_t{1});
+    // A chain of unknown length looks ahead as far as it went so far, so that a FAT read on
+    // demand is read for the sectors the chain takes, in a few reads.
+    const uint64_t ahead =
+        toEnd ? std::min(wanted - n, std::max<uint64_t>(n, uint64_t{kFatAhead} * fPerSector))
+              : wanted - n;
+    const uint32_t span = static_cast<uint32_t>(std::min<uint64_t>(ahead, inFat - id));
+    // The run's links but the last, which is read only if the walk goes on.
+    if (const HRESULT hr = ReadFatFor(id, id + span - 1); Failed(hr)) return hr;
+    const uint32_t last = RunEnd(id, span, owned);
+    owned.SetRange(id, size_t{last} + 1);
     if (chain) {
       for (uint32_t k = id; k <= last; ++k) chain->push_back(k);
     }
     n += last - id + 1;
+    if (n == wanted) break;
+    if (const HRESULT hr = ReadFatFor(last, last + 1); Failed(hr)) return hr;
     id = fFat[last];
   }
   return S_OK;
@@ -265,10 +333,10 @@ void TFat::Cover() {
   for (size_t j = oldDifat; j < fDifatSectors.size(); ++j) fFat[fDifatSectors[j]] = kDifSect;
 }
 
-void TFat::Reclaim(const std::vector<uint8_t>& owned) {
+void TFat::Reclaim(const TOwnedMap& owned) {
   Cover();
   for (uint32_t id = static_cast<uint32_t>(fFat.size()); id-- > 0;) {
-    if (id >= owned.size() || !owned[id]) {
+    if (id >= owned.size() || !owned.Test(id)) {
       fFat[id] = kFreeSect;
       if (id < fNumSectors) fFree.push_back(id);
     }

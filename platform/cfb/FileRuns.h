@@ -25,8 +25,8 @@ class TFileRuns {
  public:
   // Finds where up to `count` bytes of `stream` from `pos` lie, fewer only at the end of the
   // stream. STG_E_UNIMPLEMENTEDFUNCTION for a stream that is not this engine's, or whose file is
-  // open for writing (its cache may hold bytes not yet in the file). In a file open for reading
-  // this may run on several threads at once, while the file is not used otherwise.
+  // open for writing (its cache may hold bytes not yet in the file). A fault of the stream's
+  // chain is found here, as a read of the same bytes would find it.
   HRESULT Find(IStream& stream, uint64_t pos, size_t count);
   // The same for the stream at `path` below `storage` (the names of the storages down to it,
   // then its own), found without opening any of them: STG_E_FILENOTFOUND when there is none.

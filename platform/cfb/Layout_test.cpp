@@ -639,6 +639,8 @@ TEST(Layout, DamagedTablesOfLargeFilesGiveTheirResult) {
     const char* what;
     HRESULT expected;
     std::function<void(std::vector<uint8_t>&)> patch;
+    // A file open for reading opens, and reading BIG finds the damage.
+    bool foundReadingBig = false;
   };
   // Sets the `i`th FAT sector that the header or the DIFAT lists.
   auto setListed = [](std::vector<uint8_t>& b, size_t i, uint32_t id) {
@@ -660,7 +662,8 @@ TEST(Layout, DamagedTablesOfLargeFilesGiveTheirResult) {
        [&](std::vector<uint8_t>& b) {
          TRawFile raw{b};
          setListed(b, 150, Get32(raw.At(static_cast<uint32_t>(raw.Find(u"BIG")), dirent::kStart)));
-       }},
+       },
+       true},
       {"a FAT sector beyond any FAT", STG_E_DOCFILECORRUPT,
        [&](std::vector<uint8_t>& b) { setListed(b, 130, 0x00F00000); }},
       {"a DIFAT chain that leaves the file", STG_E_DOCFILECORRUPT,
@@ -687,9 +690,14 @@ TEST(Layout, DamagedTablesOfLargeFilesGiveTheirResult) {
       c.patch(bytes);
       for (uint32_t mode : {kOpenR, kOpenRW}) {
         StoragePtr root;
-        EXPECT_EQ(StgOpenStorageOnStore(std::make_shared<TMemoryByteStore>(bytes), mode, &root),
-                  c.expected);
-        EXPECT_FALSE(root);
+        HRESULT hr = StgOpenStorageOnStore(std::make_shared<TMemoryByteStore>(bytes), mode, &root);
+        if (c.foundReadingBig && mode == kOpenR) {
+          ASSERT_TRUE(root) << std::hex << hr;
+          ReadAll(root, u"BIG", &hr);
+        } else {
+          EXPECT_FALSE(root);
+        }
+        EXPECT_EQ(hr, c.expected) << std::hex << hr;
       }
     }
   }

@@ -20,7 +20,7 @@ void TMiniStream::InitNew(TEntry* root) {
   fCount = 0;
 }
 
-HRESULT TMiniStream::LoadTable(const uint8_t* header, std::vector<uint8_t>& owned) {
+HRESULT TMiniStream::LoadTable(const uint8_t* header, TOwnedMap& owned) {
   const uint32_t sectors = Get32(header + header::kNumMiniFatSectors);
   HRESULT hr = fFat.Walk(Get32(header + header::kMiniFatStart), sectors, owned, &fTableChain, true);
   if (Failed(hr)) return hr;

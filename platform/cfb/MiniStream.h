@@ -23,7 +23,7 @@ class TMiniStream {
   std::vector<uint32_t>& Container() { return fContainer; }
   // Loads the mini FAT that the header names (up to its count of sectors, fewer when its chain
   // ends first), marking its sectors in `owned`.
-  HRESULT LoadTable(const uint8_t* header, std::vector<uint8_t>& owned);
+  HRESULT LoadTable(const uint8_t* header, TOwnedMap& owned);
   // Takes `root`, whose chain was walked into Container(), as the container; `owned` gets one
   // byte per mini sector.
   void Attach(TEntry* root, std::vector<uint8_t>& owned);

@@ -32,8 +32,8 @@ void TOpenFile::InitNew() {
 
 HRESULT TOpenFile::Load(const uint8_t* header, uint64_t storeSize) {
   fMajor = Get16(header + header::kMajorVersion);
-  std::vector<uint8_t> owned;
-  HRESULT hr = fFat.Load(header, storeSize, owned);
+  TOwnedMap owned;
+  HRESULT hr = fFat.Load(header, storeSize, owned, !Writable());
   if (Failed(hr)) return hr;
 
   hr = fFat.Walk(Get32(header + header::kDirStart), -1, owned, &fDirChain);
@@ -53,16 +53,23 @@ HRESULT TOpenFile::Load(const uint8_t* header, uint64_t storeSize) {
   std::vector<uint8_t> miniOwned;
   hr = CheckChains(streams, owned, miniOwned);
   if (Failed(hr)) return hr;
-  if (Writable()) Normalise(streams, owned, miniOwned);
+  if (Writable()) {
+    Normalise(streams, owned, miniOwned);
+  } else {
+    fOwned = std::move(owned);
+  }
   return S_OK;
 }
 
-// Walks the chain of the mini stream and of every stream, so that no sector or mini sector is
-// used twice and none lies beyond the file. A stream's chain is listed later, as far as it is read
-// (LoadChain): reading the start of a large stream lists a few of its sectors, not all.
-HRESULT TOpenFile::CheckChains(const std::vector<TEntry*>& streams, std::vector<uint8_t>& owned,
+// Walks the chain of the mini stream and of every stream in it, so that no sector or mini sector
+// is used twice and none lies beyond the file. The chain of every other stream is walked here in
+// a file open for writing; in one open for reading, as far as it is read (LoadChain), so that
+// reading the start of a large stream walks a few of its sectors, not all. Those streams must
+// still fit in the file together, so that no size in the directory is more than the file holds.
+HRESULT TOpenFile::CheckChains(const std::vector<TEntry*>& streams, TOwnedMap& owned,
                                std::vector<uint8_t>& miniOwned) {
   const uint32_t ss = fIo.SectorSize();
+  uint64_t unwalked = 0;  // sectors of the streams walked as they are read
   TEntry* root = fDirectory.Root();
   HRESULT hr = fFat.Walk(root->start, static_cast<int64_t>(Units(root->size, ss)), owned,
                          &fMini.Container());
@@ -72,17 +79,19 @@ HRESULT TOpenFile::CheckChains(const std::vector<TEntry*>& streams, std::vector<
   for (TEntry* e : streams) {
     if (e->InMiniStream(e->size)) {
       hr = fMini.Walk(e->start, Units(e->size, kMiniSectorSize), miniOwned);
-    } else {
+    } else if (Writable()) {
       hr = fFat.Walk(e->start, static_cast<int64_t>(Units(e->size, ss)), owned, nullptr);
+    } else {
+      unwalked += Units(e->size, ss);
     }
     if (Failed(hr)) return hr;
   }
-  return S_OK;
+  return fFat.CheckRoomFor(unwalked);
 }
 
 // What real writers leave, made sound for writing: what no chain holds is freed, and every chain
 // ends at its size.
-void TOpenFile::Normalise(const std::vector<TEntry*>& streams, const std::vector<uint8_t>& owned,
+void TOpenFile::Normalise(const std::vector<TEntry*>& streams, const TOwnedMap& owned,
                           const std::vector<uint8_t>& miniOwned) {
   fFat.Reclaim(owned);
   fMini.Reclaim(miniOwned);
@@ -118,22 +127,30 @@ void TOpenFile::Rename(TEntry* entry, const std::u16string& name) {
   fDirty = true;
 }
 
-void TOpenFile::LoadChain(TEntry* e, uint64_t units) {
-  if (e->chainLoaded) return;
+HRESULT TOpenFile::LoadChain(TEntry* e, uint64_t units) {
+  if (e->chainLoaded) return S_OK;
   if (e->InMiniStream(e->size)) {
     Chain(e) = fMini.ChainOf(e->start, Units(e->size, kMiniSectorSize));
     e->chainLoaded = true;
-    return;
+    return S_OK;
   }
   const uint64_t all = Units(e->size, fIo.SectorSize());
-  fFat.ExtendChain(e->start, Chain(e), std::min(units, all));
+  if (Writable()) {
+    fFat.ExtendChain(e->start, Chain(e), std::min(units, all));
+  } else if (const HRESULT hr = fFat.WalkOn(e->start, Chain(e), std::min(units, all), fOwned);
+             Failed(hr)) {
+    fFaultyChains.insert(e);
+    return hr;
+  }
   e->chainLoaded = units >= all;
+  return S_OK;
 }
 
-// The chain of a stream in the mini stream can be listed again from the mini FAT at any time,
-// also in a file being written; another stream's only from a FAT that was read.
+// The chain of a stream in the mini stream was checked at open and can be listed again from the
+// mini FAT at any time. Another stream's is kept: in a file being written it is the stream's own,
+// in one being read its sectors are owned as far as it was walked.
 void TOpenFile::DropChain(TEntry* e) {
-  if (e->open || (Writable() && !e->InMiniStream(e->size))) return;
+  if (e->open || !e->InMiniStream(e->size)) return;
   fChains.erase(e);
   e->chainLoaded = false;
 }
@@ -149,29 +166,29 @@ bool TOpenFile::ResizeChain(TEntry* e, std::vector<uint32_t>& chain, uint64_t co
 }
 
 HRESULT TOpenFile::ReadData(TEntry* e, uint64_t pos, void* buffer, size_t count) {
-  LoadChain(e, Units(pos + count, fIo.SectorSize()));
+  if (const HRESULT hr = LoadChain(e, Units(pos + count, fIo.SectorSize())); Failed(hr)) return hr;
   if (e->InMiniStream(e->size)) return fMini.Read(Chain(e), pos, buffer, count);
   return ReadChain(fIo, Chain(e), pos, buffer, count);
 }
 
-HRESULT TOpenFile::FindRuns(const TEntry* e, uint64_t pos, size_t count, TFileRuns& runs) {
+HRESULT TOpenFile::FindRuns(TEntry* e, uint64_t pos, size_t count, TFileRuns& runs) {
   if (Writable()) return STG_E_UNIMPLEMENTEDFUNCTION;
   runs.Start(fIo.Store());
   count = pos >= e->size ? 0 : static_cast<size_t>(std::min<uint64_t>(count, e->size - pos));
   const bool mini = e->InMiniStream(e->size);
   const uint32_t unit = mini ? kMiniSectorSize : fIo.SectorSize();
-  // The chain as far as the range reaches, listed here if it was not listed yet.
+  // The chain as far as the range reaches. A chain of mini sectors not listed yet is listed
+  // here and not kept, so that a stream read this way keeps none.
   static const std::vector<uint32_t> kNone;
-  const auto held = fChains.find(e);
-  const std::vector<uint32_t>* chain = held != fChains.end() ? &held->second : &kNone;
+  const std::vector<uint32_t>* chain = &kNone;
   std::vector<uint32_t> listed;
-  if (!e->chainLoaded && chain->size() < Units(pos + count, unit)) {
-    if (mini) {
-      listed = fMini.ChainOf(e->start, Units(e->size, kMiniSectorSize));
-    } else {
-      listed = *chain;
-      fFat.ExtendChain(e->start, listed, Units(pos + count, unit));
-    }
+  if (!mini) {
+    if (const HRESULT hr = LoadChain(e, Units(pos + count, unit)); Failed(hr)) return hr;
+    chain = &Chain(e);
+  } else if (e->chainLoaded) {
+    chain = &Chain(e);
+  } else {
+    listed = fMini.ChainOf(e->start, Units(e->size, kMiniSectorSize));
     chain = &listed;
   }
   const uint64_t header = fIo.SectorSize();
@@ -187,7 +204,7 @@ HRESULT TOpenFile::FindRuns(const TEntry* e, uint64_t pos, size_t count, TFileRu
 }
 
 HRESULT TOpenFile::WriteData(TEntry* e, uint64_t pos, const void* buffer, size_t count) {
-  LoadChain(e);
+  if (const HRESULT hr = LoadChain(e); Failed(hr)) return hr;
   if (e->InMiniStream(e->size)) return fMini.Write(Chain(e), pos, buffer, count);
   return WriteChain(fIo, Chain(e), pos, buffer, count);
 }
@@ -205,7 +222,7 @@ HRESULT TOpenFile::WriteZeros(TEntry* e, uint64_t from, uint64_t to) {
 
 HRESULT TOpenFile::Resize(TEntry* e, uint64_t size, bool zeroFill) {
   if (size > kMaxStreamSize) return STG_E_MEDIUMFULL;
-  LoadChain(e);
+  if (const HRESULT hr = LoadChain(e); Failed(hr)) return hr;
   const uint64_t old = e->size;
   if (size == old) return S_OK;
   const bool oldMini = e->InMiniStream(old);
@@ -234,6 +251,15 @@ HRESULT TOpenFile::Resize(TEntry* e, uint64_t size, bool zeroFill) {
   }
   fDirty = true;
   if (zeroFill && size > old) return WriteZeros(e, old, size);
+  return S_OK;
+}
+
+HRESULT TOpenFile::CheckEveryChain() {
+  if (Writable()) return S_OK;
+  for (TEntry* e : fDirectory.Subtree(fDirectory.Root())) {
+    if (e->type != kTypeStream || e->InMiniStream(e->size) || fFaultyChains.count(e)) continue;
+    if (const HRESULT hr = LoadChain(e); Failed(hr)) return hr;
+  }
   return S_OK;
 }
 

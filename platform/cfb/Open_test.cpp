@@ -55,6 +55,7 @@ void ExpectSampleReads(std::vector<uint8_t> bytes, uint32_t mode = STGM_READ) {
   EXPECT_EQ(ReadAll(sub, u"MINI"), Bytes(100, 1));
   EXPECT_EQ(ReadAll(root, u"BIG"), Bytes(6000, 2));
   EXPECT_EQ(ReadAll(root, u"A"), Bytes(10, 3));
+  EXPECT_EQ(CheckEveryChain(*root), S_OK);
 }
 
 TEST(CompoundFile, ReaderAcceptsWhatRealWritersLeave) {
@@ -142,6 +143,8 @@ TEST(CompoundFile, DamagedFilesGiveTheResultOfTheirDamageAndNothingElse) {
     const char* what;
     HRESULT expected;
     std::function<void(std::vector<uint8_t>&)> patch;
+    // Damage to BIG's chain: a file open for reading opens, and reading BIG finds it.
+    bool foundReadingBig = false;
   };
   const Case cases[] = {
       {"chain that loops", STG_E_DOCFILECORRUPT,
@@ -149,18 +152,21 @@ TEST(CompoundFile, DamagedFilesGiveTheResultOfTheirDamageAndNothingElse) {
          TRawFile raw{b};
          const uint32_t start = Get32(raw.At(raw.Find(u"BIG"), dirent::kStart));
          raw.SetFat(raw.Fat(start), start);
-       }},
+       },
+       true},
       {"sector id out of range", STG_E_DOCFILECORRUPT,
        [](std::vector<uint8_t>& b) {
          TRawFile raw{b};
          const uint32_t start = Get32(raw.At(raw.Find(u"BIG"), dirent::kStart));
          raw.SetFat(start, 0x00FFFFFF);
-       }},
+       },
+       true},
       {"two streams share sectors", STG_E_DOCFILECORRUPT,
        [](std::vector<uint8_t>& b) {
          TRawFile raw{b};
          Put32(raw.At(raw.Find(u"BIG"), dirent::kStart), Get32(b.data() + header::kDirStart));
-       }},
+       },
+       true},
       {"mini chain that loops", STG_E_DOCFILECORRUPT,
        [](std::vector<uint8_t>& b) {
          TRawFile raw{b};
@@ -243,6 +249,16 @@ TEST(CompoundFile, DamagedFilesGiveTheResultOfTheirDamageAndNothingElse) {
       c.patch(bytes);
       HRESULT hr;
       StoragePtr root = OpenRoot(bytes, mode, &hr);
+      if (c.foundReadingBig && mode == STGM_READ) {
+        ASSERT_TRUE(root) << std::hex << hr;
+        EXPECT_EQ(ReadAll(root, u"A"), Bytes(10, 3));
+        EXPECT_EQ(CheckEveryChain(*root), c.expected);
+        ReadAll(root, u"BIG", &hr);
+        EXPECT_EQ(hr, c.expected) << std::hex << hr;
+        ReadAll(root, u"BIG", &hr);  // and again when read again
+        EXPECT_EQ(hr, c.expected) << std::hex << hr;
+        continue;
+      }
       EXPECT_EQ(hr, c.expected) << std::hex << hr;
       EXPECT_FALSE(root);
     }
@@ -259,7 +275,8 @@ TEST(CompoundFile, DamagedFilesGiveTheResultOfTheirDamageAndNothingElse) {
 
 // Chains in long runs of adjacent sectors, as our writer leaves them, are taken many sectors at
 // a time: a chain that runs over sectors another chain took is found wherever in such a run they
-// lie. Streams are walked in name order: A before B.
+// lie. A file open for writing walks its streams at open in name order: A before B; one open
+// for reading walks each as it is read, here A first.
 TEST(CompoundFile, ChainsRunningOverAnothersSectorsAreFoundAnywhereInALongRun) {
   constexpr uint32_t kSectors = 60, kShared = 10;
   auto sound = NewStore();
@@ -291,11 +308,14 @@ TEST(CompoundFile, ChainsRunningOverAnothersSectorsAreFoundAnywhereInALongRun) {
     for (uint32_t id = first; id + 1 < end; ++id) raw.SetFat(id, id + 1);
     raw.SetFat(end - 1, kEndOfChain);
     Put32(raw.At(b, dirent::kStart), first);
-    for (uint32_t mode : {uint32_t{STGM_READ}, kOpenRW}) {
-      HRESULT hr;
-      EXPECT_FALSE(OpenRoot(bytes, mode, &hr));
-      EXPECT_EQ(hr, STG_E_DOCFILECORRUPT) << std::hex << hr;
-    }
+    HRESULT hr;
+    EXPECT_FALSE(OpenRoot(bytes, kOpenRW, &hr));
+    EXPECT_EQ(hr, STG_E_DOCFILECORRUPT) << std::hex << hr;
+    StoragePtr root = OpenRoot(bytes, STGM_READ, &hr);
+    ASSERT_TRUE(root) << std::hex << hr;
+    EXPECT_EQ(ReadAll(root, u"A", &hr), Bytes(kShared * 512, 2));
+    ReadAll(root, u"B", &hr);
+    EXPECT_EQ(hr, STG_E_DOCFILECORRUPT) << std::hex << hr;
   }
 }
 
@@ -307,16 +327,30 @@ TEST(CompoundFile, OpeningReadsOnlyTheTablesAndTheDirectory) {
     for (int i = 0; i < 200; ++i)
       ASSERT_EQ(WriteStream(root, Numbered("S", static_cast<size_t>(i)), Bytes(3000, 2)), S_OK);
   }
+  auto bytes = store->Bytes();
+  TRawFile raw{bytes};
+  const uint32_t fatSectors = Get32(bytes.data() + header::kNumFatSectors);
+  const uint64_t tables =
+      1 + fatSectors + raw.EntryCount() / 4 + Get32(bytes.data() + header::kNumMiniFatSectors);
+  // FAT sectors that describe only sectors of BIG, 128 sectors each.
+  const uint32_t bigStart = Get32(raw.At(raw.Find(u"BIG"), dirent::kStart));
+  const uint32_t bigEnd = bigStart + 2 * 1024 * 1024 / 512;
+  const uint32_t onlyBig = bigEnd / 128 - (bigStart + 127) / 128;
+  ASSERT_GE(onlyBig, 30u);
   for (uint32_t mode : {uint32_t{STGM_READ}, kOpenRW}) {
-    auto counting = std::make_shared<TCountingStore>(store->Bytes());
+    SCOPED_TRACE(mode);
+    auto counting = std::make_shared<TCountingStore>(bytes);
     StoragePtr root;
     ASSERT_EQ(StgOpenStorageOnStore(counting, mode, &root), S_OK);
-    // The header, the FAT, the directory and the mini FAT, and nothing else.
-    auto bytes = store->Bytes();
-    TRawFile raw{bytes};
-    const uint64_t tables = 1 + Get32(bytes.data() + header::kNumFatSectors) +
-                            raw.EntryCount() / 4 + Get32(bytes.data() + header::kNumMiniFatSectors);
-    EXPECT_EQ(counting->bytesRead, tables * 512);
+    // The header, the FAT, the directory and the mini FAT, and nothing else. A file open for
+    // reading reads the FAT only as far as the chains walked at open need it: not BIG's.
+    if (mode == kOpenRW) {
+      EXPECT_EQ(counting->bytesRead, tables * 512);
+    } else {
+      EXPECT_LE(counting->bytesRead, (tables - onlyBig) * 512);
+    }
+    // BIG's FAT is read when BIG is.
+    EXPECT_EQ(ReadAll(root, u"BIG"), Bytes(2 * 1024 * 1024, 1));
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "document/io/DamagedDocuments.h"
 #include "document/io/DocIoTestSupport.h"
+#include "platform/cfb/testing/CfbTesting.h"
 #include "tools/nvd/tests/NvdTestSupport.h"
 
 namespace nv::nvd {
@@ -369,6 +370,58 @@ TEST_F(CheckTest, AWrongPassPhraseIsStatusTwo) {
 
 // Damage to the compound file itself: what the engine refuses to open, and bytes that are not
 // a compound file at all.
+// A file is checked as far as it is read: the tree reads the start of each page, the check
+// every sector of every stream. Here a stream's sectors run on into page One's, after its fifth.
+TEST_F(CheckTest, FindsDamageInSectorsThatTheTreeDoesNotRead) {
+  struct Case {
+    const char* name;
+    const char* stream;  // the damaged one, of 9000 bytes
+    const char* line;    // in the check's output
+    int treeStatus;
+  };
+  const Case cases[] = {
+      {"another page", "PROJECT0/NODE1/DATA",
+       "PROJECT0/NODE1/DATA: the stream cannot be read to its end: ", 0},
+      // Not a part of the document, so never read but by the check.
+      {"a stream the document does not have", "PROJECT0/NODE0/EXTRA",
+       "the sectors of a stream cannot be read: ", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRawDoc d;
+    d.Stream("ENCRYPTED", Txt("FALSE")).Stream("PROJECTS", I32(1) + Txt("Work"));
+    d.Stream("PROJECT0/DATA", Txt("Work") + I32(2));
+    d.Stream("PROJECT0/NODE0/DATA", Item("One", 0, {std::string(9000, 'a')}));
+    const bool page = std::string(c.stream) == "PROJECT0/NODE1/DATA";
+    d.Stream("PROJECT0/NODE1/DATA", Item("Two", 0, {page ? std::string(9000, 'b') : "two"}));
+    if (!page) d.Stream(c.stream, std::string(9000, 'x'));
+    std::filesystem::remove(doc);
+    ASSERT_TRUE(d.Save(doc));
+    std::string file = ReadFile(doc);
+    std::vector<uint8_t> bytes(file.begin(), file.end());
+    cfb::testing::TRawFile raw{bytes};
+    uint32_t one = 0, damaged = 0;  // first sectors, told by One's caption
+    for (uint32_t i = 0; i < raw.EntryCount(); ++i) {
+      if (cfb::Get32(raw.At(i, cfb::dirent::kSize)) < 4096) continue;
+      const uint32_t start = cfb::Get32(raw.At(i, cfb::dirent::kStart));
+      (bytes[raw.Sector(start) + 4] == 'O' ? one : damaged) = start;
+    }
+    ASSERT_TRUE(one != 0 && damaged != 0);
+    uint32_t fifth = damaged;
+    for (int k = 0; k < 4; ++k) fifth = raw.Fat(fifth);
+    raw.SetFat(fifth, raw.Fat(raw.Fat(one)));
+    scratch.Write("doc.nvd", std::string(bytes.begin(), bytes.end()));
+
+    const auto tree = RunIn({"tree", doc});
+    EXPECT_EQ(tree.status, c.treeStatus) << tree.err;
+    EXPECT_NE(tree.out.find("Two"), std::string::npos) << tree.out;
+    const auto r = RunIn({"check", doc});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("damaged"), std::string::npos) << r.out;
+  }
+}
+
 TEST_F(CheckTest, ReportsAFileThatWillNotOpen) {
   TDocTree tree;
   BuildSample(tree);
