@@ -27,6 +27,18 @@ class CheckTest : public ::testing::Test {
  protected:
   TScratch scratch;
   std::string doc = scratch.Path("doc.nvd");
+
+  // Enciphers under the pass phrase "key", for documents built by hand.
+  std::string Enc(std::string_view text) {
+    TEncryptionState key;
+    key.chkEncrypt = true;
+    key.fPassword = "key";
+    return EncryptString(blowfish, key, box, text);
+  }
+
+ private:
+  TBlowfish blowfish;
+  TScriptedMessageBox box;
 };
 
 // The trees of the reader's round trips, saved as the program saves them, are sound.
@@ -147,15 +159,10 @@ TEST_F(CheckTest, ListsEveryProblemOfADamagedFile) {
 }
 
 TEST_F(CheckTest, EncipheredTextsThatDoNotDecipherAreProblems) {
-  TEncryptionState key;
-  key.chkEncrypt = true;
-  key.fPassword = "key";
-  TBlowfish blowfish;
-  TScriptedMessageBox box;
   TRawDoc d;
   d.Stream("ENCRYPTED", Txt("TRUE")).Stream("PASSWORD", Txt(DigestPassPhrase("key")));
   d.Stream("PROJECTS", I32(2) + Txt("P") + Txt("Q"));
-  d.Stream("PROJECT0/DATA", Txt(EncryptString(blowfish, key, box, "P")) + I32(1));
+  d.Stream("PROJECT0/DATA", Txt(Enc("P")) + I32(1));
   d.Stream("PROJECT0/NODE0/DATA", Item("item", 0, {"plain, not enciphered"}));
   d.Stream("PROJECT1/DATA", Txt("Q, not enciphered") + I32(0));
   ASSERT_TRUE(d.Save(doc));
@@ -171,17 +178,12 @@ TEST_F(CheckTest, EncipheredTextsThatDoNotDecipherAreProblems) {
 // The pages of an encrypted document are deciphered side by side; what they prove to have
 // stands among the problems of the walk as a read in tree order finds it, each once.
 TEST_F(CheckTest, ProblemsOfPagesReadSideBySideStayInTreeOrder) {
-  TEncryptionState key;
-  key.chkEncrypt = true;
-  key.fPassword = "key";
-  TBlowfish blowfish;
-  TScriptedMessageBox box;
-  const std::string good = EncryptString(blowfish, key, box, "page\r\n");
+  const std::string good = Enc("page\r\n");
   constexpr int kItems = 60;
   TRawDoc d;
   d.Stream("ENCRYPTED", Txt("TRUE")).Stream("PASSWORD", Txt(DigestPassPhrase("key")));
   d.Stream("PROJECTS", I32(2) + Txt("P") + Txt("Q"));
-  d.Stream("PROJECT0/DATA", Txt(EncryptString(blowfish, key, box, "P")) + I32(kItems));
+  d.Stream("PROJECT0/DATA", Txt(Enc("P")) + I32(kItems));
   std::string expected;
   for (int i = 0; i < kItems; ++i) {
     const std::string node = "PROJECT0/NODE" + std::to_string(i);
@@ -214,12 +216,6 @@ TEST_F(CheckTest, ProblemsOfPagesReadSideBySideStayInTreeOrder) {
 
 // The remaining files of the reader's tests, through check, tree and show.
 TEST_F(CheckTest, TheReadersOtherFixtures) {
-  TEncryptionState key;
-  key.chkEncrypt = true;
-  key.fPassword = "key";
-  TBlowfish blowfish;
-  TScriptedMessageBox box;
-  auto enc = [&](std::string_view text) { return EncryptString(blowfish, key, box, text); };
   const std::string pass = scratch.Write("pass", "key\n");
   auto chain = [](int depth) {
     TRawDoc d;
@@ -271,8 +267,8 @@ TEST_F(CheckTest, TheReadersOtherFixtures) {
     TRawDoc d;
     d.Stream("ENCRYPTED", Txt("TRUE")).Stream("PASSWORD", Txt(DigestPassPhrase("key")));
     d.Stream("PROJECTS", I32(1) + Txt("clear, and never read"));
-    d.Stream("PROJECT0/DATA", Txt(enc("Project")) + I32(1));
-    d.Stream("PROJECT0/NODE0/DATA", Item("Item", 0, {enc("page\r\n"), ""}));
+    d.Stream("PROJECT0/DATA", Txt(Enc("Project")) + I32(1));
+    d.Stream("PROJECT0/NODE0/DATA", Item("Item", 0, {Enc("page\r\n"), ""}));
     cases.push_back(
         {"an encrypted file whose clear caption differs: check",
          d,
@@ -311,10 +307,10 @@ TEST_F(CheckTest, TheReadersOtherFixtures) {
     TRawDoc d;
     d.Stream("ENCRYPTED", Txt("TRUE")).Stream("PASSWORD", Txt(DigestPassPhrase("key")));
     d.Stream("PROJECTS", I32(2));
-    d.Stream("PROJECT0/DATA", Txt(enc("A")) + I32(3) + "extra");
+    d.Stream("PROJECT0/DATA", Txt(Enc("A")) + I32(3) + "extra");
     d.Stream("PROJECT0/NODE0/DATA", Item("bad cipher", 0, {"not enciphered"}));
     d.Stream("PROJECT0/NODE1/DATA", Txt("cut") + I32(0) + I32(1) + I32(99) + "x");
-    d.Stream("PROJECT5/DATA", Txt(enc("beyond")) + I32(0));
+    d.Stream("PROJECT5/DATA", Txt(Enc("beyond")) + I32(0));
     cases.push_back(
         {"problems in an encrypted file",
          d,
